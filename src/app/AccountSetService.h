@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ConnectionParams.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+// The catalogue of account sets (table MUTILDBTABLE of the management database) and the account
+// set files in the folder data/ beside the executable. It owns the management connection, which
+// stays open after an account set was chosen until the data module has loaded the session.
+class AccountSetService
+{
+public:
+    explicit AccountSetService(const QString &appPath);
+
+    // Opens the management connection; throws AppError with the Chinese message.
+    void connectLocal();
+    void connectWith(const ConnectionParams &params);
+    ConnectionParams localParams() const;
+    QSqlDatabase database() const;
+    void disconnect();
+
+    // The list statement of the account-set window for a connection mode.
+    static QString listSql(int dbType, const QString &hostedKey);
+
+    QString dataDir() const { return m_appPath + QStringLiteral("data/"); }
+    QString accountSetPath(const QString &name) const;
+    QString templatePath() const { return dataDir() + QStringLiteral("qcSale.FDB"); }
+    QString managementPath() const { return dataDir() + QStringLiteral("MUTILDB.FDB"); }
+
+    // An empty text when the name may be used as a file name inside data/, otherwise the reason.
+    static QString nameProblem(const QString &name);
+
+    // Copies the template to the new set's file (never over an existing file) and registers it
+    // with the given password. Returns false when the file could not be copied; throws AppError
+    // when registering fails, after removing the copy.
+    bool create(const QString &name, const QString &note, const QString &password);
+    // Removes the file, then the catalogue row. Returns false when the file could not be removed.
+    bool remove(int id, const QString &name);
+    void changePassword(int id, const QString &newPassword);
+    static bool passwordMatches(const QString &stored, const QString &typed);
+
+private:
+    QString m_appPath;
+};

@@ -1,0 +1,384 @@
+#include "Tdm.h"
+
+#include "AppError.h"
+#include "DateFormats.h"
+#include "Decimal.h"
+#include "FirebirdConnection.h"
+#include "Prompter.h"
+#include "Session.h"
+#include "Settings.h"
+#include "Transaction.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTimer>
+
+const QString Tdm::ConnectionName = QStringLiteral("fdCon");
+const QString Tdm::ManagementConnectionName = QStringLiteral("MUTILDB");
+
+namespace {
+// Firebird's status codes for a connection that went away under a running statement.
+bool isConnectionLost(const QSqlError &error)
+{
+    static const QStringList codes = {
+        QStringLiteral("335544721"), // isc_network_error
+        QStringLiteral("335544726"), // isc_net_read_err
+        QStringLiteral("335544727"), // isc_net_write_err
+        QStringLiteral("335544741"), // isc_lost_db_connection
+        QStringLiteral("335544856"), // isc_att_shutdown
+    };
+    return codes.contains(error.nativeErrorCode());
+}
+
+QString fieldText(const QSqlRecord &record, const char *name)
+{
+    const int i = record.indexOf(QString::fromLatin1(name).toUpper());
+    return i < 0 ? QString() : record.value(i).toString().trimmed();
+}
+} // namespace
+
+Tdm::Tdm(Session &session, Settings &settings, Prompter &prompter, QObject *parent)
+    : QObject(parent), m_session(session), m_settings(settings), m_prompter(prompter),
+      m_today([] { return QDate::currentDate(); })
+{}
+
+Tdm::~Tdm()
+{
+    DataModuleDestroy();
+}
+
+bool Tdm::DataModuleCreate()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(this);
+    try {
+        switch (m_session.DBType) {
+        case 929:
+            ConnToNetFireBird();
+            break;
+        case 912:
+            ConnToYunFireBird();
+            break;
+        default:
+            ConnToLocalFireBird();
+            break;
+        }
+    } catch (const AppError &e) {
+        m_prompter.ShowError(e.fullText(), QStringLiteral("错误提示"));
+        return false;
+    }
+    try {
+        InitVar();
+    } catch (const AppError &e) {
+        m_prompter.ShowError(e.fullText(), QStringLiteral("错误提示"));
+        return false;
+    }
+    m_offlineTimer = new QTimer(this);
+    m_offlineTimer->setInterval(1000);
+    connect(m_offlineTimer, &QTimer::timeout, this, &Tdm::conOfflineTimerTimer);
+    m_offlineTimer->start();
+    return true;
+}
+
+void Tdm::DataModuleDestroy()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+    FirebirdConnection::close(ConnectionName);
+    FirebirdConnection::close(ManagementConnectionName);
+}
+
+ConnectionParams Tdm::localParams() const
+{
+    return ConnectionParams::local(m_session.AppPath + QStringLiteral("data/") +
+                                   m_session.CurrentDBName + QStringLiteral(".FDB"));
+}
+
+ConnectionParams Tdm::netParams() const
+{
+    const LanServerConfig c = LanServerConfig::read(m_settings);
+    return ConnectionParams::lan(c.password, c.loginName, c.serverIp, c.serverPort,
+                                 m_session.ServerDataDir + m_session.CurrentDBName +
+                                     QStringLiteral(".FDB"));
+}
+
+ConnectionParams Tdm::yunParams() const
+{
+    const HostedKey key = HostedKey::parse(m_session.HostedKey);
+    return ConnectionParams::hosted(key.password, key.host,
+                                    m_session.ServerDataDir + m_session.CurrentDBName +
+                                        QStringLiteral(".FDB"));
+}
+
+void Tdm::ConnToLocalFireBird()
+{
+    const ConnectionParams params = localParams();
+    if (!QFileInfo::exists(params.target().database))
+        throw AppError(QStringLiteral("账套文件不存在，不能启动应用程序！"));
+    WaitScope wait(m_prompter);
+    openWith(params, QStringLiteral("连接到账套文件失败。"));
+}
+
+void Tdm::ConnToNetFireBird()
+{
+    WaitScope wait(m_prompter);
+    openWith(netParams(), QStringLiteral("连接到远程服务器失败。"));
+}
+
+void Tdm::ConnToYunFireBird()
+{
+    WaitScope wait(m_prompter);
+    openWith(yunParams(), QStringLiteral("连接到远程服务器失败。"));
+}
+
+void Tdm::openWith(const ConnectionParams &params, const QString &failurePrefix)
+{
+    FirebirdConnection::close(ConnectionName);
+    try {
+        QSqlDatabase db = FirebirdConnection::open(ConnectionName, params.target());
+        db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    } catch (const AppError &e) {
+        throw AppError(failurePrefix, e.detail().isEmpty() ? e.message() : e.detail());
+    }
+    m_failurePrefix = failurePrefix;
+    m_offline = false;
+}
+
+void Tdm::InitVar()
+{
+    const bool existed = m_settings.fileExists();
+    WaitScope wait(m_prompter, QStringLiteral("正在载入软件环境信息......"));
+    if (!existed)
+        m_settings.writeFirstRunValues();
+
+    using K = Settings::Key;
+    Session &s = m_session;
+    const Settings &f = m_settings;
+    s.PriceSet = f.readString(K::PriceSet);
+    s.MoneySet = f.readString(K::MoneySet);
+    s.CountSet = f.readString(K::CountSet);
+    s.iPageSize = f.readInteger(K::iPageSize);
+    s.SXPrice = f.readInteger(K::SXPrice);
+    s.SameSpName = f.readInteger(K::SameSpName);
+    s.SameSpKg = f.readInteger(K::SameSpKg);
+    s.MultiDB = f.readInteger(K::MultiDB);
+    s.iPage = f.readInteger(K::iPage);
+    s.ManType = f.readInteger(K::ManType);
+    s.IfLogin = f.readInteger(K::IfLogin);
+    s.LastLoginUser = f.readString(K::LastLoginUser);
+    s.HelpTip = f.readInteger(K::HelpTip);
+    s.DBType = f.readInteger(K::DBType);
+    s.SpState = f.readInteger(K::SpState);
+    s.FontSize = f.readInteger(K::FontSize);
+    s.DefaultEmp = f.readString(K::DefaultEmp);
+    s.AutoSpCode = f.readInteger(K::AutoSpCode);
+    s.AutoEmpCode = f.readInteger(K::AutoEmpCode);
+    s.AutoCusCode = f.readInteger(K::AutoCusCode);
+    s.AutoDir = f.readString(K::AutoDir);
+    s.SavedPopPrint = f.readInteger(K::SavedPopPrint);
+    s.SaveAndSh = f.readInteger(K::SaveAndSh);
+    s.IME = f.readString(K::IME);
+    s.ServerIP = f.readString(K::ServerIP);
+
+    QSqlQuery company = exec(QStringLiteral("SELECT FIRST 1 * FROM ZlCompany"));
+    if (company.next()) {
+        const QSqlRecord r = company.record();
+        s.CompanyName = fieldText(r, "CompanyName");
+        s.CompanyAddr = fieldText(r, "CompanyAddr");
+        s.CompanyPhone = fieldText(r, "CompanyPhone");
+        s.CompanyFax = fieldText(r, "CompanyFax");
+        s.CompanyMan = fieldText(r, "CompanyMan");
+        s.CompanyEmail = fieldText(r, "CompanyEMail");
+        s.CompanyURL = fieldText(r, "CompanyURL");
+        s.CompanyNote = fieldText(r, "CompanyNote");
+        s.CompanyYB = fieldText(r, "CompanyYB");
+    } else {
+        s.CompanyName = s.CompanyAddr = s.CompanyPhone = s.CompanyFax = s.CompanyMan =
+            s.CompanyEmail = s.CompanyURL = s.CompanyNote = s.CompanyYB = QString();
+    }
+
+    QSqlQuery emp = exec(QStringLiteral("SELECT EmpName FROM ZlEmployee WHERE EmpName=? "),
+                         {s.DefaultEmp.trimmed()});
+    if (!emp.next())
+        s.DefaultEmp.clear();
+
+    QSqlQuery fields = exec(QStringLiteral("SELECT * FROM SYSFIELDINFO"));
+    s.fieldCaptions.clear();
+    while (fields.next()) {
+        const QSqlRecord r = fields.record();
+        s.fieldCaptions.append(FieldCaption{fieldText(r, "FTABLENAME"), fieldText(r, "FFIELDNAME"),
+                                            fieldText(r, "SHOWNAME")});
+    }
+
+    // The catalogue of account sets is no longer needed once an account set is open.
+    FirebirdConnection::close(ManagementConnectionName);
+}
+
+QSqlDatabase Tdm::database()
+{
+    QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
+    if (m_offline || !db.isOpen()) {
+        if (!db.isValid())
+            throw AppError(QStringLiteral("没有连接到账套。"));
+        if (!db.open())
+            throw AppError(m_failurePrefix, FirebirdConnection::errorText(db.lastError()));
+        m_offline = false;
+    }
+    return db;
+}
+
+QSqlQuery Tdm::query()
+{
+    QSqlQuery q(database());
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    return q;
+}
+
+QSqlQuery Tdm::exec(const QString &sql, const QVariantList &values)
+{
+    for (int attempt = 0;; ++attempt) {
+        QSqlQuery q = query();
+        bool ok = q.prepare(sql);
+        if (ok) {
+            for (const QVariant &v : values)
+                q.addBindValue(v);
+            ok = q.exec();
+        }
+        if (ok)
+            return q;
+        const QSqlError error = q.lastError();
+        if (attempt == 0 && isConnectionLost(error) && Transaction::active() == 0) {
+            // The driver reported a lost connection: reconnect and run the statement again.
+            QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
+            db.close();
+            m_offline = true;
+            continue;
+        }
+        throw AppError(QString(), FirebirdConnection::errorText(error));
+    }
+}
+
+int Tdm::PageQuery(QSqlQueryModel &model, const QString &sql, int PageIndex)
+{
+    WaitScope wait(m_prompter);
+    try {
+        QString text = sql.trimmed();
+        while (text.endsWith(QLatin1Char(';')))
+            text.chop(1);
+        const qint64 size = qMax(1, m_session.iPageSize);
+        const qint64 first = qint64(PageIndex) * size + 1;
+        text += QStringLiteral(" ROWS %1 TO %2").arg(first).arg(first + size - 1);
+        QSqlQuery q = query();
+        if (!q.exec(text))
+            throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));
+        model.setQuery(std::move(q));
+        while (model.canFetchMore())
+            model.fetchMore();
+    } catch (const AppError &e) {
+        model.clear();
+        m_prompter.ShowError(e.fullText(), QStringLiteral("错误提示"));
+    }
+    return PageIndex;
+}
+
+bool Tdm::HaveValue(const QString &ATableName, const QString &AFieldName,
+                    const QString &AFieldValue)
+{
+    QSqlQuery q = exec(QStringLiteral("SELECT FIRST 1 %1 FROM %2 WHERE %3=?")
+                           .arg(AFieldName, ATableName.trimmed(), AFieldName.trimmed()),
+                       {AFieldValue.trimmed()});
+    return q.next();
+}
+
+QString Tdm::GetZlClassCodeAndName(const QString &strTableName, int iID)
+{
+    QSqlQuery q =
+        exec(QStringLiteral("SELECT ClassName FROM %1 WHERE ID=%2").arg(strTableName).arg(iID));
+    if (!q.next())
+        return QString();
+    return QString::number(iID) + QLatin1Char(')') + q.value(0).toString().trimmed();
+}
+
+QString Tdm::maxCode(const QString &table, const QString &field, const QString &stem)
+{
+    QSqlQuery q = exec(QStringLiteral("SELECT MAX(%1) AS MAXNO FROM %2 WHERE %1 LIKE ?")
+                           .arg(field.trimmed(), table.trimmed()),
+                       {stem + QLatin1Char('%')});
+    return q.next() ? q.value(0).toString().trimmed() : QString();
+}
+
+QString Tdm::GetBillCode(const QString &ATableName, const QString &AFieldName,
+                         const QString &ABillCodeHeader)
+{
+    if (ATableName.trimmed().isEmpty() || AFieldName.trimmed().isEmpty() ||
+        ABillCodeHeader.trimmed().isEmpty())
+        return QString();
+    const QString stem = ABillCodeHeader.trimmed() + CompactDateText(m_today());
+    const QString maxNo = maxCode(ATableName, AFieldName, stem);
+    if (maxNo.isEmpty())
+        return stem + QStringLiteral("-00001");
+    bool ok = false;
+    const qint64 serial = maxNo.mid(12, 5).toLongLong(&ok);
+    if (!ok)
+        throw AppError(QStringLiteral("单据编号“%1”的流水号不是数字。").arg(maxNo));
+    return stem + QLatin1Char('-') +
+           QString::number(serial + 1).rightJustified(5, QLatin1Char('0'));
+}
+
+QString Tdm::GetAutoCode(const QString &ATableName, const QString &AFieldName,
+                         const QString &ABillCodeHeader)
+{
+    if (ATableName.trimmed().isEmpty() || AFieldName.trimmed().isEmpty() ||
+        ABillCodeHeader.trimmed().isEmpty())
+        return QString();
+    const QString prefix = ABillCodeHeader.trimmed();
+    try {
+        const QString maxNo = maxCode(ATableName, AFieldName, prefix);
+        if (maxNo.isEmpty())
+            return prefix + QStringLiteral("00001");
+        bool ok = false;
+        const qint64 serial = maxNo.mid(1, 5).toLongLong(&ok);
+        if (!ok)
+            throw AppError(QString());
+        return prefix + QString::number(serial + 1).rightJustified(5, QLatin1Char('0'));
+    } catch (const AppError &) {
+        m_prompter.ShowInfo(
+            QStringLiteral("获取自动编码规则失效，请去掉自动编码选项并手工输入编码即可。"),
+            QStringLiteral("友情提示"));
+        return QString();
+    }
+}
+
+std::optional<Decimal> Tdm::CalcNoGet(const std::optional<Decimal> &ysMoney,
+                                      const std::optional<Decimal> &getedMoney)
+{
+    if (!ysMoney)
+        return std::nullopt;
+    return *ysMoney - getedMoney.value_or(Decimal());
+}
+
+void Tdm::conOfflineTimerTimer()
+{
+    ++m_appNoOps;
+    if (m_appNoOps < IdleTicks || m_offline)
+        return;
+    QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
+    if (!db.isValid() || !db.isOpen())
+        return;
+    // A running transaction keeps the connection: closing would roll it back.
+    if (Transaction::active() > 0)
+        return;
+    db.close();
+    m_offline = true;
+}
+
+bool Tdm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseMove)
+        m_appNoOps = 0;
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "ConnectionParams.h"
+
+#include <QDate>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariantList>
+#include <functional>
+#include <optional>
+
+class Decimal;
+class Prompter;
+class QSqlQueryModel;
+class QTimer;
+struct Session;
+class Settings;
+
+// The data module: owns the one connection to the open account set, loads the session values and
+// offers the query services every window uses. Windows borrow its connection and never own one.
+class Tdm : public QObject
+{
+    Q_OBJECT
+
+public:
+    static const QString ConnectionName;           // the account-set connection (fdCon)
+    static const QString ManagementConnectionName; // the account-set catalogue
+
+    Tdm(Session &session, Settings &settings, Prompter &prompter, QObject *parent = nullptr);
+    ~Tdm() override;
+
+    // Connects in the mode of the session's DBType and loads the session values. On failure the
+    // error has been shown and false is returned: the program then ends.
+    bool DataModuleCreate();
+    void DataModuleDestroy();
+
+    // Each opens the account-set connection in one mode; throws AppError with the Chinese message.
+    void ConnToLocalFireBird();
+    void ConnToNetFireBird();
+    void ConnToYunFireBird();
+    // The parameters the three modes use, exactly as they are handed to the driver.
+    ConnectionParams localParams() const;
+    ConnectionParams netParams() const;
+    ConnectionParams yunParams() const;
+
+    void InitVar();
+
+    // The open connection; reconnects first when idleness took it offline.
+    QSqlDatabase database();
+    // A query on the connection, reading numbers as exact text.
+    QSqlQuery query();
+    // Prepares and runs one statement with positional values; throws AppError with the
+    // database's message on failure. A connection lost in between is reopened and the statement
+    // run once more.
+    QSqlQuery exec(const QString &sql, const QVariantList &values = {});
+
+    // Reopens the model on one page of the statement (iPageSize rows); shows errors itself.
+    int PageQuery(QSqlQueryModel &model, const QString &sql, int PageIndex);
+    bool HaveValue(const QString &ATableName, const QString &AFieldName,
+                   const QString &AFieldValue);
+    QString GetZlClassCodeAndName(const QString &strTableName, int iID);
+
+    // The next document code: prefix + today "yyyymmdd" + "-" + five-digit serial.
+    QString GetBillCode(const QString &ATableName, const QString &AFieldName,
+                        const QString &ABillCodeHeader);
+    // The next master-data code: one-letter prefix + five-digit serial; reports its own errors.
+    QString GetAutoCode(const QString &ATableName, const QString &AFieldName,
+                        const QString &ABillCodeHeader);
+
+    // The outstanding amount of a delivery bill; empty while the receivable is empty.
+    static std::optional<Decimal> CalcNoGet(const std::optional<Decimal> &ysMoney,
+                                            const std::optional<Decimal> &getedMoney);
+
+    // Idle disconnection: one tick per second; 90 ticks without a key press or mouse move take the
+    // connection offline until its next use.
+    void conOfflineTimerTimer();
+    int appNoOps() const { return m_appNoOps; }
+    bool isOffline() const { return m_offline; }
+    static constexpr int IdleTicks = 90;
+
+    // Tests fix "today" of the numbering.
+    void setToday(std::function<QDate()> today) { m_today = std::move(today); }
+
+    Session &session() { return m_session; }
+    Settings &settings() { return m_settings; }
+    Prompter &prompter() { return m_prompter; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void openWith(const ConnectionParams &params, const QString &failurePrefix);
+    QString maxCode(const QString &table, const QString &field, const QString &stem);
+
+    Session &m_session;
+    Settings &m_settings;
+    Prompter &m_prompter;
+    QTimer *m_offlineTimer = nullptr;
+    int m_appNoOps = 0;
+    bool m_offline = false;
+    QString m_failurePrefix;
+    std::function<QDate()> m_today;
+};

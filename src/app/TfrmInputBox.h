@@ -1,0 +1,24 @@
+#pragma once
+
+#include "TfrmBase.h"
+
+class QLabel;
+class QLineEdit;
+
+// A single-line input box with a title and a prompt; returns the typed text, or an empty text
+// when cancelled.
+class TfrmInputBox : public TfrmBase
+{
+    Q_OBJECT
+
+public:
+    TfrmInputBox(const QString &title, const QString &prompt, bool masked,
+                 QWidget *parent = nullptr);
+    QString text() const;
+
+    static QString ask(const QString &title, const QString &prompt, bool masked,
+                       QWidget *parent = nullptr);
+
+private:
+    QLineEdit *m_edit = nullptr;
+};

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "AccountSetService.h"
+#include "TfrmBase.h"
+
+#include <functional>
+
+class Prompter;
+class QPushButton;
+class QSqlQueryModel;
+class QTableView;
+struct Session;
+class Settings;
+
+// "账套文件管理": the first window of every run. Lists the account sets, enters one, and in local
+// mode creates and deletes them and changes their passwords.
+class TfrmSelectDB : public TfrmBase
+{
+    Q_OBJECT
+
+public:
+    using DirectoryLookup = std::function<QString(const QString &host)>;
+    using ConfigWindow = std::function<void(int dbType)>;
+
+    TfrmSelectDB(Session &session, Settings &settings, Prompter &prompter,
+                 QWidget *parent = nullptr);
+    ~TfrmSelectDB() override;
+
+    // Connects to the catalogue in the session's mode and loads the list. False when the program
+    // must end (the reason has been shown).
+    bool prepare();
+
+    bool CanLogin() const { return m_canLogin; }
+    QString sServerDir() const { return m_serverDir; }
+
+    void LoadMultiDB();
+    void ConnToLocalFireBird();
+    void ConnToNetFirebird();
+    void ConnToYunFirebird();
+
+    void enterAccountSet();
+    void addAccountSet();
+    void deleteAccountSet();
+    void changePassword();
+
+    QTableView *grid() const { return m_grid; }
+    QSqlQueryModel *model() const { return m_model; }
+    AccountSetService &service() { return m_sets; }
+
+    // Tests replace the directory service and the configuration windows.
+    void setDirectoryLookup(DirectoryLookup lookup) { m_lookup = std::move(lookup); }
+    void setConfigWindow(ConfigWindow window) { m_configWindow = std::move(window); }
+
+protected:
+    void done(int result) override;
+
+private:
+    int currentRow() const;
+    QString currentValue(int column) const;
+    bool checkCurrentRow(const QString &noNameMessage);
+    void closeList();
+
+    Session &m_session;
+    Settings &m_settings;
+    Prompter &m_prompter;
+    AccountSetService m_sets;
+    QSqlQueryModel *m_model = nullptr;
+    QTableView *m_grid = nullptr;
+    QPushButton *m_btnLogin = nullptr;
+    QPushButton *m_btnAdd = nullptr;
+    QPushButton *m_btnDel = nullptr;
+    QPushButton *m_btnModPwd = nullptr;
+    bool m_canLogin = false;
+    bool m_listOpen = false;
+    QString m_serverDir;
+    DirectoryLookup m_lookup;
+    ConfigWindow m_configWindow;
+};

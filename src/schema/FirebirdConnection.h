@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+class QSqlError;
+
+// Where a Firebird database lives and how to log in to it.
+struct FirebirdTarget
+{
+    // The plain file path for the embedded engine, or the path on the server.
+    QString database;
+    // Empty for the embedded engine.
+    QString host;
+    // 0 for the server's default port.
+    int port = 0;
+    QString user = QStringLiteral("SYSDBA");
+    QString password;
+
+    bool isEmbedded() const { return host.isEmpty(); }
+};
+
+// Opens QtSql connections to Firebird databases with the settings every connection of the
+// program shares.
+class FirebirdConnection
+{
+public:
+    // Opens a QIBASE connection under the given name, with UTF8 as the connection character set.
+    // On failure the connection is removed again and AppError is thrown with an empty message
+    // and the driver's text as detail, so that the caller can put its own message in front.
+    static QSqlDatabase open(const QString &connectionName, const FirebirdTarget &target);
+    // Closes and removes the named connection; does nothing when there is none.
+    static void close(const QString &connectionName);
+    // The database's own message of an error, without empty parts.
+    static QString errorText(const QSqlError &error);
+    // Points the embedded engine at a lock folder this user can write, unless FIREBIRD_LOCK is
+    // already set. Safe to call any number of times; must run before the first embedded use.
+    static void prepareEnvironment();
+};

@@ -1,0 +1,343 @@
+#include "AccountSetService.h"
+#include "AppError.h"
+#include "AppFixture.h"
+#include "DirectoryClient.h"
+#include "PasswordHash.h"
+#include "TfrmAddDB.h"
+#include "TfrmNetConfig.h"
+#include "TfrmSelectDB.h"
+#include "TfrmYunConfig.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QTableView>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+namespace {
+// A directory service on loopback that answers one "dir" request from its own thread, so that the
+// blocking client under test can be served.
+class DirectoryPeer : public QThread
+{
+public:
+    explicit DirectoryPeer(QByteArray reply) : m_reply(std::move(reply)) {}
+    quint16 port = 0;
+    QByteArray received;
+
+    void startListening()
+    {
+        m_server.moveToThread(this);
+        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        port = m_server.serverPort();
+        start();
+    }
+
+protected:
+    void run() override
+    {
+        if (!m_server.waitForNewConnection(5000))
+            return;
+        QTcpSocket *socket = m_server.nextPendingConnection();
+        while (!received.contains('\n') && socket->waitForReadyRead(5000))
+            received += socket->readAll();
+        if (!m_reply.isNull()) {
+            socket->write(m_reply);
+            socket->waitForBytesWritten(5000);
+            socket->disconnectFromHost();
+        } else {
+            QThread::msleep(1500); // never answers
+        }
+        delete socket;
+        m_server.close();
+    }
+
+private:
+    QByteArray m_reply;
+    QTcpServer m_server;
+};
+} // namespace
+
+class TestAccountSets : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AppFixture> fx;
+
+    std::unique_ptr<TfrmSelectDB> openWindow()
+    {
+        auto w = std::make_unique<TfrmSelectDB>(fx->session, *fx->settings, fx->prompter);
+        [&] { QVERIFY(w->prepare()); }();
+        return w;
+    }
+    static QStringList names(TfrmSelectDB &w)
+    {
+        QStringList result;
+        for (int row = 0; row < w.model()->rowCount(); ++row)
+            result << w.model()->index(row, 2).data().toString();
+        return result;
+    }
+    static void selectName(TfrmSelectDB &w, const QString &name)
+    {
+        const int row = names(w).indexOf(name);
+        QVERIFY(row >= 0);
+        w.grid()->setCurrentIndex(w.model()->index(row, 2));
+    }
+    void addSet(TfrmSelectDB &w, const QString &name)
+    {
+        TfrmAddDB add(w.service(), fx->prompter, "masterkey");
+        add.findChild<QLineEdit *>("edtName")->setText(name);
+        add.findChild<QLineEdit *>("edtNote")->setText("说明");
+        add.save();
+    }
+
+private Q_SLOTS:
+    void init() { fx = std::make_unique<AppFixture>(); }
+    void cleanup() { fx.reset(); }
+
+    void freshInstallationListsDefaultSet()
+    {
+        auto w = openWindow();
+        QCOMPARE(names(*w), QStringList{"默认账套"});
+        QVERIFY(w->grid()->isColumnHidden(0));
+        QVERIFY(w->grid()->isColumnHidden(1));
+        QCOMPARE(w->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("账套名称"));
+        QCOMPARE(w->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("账套说明"));
+        QCOMPARE(fx->prompter.waitTexts, QStringList{"正在载入账套，请稍后......"});
+        // The stored password is a hash of the built-in default, never the text itself.
+        const QString stored = w->model()->index(0, 1).data().toString();
+        QVERIFY(PasswordHash::isHash(stored));
+        QVERIFY(PasswordHash::verify(stored, "masterkey"));
+
+        w->enterAccountSet();
+        QVERIFY(w->CanLogin());
+        QCOMPARE(fx->session.CurrentDBName, QStringLiteral("默认账套"));
+        QVERIFY(fx->prompter.messages.isEmpty());
+    }
+
+    void createChecks_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << "  "
+                               << "请输入账套名称，请使用数字或字母。";
+        QTest::newRow("reserved") << "qcsale.fdb"
+                                  << "该名称为系统内置账套，不能使用这个名称，请重新输入。";
+        // The template's name without extension is caught as an existing file.
+        QTest::newRow("template") << "qcSale"
+                                  << "该账套文件已存在，请重新输入。";
+        QTest::newRow("duplicate") << "默认账套"
+                                   << "该账套文件已存在，请重新输入。";
+        QTest::newRow("leaves data")
+            << "../外面"
+            << "账套名称不能包含路径符号（/ \\ : ..）或控制字符，请重新输入。";
+        QTest::newRow("control char")
+            << QString("a\x01z") << "账套名称不能包含路径符号（/ \\ : ..）或控制字符，请重新输入。";
+        QTest::newRow("created") << " 甲公司 "
+                                 << "建立账套成功。";
+    }
+    void createChecks()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        auto w = openWindow();
+        addSet(*w, name);
+        QCOMPARE(fx->prompter.lastText(), message);
+        w->LoadMultiDB();
+        const bool created = message == QStringLiteral("建立账套成功。");
+        QCOMPARE(names(*w).size(), created ? 2 : 1);
+        QCOMPARE(QFile::exists(fx->appPath + "data/甲公司.FDB"), created);
+        QVERIFY(!QFile::exists(fx->appPath + "外面.FDB"));
+    }
+
+    void deleteNeedsPassword()
+    {
+        auto w = openWindow();
+        addSet(*w, "乙公司");
+        w->LoadMultiDB();
+        selectName(*w, "乙公司");
+        fx->prompter.clear();
+
+        // 否 stops before the password is asked.
+        fx->prompter.answers << false;
+        w->deleteAccountSet();
+        QCOMPARE(fx->prompter.lastText(),
+                 QStringLiteral("是否真的要删除当前选中的账套文件：[ 乙公司 ]"));
+        QVERIFY(fx->prompter.prompts.isEmpty());
+
+        // A cancelled prompt answers an empty text, which is not the password.
+        fx->prompter.answers << true;
+        w->deleteAccountSet();
+        QCOMPARE(fx->prompter.prompts.last(),
+                 QStringLiteral("账套密码|输入账套密码:(默认为 masterkey)"));
+        QCOMPARE(fx->prompter.lastText(), QStringLiteral("您提供的账套密码不正确，不能删除。"));
+
+        fx->prompter.answers << true;
+        fx->prompter.inputs << " masterkey ";
+        w->deleteAccountSet();
+        QCOMPARE(names(*w), QStringList{"默认账套"});
+        QVERIFY(!QFile::exists(fx->appPath + "data/乙公司.FDB"));
+
+        // A file that disappeared behind the program's back.
+        QFile::remove(fx->appPath + "data/默认账套.FDB");
+        w->deleteAccountSet();
+        QCOMPARE(fx->prompter.lastText(), QStringLiteral("当前选中的账套文件不存在，删除失败。"));
+    }
+
+    void changePassword()
+    {
+        auto w = openWindow();
+        struct Step
+        {
+            QStringList inputs;
+            QString message;
+        };
+        const QList<Step> steps = {
+            {{"masterkey", "新密码", "另一个"}, "两次输入的新密码不一样，请重新输入。"},
+            {{"wrong", "新密码", "新密码"}, "输入的账套旧密码不正确，请重试。"},
+            {{"masterkey", " 新密码 ", "新密码"}, "该账套的新密码修改成功，请记住新密码。"},
+            // The old default no longer works; the new password does.
+            {{"masterkey", "x", "x"}, "输入的账套旧密码不正确，请重试。"},
+            {{"新密码", "", ""}, "该账套的新密码修改成功，请记住新密码。"},
+        };
+        for (const Step &s : steps) {
+            fx->prompter.inputs.append(s.inputs);
+            w->changePassword();
+            QCOMPARE(fx->prompter.lastText(), s.message);
+        }
+        QCOMPARE(fx->prompter.prompts.mid(0, 3),
+                 QStringList({"账套密码|请输入旧密码：(默认为 masterkey)",
+                              "账套密码|请输入新密码：", "账套密码|请再次输入新密码："}));
+        // The password is now empty: a cancelled delete prompt is accepted.
+        fx->prompter.answers << true;
+        w->deleteAccountSet();
+        QVERIFY(names(*w).isEmpty());
+
+        fx->prompter.clear();
+        w->enterAccountSet();
+        QCOMPARE(fx->prompter.lastText(), QStringLiteral("当前没有账套信息，不能进入系统。"));
+        w->deleteAccountSet();
+        QCOMPARE(fx->prompter.lastText(), QStringLiteral("当前没有账套信息。"));
+        QVERIFY(!w->CanLogin());
+    }
+
+    void unknownModeIsRefused()
+    {
+        fx->session.DBType = 555;
+        TfrmSelectDB w(fx->session, *fx->settings, fx->prompter);
+        QVERIFY(!w.prepare());
+        QCOMPARE(fx->prompter.lastText(), QStringLiteral("没有该软件连接类型"));
+    }
+
+    void lanModeAsksDirectoryThenServer()
+    {
+        DirectoryPeer peer("/srv/qcsale/data/\r\n");
+        peer.startListening();
+        fx->session.DBType = 929;
+        fx->settings->writeString(Settings::Key::ServerIP, "127.0.0.1");
+        // No Firebird server listens on this port: the connection must fail cleanly.
+        fx->settings->writeString(Settings::Key::ServerPort, QString::number(peer.port));
+        TfrmSelectDB w(fx->session, *fx->settings, fx->prompter);
+        const quint16 port = peer.port;
+        w.setDirectoryLookup([port](const QString &host) {
+            return DirectoryClient::fetchDataDir(host, port, 2000, 2000);
+        });
+        int configShown = 0;
+        w.setConfigWindow([&](int type) { configShown = type; });
+        QVERIFY(!w.prepare());
+        peer.wait();
+        QCOMPARE(peer.received, QByteArray("dir\r\n"));
+        QCOMPARE(w.sServerDir(), QStringLiteral("/srv/qcsale/data/"));
+        QVERIFY2(fx->prompter.lastText().startsWith("连接到远程服务器失败。"),
+                 qPrintable(fx->prompter.lastText()));
+        QCOMPARE(fx->prompter.messages.last().caption, QStringLiteral("系统警告"));
+        QCOMPARE(configShown, 929);
+        QVERIFY(w.findChild<QPushButton *>("btnAdd")->isHidden());
+        QVERIFY(w.findChild<QPushButton *>("btnDel")->isHidden());
+        QVERIFY(w.findChild<QPushButton *>("btnModPwd")->isHidden());
+    }
+
+    void directoryClientTimesOut()
+    {
+        DirectoryPeer silent{QByteArray()};
+        silent.startListening();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY_THROWS_EXCEPTION(
+            AppError, DirectoryClient::fetchDataDir("127.0.0.1", silent.port, 1000, 300));
+        QVERIFY(clock.elapsed() < 1400);
+        silent.wait();
+
+        // Nobody listens: the network layer's own message.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 closedPort = probe.serverPort();
+        probe.close();
+        try {
+            DirectoryClient::fetchDataDir("127.0.0.1", closedPort, 1000, 1000);
+            QFAIL("no error");
+        } catch (const AppError &e) {
+            QVERIFY(!e.message().isEmpty());
+        }
+    }
+
+    void hostedListFiltersByKey()
+    {
+        QCOMPARE(AccountSetService::listSql(912, "ab'c"),
+                 QStringLiteral("SELECT a.ID, a.DBPWD, a.DBName, a.DBDate , a.DBNote FROM "
+                                "MutilDBTable a, ZlCustom b where a.UID=b.iID AND b.UKEY='ab''c'"));
+        QCOMPARE(AccountSetService::listSql(326, "x"),
+                 QStringLiteral("SELECT ID, DBPWD, DBNAME , DBDATE , DBNOTE  FROM MUTILDBTABLE"));
+    }
+
+    void netConfigSaves()
+    {
+        TfrmNetConfig w(*fx->settings, fx->prompter);
+        // Defaults of the window when the file holds nothing.
+        QCOMPARE(w.findChild<QLineEdit *>("edtPort")->text(), QStringLiteral("9296"));
+        QCOMPARE(w.findChild<QLineEdit *>("edtUser")->text(), QStringLiteral("sa"));
+        QCOMPARE(w.findChild<QLineEdit *>("edtPwd")->text(), QStringLiteral("masterkey"));
+        QCOMPARE(w.findChild<QLineEdit *>("edtServer")->text(), QStringLiteral("127.0.0.1"));
+
+        w.findChild<QLineEdit *>("edtServer")->setText("  ");
+        w.save();
+        QCOMPARE(fx->prompter.lastText(), QStringLiteral("服务器名或IP地址不能为空。"));
+        w.findChild<QLineEdit *>("edtServer")->setText(" 服务器甲 ");
+        w.findChild<QLineEdit *>("edtUser")->setText("");
+        w.save();
+        QCOMPARE(fx->prompter.lastText(), QStringLiteral("数据库用户名不能为空。默认为：SYSDBA"));
+        w.findChild<QLineEdit *>("edtUser")->setText("SYSDBA");
+        w.findChild<QLineEdit *>("edtPwd")->setText("口令1");
+        w.save();
+        QCOMPARE(fx->prompter.lastText(),
+                 QStringLiteral("服务器配置信息保存成功，请重新启动本软件。"));
+        const IniFile ini(fx->settings->filePath());
+        QCOMPARE(ini.readString("servercfg", "serverip", ""), QStringLiteral("服务器甲"));
+        QCOMPARE(ini.readString("Servercfg", "ServerPort", ""), QStringLiteral("9296"));
+        QCOMPARE(ini.readString("Servercfg", "LoginNetName", ""), QStringLiteral("SYSDBA"));
+        QCOMPARE(ini.readString("Servercfg", "PWD", ""),
+                 QString::fromLatin1(QStringLiteral("口令1").toUtf8().toBase64()));
+        QCOMPARE(fx->settings->serverPassword(), QStringLiteral("口令1"));
+    }
+
+    void yunConfigStoresOneLine()
+    {
+        TfrmYunConfig w(*fx->settings, fx->prompter);
+        auto *memo = w.findChild<QPlainTextEdit *>("memKey");
+        memo->setPlainText(" \n ");
+        w.save();
+        QCOMPARE(fx->prompter.lastText(), QStringLiteral("请输入密匙。"));
+        memo->setPlainText(" YWJj\r\nZGVm\nZ2hp ");
+        w.save();
+        QCOMPARE(fx->settings->readString(Settings::Key::UKEY), QStringLiteral("YWJjZGVmZ2hp"));
+        QCOMPARE(fx->prompter.lastText(),
+                 QStringLiteral("服务器配置信息保存成功，请重新启动本软件。"));
+    }
+};
+
+QTEST_MAIN(TestAccountSets)
+#include "tst_accountsets.moc"

@@ -1,0 +1,113 @@
+#include "TfrmBase.h"
+#include "TfrmMsgDialog.h"
+#include "TfrmProcess.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtTest>
+
+class TestDialogs : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Answers the modal message window with a key press once it is shown.
+    static bool answerWithKey(TfrmMsgDialog &dialog, Qt::Key key)
+    {
+        QTimer::singleShot(0, &dialog, [&dialog, key] { QTest::keyClick(&dialog, key); });
+        return dialog.ShowMessage(QStringLiteral("系统询问"), QStringLiteral("是否继续？"));
+    }
+
+private Q_SLOTS:
+    void sizeFollowsMessage()
+    {
+        TfrmMsgDialog one;
+        one.prepare("友情提示", "保存成功。");
+        QCOMPARE(one.size(), QSize(399, 187));
+
+        TfrmMsgDialog long_;
+        const QString text =
+            QString("很长的消息").repeated(30) + "\n第二行\n第三行\n第四行\n第五行\n第六行";
+        long_.prepare("友情提示", text);
+        auto *label = long_.findChild<QLabel *>("lbMsg");
+        QCOMPARE(long_.width(), label->width() + 120);
+        QCOMPARE(long_.height(), label->height() + 100);
+        QVERIFY(long_.width() > 399 && long_.height() > 187);
+        QCOMPARE(long_.findChild<QLabel *>("lbTitle")->text(), QStringLiteral("友情提示"));
+    }
+
+    void keysAnswer()
+    {
+        TfrmMsgDialog yes;
+        QVERIFY(answerWithKey(yes, Qt::Key_Return));
+        TfrmMsgDialog no;
+        QVERIFY(!answerWithKey(no, Qt::Key_Escape));
+
+        TfrmMsgDialog clicked;
+        QTimer::singleShot(0, &clicked,
+                           [&clicked] { clicked.findChild<QPushButton *>("btnCancel")->click(); });
+        QVERIFY(!clicked.ShowMessage("系统询问", "?"));
+    }
+
+    void closeOnlyLayout()
+    {
+        TfrmMsgDialog info;
+        info.useCloseButtonOnly();
+        info.prepare("错误提示", "出错了。");
+        info.show();
+        auto *ok = info.findChild<QPushButton *>("btnOK");
+        QCOMPARE(ok->text(), QStringLiteral("关闭"));
+        QVERIFY(info.findChild<QPushButton *>("btnCancel")->isHidden());
+        QCOMPARE(info.width() - ok->geometry().right() - 1, 20);
+    }
+
+    void enterMovesToNextField()
+    {
+        TfrmBase window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *first = new QLineEdit(&window);
+        auto *second = new QLineEdit(&window);
+        auto *own = new QLineEdit(&window);
+        auto *button = new QPushButton("确定", &window);
+        layout->addWidget(first);
+        layout->addWidget(second);
+        layout->addWidget(own);
+        layout->addWidget(button);
+        TfrmBase::setOwnEnterAction(own);
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, [&] { ++clicks; });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        first->setFocus();
+        QTest::keyClick(first, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), second);
+        QVERIFY(window.isVisible());
+        // A field with its own Enter action keeps the focus.
+        own->setFocus();
+        QTest::keyClick(own, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), own);
+        clicks = 0;
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Return);
+        QCOMPARE(clicks, 1);
+    }
+
+    void waitWindow()
+    {
+        TfrmProcess wait;
+        QCOMPARE(wait.size(), QSize(513, 68));
+        wait.beginWait("  ");
+        QCOMPARE(wait.text(), QStringLiteral("正在处理，请稍后......"));
+        QVERIFY(wait.isVisible());
+        wait.beginWait("正在载入账套，请稍后......");
+        QCOMPARE(wait.text(), QStringLiteral("正在载入账套，请稍后......"));
+        wait.EndWait();
+        QVERIFY(!wait.isVisible());
+    }
+};
+
+QTEST_MAIN(TestDialogs)
+#include "tst_dialogs.moc"

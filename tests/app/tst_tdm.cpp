@@ -1,0 +1,309 @@
+#include "AppError.h"
+#include "AppFixture.h"
+#include "Decimal.h"
+#include "FirebirdConnection.h"
+#include "Tdm.h"
+#include "Transaction.h"
+
+#include <QKeyEvent>
+#include <QSqlQueryModel>
+
+class TestTdm : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AppFixture> fx;
+    std::unique_ptr<Tdm> dm;
+
+    void connectDm()
+    {
+        dm = std::make_unique<Tdm>(fx->session, *fx->settings, fx->prompter);
+        QVERIFY2(dm->DataModuleCreate(), qPrintable(fx->prompter.lastText()));
+    }
+    void run(const QString &sql, const QVariantList &values = {}) { dm->exec(sql, values); }
+
+private Q_SLOTS:
+    void init() { fx = std::make_unique<AppFixture>(); }
+    void cleanup()
+    {
+        dm.reset();
+        fx.reset();
+    }
+
+    void firstRunWritesSettingsFile()
+    {
+        QVERIFY(!fx->settings->fileExists());
+        connectDm();
+        const IniFile ini(fx->settings->filePath());
+        // Quantities get no decimals at the first run, while a missing key reads as "0.00".
+        QCOMPARE(ini.readString("FloatSet", "CountSet", "?"), QStringLiteral("0."));
+        QCOMPARE(fx->session.CountSet, QStringLiteral("0."));
+        QCOMPARE(ini.readString("FloatSet", "PriceSet", "?"), QStringLiteral("0.00"));
+        QCOMPARE(ini.readString("SysSet", "AutoDir", "?"), fx->appPath + "Backup");
+        QCOMPARE(ini.readString("SysSet", "LastLoginUser", "?"), QStringLiteral("admin"));
+        QCOMPARE(ini.readInteger("SysSet", "DBType", 0), 326);
+        QCOMPARE(ini.readString("Servercfg", "LoginNetName", "?"), QStringLiteral("SYSDBA"));
+        QCOMPARE(ini.readString("Servercfg", "ServerIP", "?"), QStringLiteral("127.0.0.1"));
+        QCOMPARE(fx->settings->serverPassword(), QStringLiteral("masterkey"));
+        // Keys without a first-run value are not written.
+        QVERIFY(!ini.readSectionKeys("SysSet").contains("Printer", Qt::CaseInsensitive));
+        QCOMPARE(ini.readSectionKeys("FloatSet"),
+                 QStringList({"PriceSet", "CountSet", "MoneySet"}));
+        QCOMPARE(fx->session.CompanyName, QStringLiteral("我的公司"));
+        QCOMPARE(fx->prompter.waitTexts.first(), QString());
+        QVERIFY(fx->prompter.waitTexts.contains("正在载入软件环境信息......"));
+        QCOMPARE(fx->prompter.waitDepth, 0);
+        // The catalogue connection is closed once the account set is open.
+        QVERIFY(!QSqlDatabase::contains(Tdm::ManagementConnectionName));
+    }
+
+    void existingFileKeepsItsValuesAndDefaults()
+    {
+        QFile f(fx->settings->filePath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[sysset]\nautodir=/备份/目录\nipagesize=abc\nDefaultEmp=张三\n");
+        f.close();
+        connectDm();
+        QCOMPARE(fx->session.AutoDir, QStringLiteral("/备份/目录"));
+        QCOMPARE(fx->session.iPageSize, 100);
+        QCOMPARE(fx->session.CountSet, QStringLiteral("0.00"));
+        // The default employee does not exist: the session forgets it, the file keeps it.
+        QCOMPARE(fx->session.DefaultEmp, QString());
+        QCOMPARE(fx->settings->readString(Settings::Key::DefaultEmp), QStringLiteral("张三"));
+
+        run("INSERT INTO ZLEMPLOYEE (EMPCODE, EMPNAME) VALUES ('E00001', '张三')");
+        fx->session.DefaultEmp = QStringLiteral("x");
+        dm->InitVar();
+        QCOMPARE(fx->session.DefaultEmp, QStringLiteral("张三"));
+    }
+
+    void emptyCompanyGivesEmptyValues()
+    {
+        connectDm();
+        run("DELETE FROM ZLCOMPANY");
+        dm->InitVar();
+        QCOMPARE(fx->session.CompanyName, QString());
+        QCOMPARE(fx->session.CompanyYB, QString());
+    }
+
+    void missingAccountSetFileIsReported()
+    {
+        fx->session.CurrentDBName = QStringLiteral("不存在");
+        Tdm module(fx->session, *fx->settings, fx->prompter);
+        QVERIFY(!module.DataModuleCreate());
+        QCOMPARE(fx->prompter.lastText(), QStringLiteral("账套文件不存在，不能启动应用程序！"));
+        QCOMPARE(fx->prompter.messages.last().caption, QStringLiteral("错误提示"));
+    }
+
+    void corruptAccountSetFileIsReported()
+    {
+        QFile f(fx->appPath + "data/坏账套.FDB");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(40000, 'x'));
+        f.close();
+        fx->session.CurrentDBName = QStringLiteral("坏账套");
+        Tdm module(fx->session, *fx->settings, fx->prompter);
+        QVERIFY(!module.DataModuleCreate());
+        QVERIFY2(fx->prompter.lastText().startsWith("连接到账套文件失败。"),
+                 qPrintable(fx->prompter.lastText()));
+        QVERIFY(fx->prompter.lastText().size() > QStringLiteral("连接到账套文件失败。").size());
+    }
+
+    void serverModeParameters()
+    {
+        fx->settings->writeString(Settings::Key::ServerIP, " 192.168.1.5 ");
+        fx->settings->writeString(Settings::Key::ServerPort, "3050");
+        fx->settings->writeString(Settings::Key::LoginName, "SYSDBA");
+        fx->settings->writeServerPassword(" 秘密 ");
+        fx->session.ServerDataDir = "/srv/qcsale/";
+        fx->session.CurrentDBName = "甲公司";
+        Tdm module(fx->session, *fx->settings, fx->prompter);
+        QCOMPARE(module.netParams().items(),
+                 QStringList({"DriverID=FB", "CharacterSet=UNICODE_FSS", "PassWord=秘密",
+                              "User_Name=SYSDBA", "Protocol=TCPIP", "Server=192.168.1.5/3050",
+                              "database=/srv/qcsale/甲公司.FDB"}));
+        const FirebirdTarget t = module.netParams().target();
+        QCOMPARE(t.host, QStringLiteral("192.168.1.5"));
+        QCOMPARE(t.port, 3050);
+
+        fx->session.HostedKey =
+            QString::fromLatin1(QByteArray("a b c cloud.example.com pw9 f").toBase64());
+        QCOMPARE(module.yunParams().items(),
+                 QStringList({"DriverID=FB", "CharacterSet=UNICODE_FSS", "PassWord=pw9",
+                              "User_Name=SYSDBA", "Protocol=TCPIP", "Server=cloud.example.com/9291",
+                              "database=/srv/qcsale/甲公司.FDB"}));
+        fx->session.HostedKey = QString::fromLatin1(QByteArray("a b c d").toBase64());
+        QVERIFY_THROWS_EXCEPTION(AppError, module.yunParams());
+
+        // A settings file without server values reads the documented defaults.
+        QFile::remove(fx->settings->filePath());
+        QCOMPARE(module.netParams().value("Server"), QStringLiteral("127.0.0.1/9291"));
+        QCOMPARE(module.netParams().value("PassWord"), QStringLiteral("masterkey"));
+    }
+
+    void pageQueryReturnsOnePage()
+    {
+        connectDm();
+        {
+            Transaction tr(dm->database());
+            for (int i = 1; i <= 250; ++i)
+                run("INSERT INTO ZLTYPE (TYPENAME, TYPE) VALUES (?, 99)", {QString::number(i)});
+            tr.commit();
+        }
+        const QString sql = "SELECT TYPENAME FROM ZLTYPE WHERE TYPE=99 ORDER BY ID";
+        QSqlQueryModel model;
+        struct Case
+        {
+            int page;
+            int rows;
+            QString first;
+        };
+        for (const Case &c : {Case{0, 100, "1"}, Case{2, 50, "201"}, Case{3, 0, ""}}) {
+            QCOMPARE(dm->PageQuery(model, sql, c.page), c.page);
+            QCOMPARE(model.rowCount(), c.rows);
+            if (c.rows > 0)
+                QCOMPARE(model.index(0, 0).data().toString(), c.first);
+        }
+        QVERIFY(fx->prompter.messages.isEmpty());
+
+        QCOMPARE(dm->PageQuery(model, "SELECT NOSUCHCOLUMN FROM ZLTYPE", 0), 0);
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(fx->prompter.messages.last().caption, QStringLiteral("错误提示"));
+        QCOMPARE(fx->prompter.waitDepth, 0);
+    }
+
+    void haveValueAndCategoryNames()
+    {
+        connectDm();
+        run("INSERT INTO ZLCUSTOM (CUSCODE, CUSNAME) VALUES ('K00001', 'O''Brien 五金')");
+        QVERIFY(dm->HaveValue("ZLCUSTOM", "CUSNAME", " O'Brien 五金 "));
+        QVERIFY(!dm->HaveValue("ZLCUSTOM", "CUSNAME", "O'Brien"));
+
+        run("INSERT INTO ZLSPCLASS (PARENTID, CLASSNAME) VALUES (0, ' 五金 ')");
+        const int id = dm->exec("SELECT MAX(ID) FROM ZLSPCLASS").next() ? 0 : 0;
+        Q_UNUSED(id);
+        QSqlQuery q = dm->exec("SELECT MAX(ID) FROM ZLSPCLASS");
+        QVERIFY(q.next());
+        const int maxId = q.value(0).toInt();
+        QCOMPARE(dm->GetZlClassCodeAndName("ZlSpClass", maxId),
+                 QString::number(maxId) + QStringLiteral(")五金"));
+        QCOMPARE(dm->GetZlClassCodeAndName("ZlSpClass", 987654), QString());
+    }
+
+    void billCodes_data()
+    {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("expected");
+        // Bills of earlier days do not count for today's serial.
+        QTest::newRow("first of the day") << QStringList{"XS.20240304-00007"} << "BUSBILL"
+                                          << "XS."
+                                          << "XS.20240305-00001";
+        QTest::newRow("after nine")
+            << QStringList{"XS.20240305-00001", "XS.20240305-00009"} << "BUSBILL"
+            << "XS."
+            << "XS.20240305-00010";
+        // Receipts count on their own.
+        QTest::newRow("receipts separate") << QStringList{"XS.20240305-00004"} << "SKFKBILL"
+                                           << "SK."
+                                           << "SK.20240305-00001";
+        QTest::newRow("six digits after 99999") << QStringList{"XS.20240305-99999"} << "BUSBILL"
+                                                << "XS."
+                                                << "XS.20240305-100000";
+    }
+    void billCodes()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QString, table);
+        QFETCH(QString, prefix);
+        QFETCH(QString, expected);
+        connectDm();
+        dm->setToday([] { return QDate(2024, 3, 5); });
+        for (const QString &code : stored)
+            run("INSERT INTO BUSBILL (BILLCODE, BILLTYPE) VALUES (?, 'XS')", {code});
+        QCOMPARE(dm->GetBillCode(table, "BillCode", prefix), expected);
+        QCOMPARE(dm->GetBillCode(table, "BillCode", " "), QString());
+    }
+
+    void autoCodes_data()
+    {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("message");
+        QTest::newRow("first") << QStringList{} << "K00001" << false;
+        QTest::newRow("after 99") << QStringList{"K00001", "K00099"} << "K00100" << false;
+        // A hand-typed code that is not numeric after the prefix makes the rule fail.
+        QTest::newRow("hand typed") << QStringList{"K00003", "KH100"} << "" << true;
+    }
+    void autoCodes()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QString, expected);
+        QFETCH(bool, message);
+        connectDm();
+        for (const QString &code : stored)
+            run("INSERT INTO ZLCUSTOM (CUSCODE, CUSNAME) VALUES (?, 'x')", {code});
+        QCOMPARE(dm->GetAutoCode("ZlCustom", "CusCode", "K"), expected);
+        QCOMPARE(!fx->prompter.messages.isEmpty(), message);
+        if (message)
+            QCOMPARE(
+                fx->prompter.lastText(),
+                QStringLiteral("获取自动编码规则失效，请去掉自动编码选项并手工输入编码即可。"));
+    }
+
+    void billCodeWithTextSerialFails()
+    {
+        connectDm();
+        dm->setToday([] { return QDate(2024, 3, 5); });
+        run("INSERT INTO BUSBILL (BILLCODE, BILLTYPE) VALUES ('XS.20240305-ABCDE', 'XS')");
+        QVERIFY_THROWS_EXCEPTION(AppError, dm->GetBillCode("BUSBILL", "BILLCODE", "XS."));
+    }
+
+    void idleDisconnectsAndReconnects()
+    {
+        connectDm();
+        for (int i = 0; i < 89; ++i)
+            dm->conOfflineTimerTimer();
+        QVERIFY(!dm->isOffline());
+        // A key press resets the count.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+        QCoreApplication::sendEvent(dm.get(), &press);
+        QCOMPARE(dm->appNoOps(), 0);
+        for (int i = 0; i < 89; ++i)
+            dm->conOfflineTimerTimer();
+        QVERIFY(!dm->isOffline());
+        dm->conOfflineTimerTimer();
+        QVERIFY(dm->isOffline());
+        QVERIFY(!QSqlDatabase::database(Tdm::ConnectionName, false).isOpen());
+        // The next use reconnects without a word to the user.
+        QVERIFY(dm->exec("SELECT COUNT(*) FROM ZLUSERINFO").next());
+        QVERIFY(!dm->isOffline());
+        QVERIFY(fx->prompter.messages.isEmpty());
+    }
+
+    void idleWaitsForRunningTransaction()
+    {
+        connectDm();
+        Transaction tr(dm->database());
+        for (int i = 0; i < 120; ++i)
+            dm->conOfflineTimerTimer();
+        QVERIFY(!dm->isOffline());
+        tr.commit();
+        dm->conOfflineTimerTimer();
+        QVERIFY(dm->isOffline());
+    }
+
+    void outstandingAmount()
+    {
+        const Decimal hundred = Decimal::fromInt(100);
+        QCOMPARE(Tdm::CalcNoGet(hundred, std::nullopt).value(), hundred);
+        QCOMPARE(Tdm::CalcNoGet(hundred, Decimal::fromText("30.5")).value(),
+                 Decimal::fromText("69.5"));
+        QVERIFY(!Tdm::CalcNoGet(std::nullopt, hundred).has_value());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTdm)
+#include "tst_tdm.moc"

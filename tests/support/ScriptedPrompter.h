@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Prompter.h"
+
+#include <QList>
+#include <QQueue>
+#include <QString>
+#include <QStringList>
+
+// A Prompter for tests: records every message and question, answers questions and input boxes
+// from queues (an empty queue answers "否" and an empty text, like a cancel).
+class ScriptedPrompter : public Prompter
+{
+public:
+    struct Message
+    {
+        MessageKind kind;
+        QString text;
+        QString caption;
+    };
+
+    bool showMessage(MessageKind kind, const QString &text, const QString &caption) override;
+    QString inputText(const QString &title, const QString &prompt, bool masked) override;
+    QString openFileName(const QString &title, const QString &filter) override;
+    QString saveFileName(const QString &title, const QString &filter,
+                         const QString &suggestedName) override;
+    QString existingDirectory(const QString &title) override;
+    void beginWait(const QString &waitText) override;
+    void endWait() override;
+
+    QList<Message> messages;
+    QStringList prompts;   // "title|prompt" of each input box, in order
+    QStringList waitTexts; // texts of beginWait, in order
+    QQueue<bool> answers;
+    QQueue<QString> inputs;
+    QQueue<QString> fileNames;
+    int waitDepth = 0;
+
+    QString lastText() const { return messages.isEmpty() ? QString() : messages.last().text; }
+    QStringList texts() const;
+    void clear();
+};
