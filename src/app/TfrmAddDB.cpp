@@ -48,7 +48,8 @@ TfrmAddDB::TfrmAddDB(AccountSetService &sets, Prompter &prompter, const QString 
     layout->addLayout(form);
     layout->addSpacing(8);
     layout->addLayout(buttons);
-    resize(380, 140);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    m_edtName->setMinimumWidth(280);
 }
 
 void TfrmAddDB::save()

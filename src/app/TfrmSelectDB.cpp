@@ -61,7 +61,7 @@ TfrmSelectDB::TfrmSelectDB(Session &session, Settings &settings, Prompter &promp
     auto makeButton = [this](const QString &name, const QString &caption) {
         auto *b = new QPushButton(caption, this);
         b->setObjectName(name);
-        b->setMinimumHeight(32);
+        b->setMinimumSize(120, 32);
         b->setAutoDefault(false);
         return b;
     };

@@ -67,6 +67,7 @@ private Q_SLOTS:
     void decimalSumsStayExact();
     void decimalEdgesOfRange();
     void decimalComparisonsAndAssignments();
+    void decimalFromDriverValues();
 
     void iniCaseInsensitive();
     void iniKeepsHandWrittenSpelling();
@@ -100,6 +101,32 @@ private:
     QTemporaryDir m_dir;
     QString iniPath(const QString &name) const { return m_dir.filePath(name); }
 };
+
+// The Firebird driver hands NUMERIC columns over through a double, as text such as
+// "1234567.8900000001" or "1e+14"; amounts must still come back exact.
+void TestCore::decimalFromDriverValues()
+{
+    struct Case
+    {
+        QVariant value;
+        QString expected; // empty: no value
+    };
+    const QList<Case> cases = {
+        {QVariant(QStringLiteral("1234567.8900000001")), QStringLiteral("1234567.89")},
+        {QVariant(QStringLiteral("1e+14")), QStringLiteral("100000000000000")},
+        {QVariant(QStringLiteral("-1e-04")), QStringLiteral("-0.0001")},
+        {QVariant(0.1 + 0.2), QStringLiteral("0.3")},
+        {QVariant(qlonglong(42)), QStringLiteral("42")},
+        {QVariant(QStringLiteral("12.5")), QStringLiteral("12.5")},
+        {QVariant(), QString()},
+        {QVariant(QMetaType(QMetaType::QString)), QString()},
+        {QVariant(QStringLiteral("abc")), QString()},
+    };
+    for (const Case &c : cases) {
+        const std::optional<Decimal> d = Decimal::fromVariant(c.value);
+        QCOMPARE(d ? d->toString() : QString(), c.expected);
+    }
+}
 
 void TestCore::initTestCase()
 {

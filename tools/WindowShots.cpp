@@ -1,0 +1,77 @@
+// Renders every window of the shell into PNG files, so that a developer can look at them without
+// clicking through the program: window-shots <output folder>.
+#include "AccountSetService.h"
+#include "InstallationFiles.h"
+#include "ScriptedPrompter.h"
+#include "Session.h"
+#include "Settings.h"
+#include "TfrmAddDB.h"
+#include "TfrmInputBox.h"
+#include "TfrmMsgDialog.h"
+#include "TfrmNetConfig.h"
+#include "TfrmProcess.h"
+#include "TfrmSelectDB.h"
+#include "TfrmYunConfig.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+void shoot(QWidget &w, const QString &folder, const QString &name)
+{
+    w.show();
+    QApplication::processEvents();
+    w.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    std::printf("%s\n", qPrintable(name));
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
+    QDir().mkpath(out);
+    QTemporaryDir dir;
+    const QString appPath = dir.path() + QLatin1Char('/');
+    InstallationFiles::ensure(appPath, QStringLiteral("masterkey"));
+    Session session;
+    session.AppPath = appPath;
+    Settings settings(appPath);
+    ScriptedPrompter prompter;
+
+    {
+        TfrmSelectDB select(session, settings, prompter);
+        select.prepare();
+        TfrmAddDB add(select.service(), prompter, settings.defaultPassword());
+        shoot(add, out, QStringLiteral("TfrmAddDB"));
+        select.service().create(QStringLiteral("甲公司"), QStringLiteral("二〇二六年的账"),
+                                QStringLiteral("masterkey"));
+        select.LoadMultiDB();
+        shoot(select, out, QStringLiteral("TfrmSelectDB"));
+    }
+    TfrmNetConfig net(settings, prompter);
+    shoot(net, out, QStringLiteral("TfrmNetConfig"));
+    net.toggleMore();
+    net.adjustSize();
+    shoot(net, out, QStringLiteral("TfrmNetConfig-more"));
+    TfrmYunConfig yun(settings, prompter);
+    shoot(yun, out, QStringLiteral("TfrmYunConfig"));
+
+    TfrmMsgDialog info;
+    info.useCloseButtonOnly();
+    info.prepare(QStringLiteral("友情提示"), QStringLiteral("建立账套成功。"));
+    shoot(info, out, QStringLiteral("TfrmMsgDialog-info"));
+    TfrmMsgDialog ask;
+    ask.prepare(QStringLiteral("系统询问"),
+                QStringLiteral("是否真的要删除当前选中的账套文件：[ 甲公司 ]"));
+    shoot(ask, out, QStringLiteral("TfrmMsgDialog-ask"));
+    TfrmProcess wait;
+    wait.beginWait(QStringLiteral("正在载入账套，请稍后......"));
+    shoot(wait, out, QStringLiteral("TfrmProcess"));
+    TfrmInputBox input(QStringLiteral("账套密码"),
+                       QStringLiteral("输入账套密码:(默认为 masterkey)"), true);
+    shoot(input, out, QStringLiteral("TfrmInputBox"));
+    return 0;
+}
