@@ -2,7 +2,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
@@ -36,4 +39,38 @@ bool TfrmBase::eventFilter(QObject *watched, QEvent *event)
         return QDialog::eventFilter(watched, event);
     focusNextChild();
     return true;
+}
+
+void TfrmBase::ClearInputControls(QWidget *window)
+{
+    if (!window || !window->isWindow())
+        return;
+    for (QLineEdit *edit : window->findChildren<QLineEdit *>()) {
+        // The line edit inside a date field or a spin box belongs to that control.
+        if (!qobject_cast<QAbstractSpinBox *>(edit->parentWidget()))
+            edit->clear();
+    }
+    for (QPlainTextEdit *memo : window->findChildren<QPlainTextEdit *>())
+        memo->clear();
+    for (QTextEdit *memo : window->findChildren<QTextEdit *>())
+        memo->clear();
+    for (QDateTimeEdit *date : window->findChildren<QDateTimeEdit *>())
+        date->setDateTime(QDateTime::currentDateTime());
+}
+
+void TfrmBase::SetViewMode(QWidget *window)
+{
+    if (!window || !window->isWindow())
+        return;
+    const QList<QWidget *> children = window->findChildren<QWidget *>();
+    for (QWidget *child : children)
+        child->setEnabled(false);
+    for (QWidget *child : children) {
+        const QString name = child->objectName().toUpper();
+        if (name != QStringLiteral("BTNCLOSE") && name != QStringLiteral("BTNPRINT"))
+            continue;
+        // The button and the panels that hold it.
+        for (QWidget *w = child; w && w != window; w = w->parentWidget())
+            w->setEnabled(true);
+    }
 }

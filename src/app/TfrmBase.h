@@ -16,6 +16,12 @@ public:
     void setEnterMovesFocus(bool on) { m_enterMovesFocus = on; }
     static void setOwnEnterAction(QWidget *field);
 
+    // Empties every edit field and memo of the window and sets every date field to now.
+    static void ClearInputControls(QWidget *window);
+    // View mode of an entry window: everything disabled except the buttons named btnClose and
+    // btnPrint (any letter case).
+    static void SetViewMode(QWidget *window);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

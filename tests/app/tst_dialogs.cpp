@@ -2,6 +2,7 @@
 #include "TfrmMsgDialog.h"
 #include "TfrmProcess.h"
 
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -93,6 +94,40 @@ private Q_SLOTS:
         button->setFocus();
         QTest::keyClick(button, Qt::Key_Return);
         QCOMPARE(clicks, 1);
+    }
+
+    void clearAndViewMode()
+    {
+        TfrmBase window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *panel = new QWidget(&window);
+        auto *panelLayout = new QVBoxLayout(panel);
+        auto *name = new QLineEdit("旧名称", panel);
+        auto *date = new QDateEdit(QDate(2001, 1, 1), panel);
+        auto *label = new QLabel("名称", panel);
+        auto *close = new QPushButton("关闭", panel);
+        close->setObjectName("BtnClose");
+        auto *save = new QPushButton("保存", panel);
+        save->setObjectName("btnSave");
+        for (QWidget *w : {static_cast<QWidget *>(name), static_cast<QWidget *>(date),
+                           static_cast<QWidget *>(label), static_cast<QWidget *>(close),
+                           static_cast<QWidget *>(save)})
+            panelLayout->addWidget(w);
+        layout->addWidget(panel);
+
+        TfrmBase::ClearInputControls(&window);
+        QCOMPARE(name->text(), QString());
+        QCOMPARE(date->date(), QDate::currentDate());
+        // Only windows are touched.
+        name->setText("x");
+        TfrmBase::ClearInputControls(panel);
+        QCOMPARE(name->text(), QStringLiteral("x"));
+
+        TfrmBase::SetViewMode(&window);
+        QVERIFY(close->isEnabled());
+        QVERIFY(!save->isEnabled());
+        QVERIFY(!name->isEnabled());
+        QVERIFY(!label->isEnabled());
     }
 
     void waitWindow()
