@@ -34,6 +34,30 @@ bool isConnectionLost(const QSqlError &error)
     return codes.contains(error.nativeErrorCode());
 }
 
+bool anyBlank(std::initializer_list<QString> texts)
+{
+    for (const QString &t : texts) {
+        if (t.trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+// The running number after the largest stored code: the five characters at `position` of it
+// plus one, at least five digits wide ("00001" when nothing is stored). Nothing when those
+// characters are not a number.
+std::optional<QString> nextSerial(const QString &maxNo, int position)
+{
+    qint64 serial = 0;
+    if (!maxNo.isEmpty()) {
+        bool ok = false;
+        serial = maxNo.mid(position, 5).toLongLong(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    return QString::number(serial + 1).rightJustified(5, QLatin1Char('0'));
+}
+
 QString fieldText(const QSqlRecord &record, const char *name)
 {
     const int i = record.indexOf(QString::fromLatin1(name).toUpper());
@@ -314,43 +338,33 @@ QString Tdm::maxCode(const QString &table, const QString &field, const QString &
 QString Tdm::GetBillCode(const QString &ATableName, const QString &AFieldName,
                          const QString &ABillCodeHeader)
 {
-    if (ATableName.trimmed().isEmpty() || AFieldName.trimmed().isEmpty() ||
-        ABillCodeHeader.trimmed().isEmpty())
+    if (anyBlank({ATableName, AFieldName, ABillCodeHeader}))
         return QString();
     const QString stem = ABillCodeHeader.trimmed() + CompactDateText(m_today());
     const QString maxNo = maxCode(ATableName, AFieldName, stem);
-    if (maxNo.isEmpty())
-        return stem + QStringLiteral("-00001");
-    bool ok = false;
-    const qint64 serial = maxNo.mid(12, 5).toLongLong(&ok);
-    if (!ok)
+    const std::optional<QString> serial = nextSerial(maxNo, 12);
+    if (!serial)
         throw AppError(QStringLiteral("单据编号“%1”的流水号不是数字。").arg(maxNo));
-    return stem + QLatin1Char('-') +
-           QString::number(serial + 1).rightJustified(5, QLatin1Char('0'));
+    return stem + QLatin1Char('-') + *serial;
 }
 
 QString Tdm::GetAutoCode(const QString &ATableName, const QString &AFieldName,
                          const QString &ABillCodeHeader)
 {
-    if (ATableName.trimmed().isEmpty() || AFieldName.trimmed().isEmpty() ||
-        ABillCodeHeader.trimmed().isEmpty())
+    if (anyBlank({ATableName, AFieldName, ABillCodeHeader}))
         return QString();
     const QString prefix = ABillCodeHeader.trimmed();
     try {
-        const QString maxNo = maxCode(ATableName, AFieldName, prefix);
-        if (maxNo.isEmpty())
-            return prefix + QStringLiteral("00001");
-        bool ok = false;
-        const qint64 serial = maxNo.mid(1, 5).toLongLong(&ok);
-        if (!ok)
-            throw AppError(QString());
-        return prefix + QString::number(serial + 1).rightJustified(5, QLatin1Char('0'));
+        if (const std::optional<QString> serial =
+                nextSerial(maxCode(ATableName, AFieldName, prefix), 1))
+            return prefix + *serial;
     } catch (const AppError &) {
-        m_prompter.ShowInfo(
-            QStringLiteral("获取自动编码规则失效，请去掉自动编码选项并手工输入编码即可。"),
-            QStringLiteral("友情提示"));
-        return QString();
+        // Reported below like a code that is not numeric.
     }
+    m_prompter.ShowInfo(
+        QStringLiteral("获取自动编码规则失效，请去掉自动编码选项并手工输入编码即可。"),
+        QStringLiteral("友情提示"));
+    return QString();
 }
 
 std::optional<Decimal> Tdm::CalcNoGet(const std::optional<Decimal> &ysMoney,
