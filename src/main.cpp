@@ -2,5 +2,5 @@
 
 int main(int argc, char **argv)
 {
-    return StartUp::run(argc, argv);
+    return StartUp::main(argc, argv);
 }

@@ -7,6 +7,7 @@ const QString kSysSet = QStringLiteral("SysSet");
 const QString kFloatSet = QStringLiteral("FloatSet");
 const QString kServercfg = QStringLiteral("Servercfg");
 const QString kDefaultPassword = QStringLiteral("masterkey");
+const QString kHelp = QStringLiteral("Help");
 } // namespace
 
 Settings::Settings(const QString &appPath)
@@ -57,6 +58,11 @@ Settings::Settings(const QString &appPath)
         {K::UKEY, kServercfg, QStringLiteral("UKEY"), s(""), std::nullopt},
         {K::DefaultPassword, kServercfg, QStringLiteral("DefaultPassword"),
          QVariant(kDefaultPassword), std::nullopt},
+        {K::HomeURL, kHelp, QStringLiteral("HomeURL"), s("https://www.qcsoft.cn/"), std::nullopt},
+        {K::ManualURL, kHelp, QStringLiteral("ManualURL"), s("https://www.qcsoft.cn/help/qcsale/"),
+         std::nullopt},
+        {K::SupportQQ1, kHelp, QStringLiteral("SupportQQ1"), s("800018291"), std::nullopt},
+        {K::SupportQQ2, kHelp, QStringLiteral("SupportQQ2"), s("800018292"), std::nullopt},
     };
 }
 

@@ -52,6 +52,11 @@ public:
         PWD,
         UKEY,
         DefaultPassword,
+        // Help: the maker's addresses
+        HomeURL,
+        ManualURL,
+        SupportQQ1,
+        SupportQQ2,
     };
 
     struct KeyInfo

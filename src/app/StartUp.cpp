@@ -6,8 +6,11 @@
 #include "Session.h"
 #include "Settings.h"
 #include "Tdm.h"
+#include "TfrmLogin.h"
+#include "TfrmMain.h"
 #include "TfrmNetConfig.h"
 #include "TfrmSelectDB.h"
+#include "TfrmUI.h"
 #include "TfrmYunConfig.h"
 #include "UpdateCheck.h"
 
@@ -15,20 +18,12 @@
 #include <QDir>
 #include <QLocale>
 #include <QLockFile>
+#include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QToolTip>
 
 namespace {
-QString lockFilePath()
-{
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    QDir().mkpath(dir);
-    return dir + QStringLiteral("/MainApp.lock");
-}
-
 void applyAppearance(QApplication &app)
 {
     app.setApplicationName(QStringLiteral("qcsale"));
@@ -44,70 +39,126 @@ void applyAppearance(QApplication &app)
 }
 } // namespace
 
-int StartUp::run(int argc, char **argv)
+StartUp::StartUp(Prompter &prompter, const QString &appPath, const QString &lockFilePath)
+    : m_prompter(prompter), m_appPath(appPath), m_lockFilePath(lockFilePath)
 {
-    QApplication app(argc, argv);
-    DialogPrompter prompter;
+    useProgramWindows();
+}
 
-    QLockFile instance(lockFilePath());
+QString StartUp::defaultLockFilePath()
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    QDir().mkpath(dir);
+    return dir + QStringLiteral("/MainApp.lock");
+}
+
+void StartUp::useProgramWindows()
+{
+    Prompter &prompter = m_prompter;
+    m_steps.screenSize = [] {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        return screen ? screen->size() : QSize(1024, 768);
+    };
+    m_steps.selectAccountSet = [&prompter](Session &session, Settings &settings) {
+        if (session.DBType == 326 && InstallationFiles::missing(session.AppPath)) {
+            try {
+                WaitScope wait(prompter, QStringLiteral("正在建立账套文件，请稍后......"));
+                InstallationFiles::ensure(session.AppPath, settings.defaultPassword());
+            } catch (const AppError &e) {
+                prompter.ShowError(QStringLiteral("建立账套文件失败。") + e.fullText());
+                return false;
+            }
+        }
+        TfrmSelectDB select(session, settings, prompter);
+        if (!select.prepare())
+            return false;
+        select.exec();
+        return select.CanLogin();
+    };
+    m_steps.createDataModule = [&prompter](Tdm &dm) {
+        if (dm.DataModuleCreate())
+            return true;
+        // In the server modes the user may correct the settings for the next start.
+        if (dm.session().DBType == 929) {
+            TfrmNetConfig config(dm.settings(), prompter);
+            config.exec();
+        } else if (dm.session().DBType == 912) {
+            TfrmYunConfig config(dm.settings(), prompter);
+            config.exec();
+        }
+        return false;
+    };
+    m_steps.checkForUpdate = [](const QString &appPath) {
+        return UpdateCheck(appPath).CheckForUpdate(QStringLiteral("qcxsshd"));
+    };
+    m_steps.login = [&prompter](Tdm &dm) {
+        TfrmLogin login(dm, dm.session(), dm.settings(), prompter);
+        login.exec();
+        return login.CanLogin();
+    };
+    m_steps.mainWindow = [&prompter](Tdm &dm) {
+        TfrmMain main(dm, prompter);
+        main.ShowMPIForm(QStringLiteral("TfrmUI"),
+                         [&main, &prompter] { return new TfrmUI(main, prompter); });
+        main.showMaximized();
+        QApplication::exec();
+        return main.restartRequested();
+    };
+}
+
+int StartUp::run()
+{
+    QLockFile instance(m_lockFilePath);
     instance.setStaleLockTime(0);
     if (!instance.tryLock(0)) {
-        prompter.ShowInfo(QStringLiteral("应用程序已经运行。 "), QStringLiteral("友情提示"));
+        m_prompter.ShowInfo(QStringLiteral("应用程序已经运行。 "), QStringLiteral("友情提示"));
         return 0;
     }
-    applyAppearance(app);
 
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QSize size = screen->size();
-        if (size.width() < 1024 || size.height() < 768)
-            prompter.ShowInfo(
-                QStringLiteral("您的显示器分辨率较小,为了软件显示效果更佳，建议使用高于该"
-                               "分辨率的显示器"),
-                QStringLiteral("友情提示"));
-    }
+    const QSize screen = m_steps.screenSize();
+    if (screen.width() < 1024 || screen.height() < 768)
+        m_prompter.ShowInfo(
+            QStringLiteral("您的显示器分辨率较小,为了软件显示效果更佳，建议使用高于该"
+                           "分辨率的显示器"),
+            QStringLiteral("友情提示"));
 
     Session session;
-    session.AppPath = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-    Settings settings(session.AppPath);
+    session.AppPath = m_appPath;
+    Settings settings(m_appPath);
     session.DBType = 326;
     if (settings.sectionExists(QStringLiteral("SysSet")))
         session.DBType = settings.readInteger(Settings::Key::DBType);
 
-    if (session.DBType == 326 && InstallationFiles::missing(session.AppPath)) {
-        try {
-            WaitScope wait(prompter, QStringLiteral("正在建立账套文件，请稍后......"));
-            InstallationFiles::ensure(session.AppPath, settings.defaultPassword());
-        } catch (const AppError &e) {
-            prompter.ShowError(QStringLiteral("建立账套文件失败。") + e.fullText());
-            return 1;
-        }
-    }
+    if (!m_steps.selectAccountSet(session, settings))
+        return 0;
+    Tdm dm(session, settings, m_prompter);
+    if (!m_steps.createDataModule(dm))
+        return 0;
+    if (m_steps.checkForUpdate(m_appPath))
+        return 0;
+    if (!m_steps.login(dm))
+        return 0;
+    m_restart = m_steps.mainWindow(dm);
+    return 0;
+}
 
+int StartUp::main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    applyAppearance(app);
+    DialogPrompter prompter;
+    bool restart = false;
     {
-        TfrmSelectDB select(session, settings, prompter);
-        if (!select.prepare())
-            return 0;
-        select.exec();
-        if (!select.CanLogin())
-            return 0;
+        StartUp startUp(prompter, QCoreApplication::applicationDirPath() + QLatin1Char('/'),
+                        defaultLockFilePath());
+        startUp.run();
+        restart = startUp.restartRequested();
     }
-
-    Tdm dm(session, settings, prompter);
-    if (!dm.DataModuleCreate()) {
-        // In the server modes the user may correct the settings for the next start.
-        if (session.DBType == 929) {
-            TfrmNetConfig config(settings, prompter);
-            config.exec();
-        } else if (session.DBType == 912) {
-            TfrmYunConfig config(settings, prompter);
-            config.exec();
-        }
-        return 0;
-    }
-
-    if (UpdateCheck(session.AppPath).CheckForUpdate(QStringLiteral("qcxsshd")))
-        return 0;
-
-    // The login window and the main window follow here.
+    // The single-instance lock and the connection are released by now: the new process may
+    // take them.
+    if (restart)
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
     return 0;
 }

@@ -1,8 +1,54 @@
 #pragma once
 
-// The program's start: single instance, formats, account set, data module, update check.
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class Prompter;
+class Settings;
+class Tdm;
+struct Session;
+
+// The program's start, in a fixed order: single instance, formats, resolution notice, connection
+// mode, account set, data module, update check, login, main window. Each step after the single
+// instance check can be replaced, so that the order can be checked without windows.
 class StartUp
 {
 public:
-    static int run(int argc, char **argv);
+    struct Steps
+    {
+        std::function<QSize()> screenSize;
+        // Shows the account-set window; true when an account set was entered.
+        std::function<bool(Session &, Settings &)> selectAccountSet;
+        // Creates the data module's connection and session; false ends the program.
+        std::function<bool(Tdm &)> createDataModule;
+        // True when the updater took over and the program must end.
+        std::function<bool(const QString &appPath)> checkForUpdate;
+        std::function<bool(Tdm &)> login;
+        // Runs the main window until it closes; true when the program is to start again.
+        std::function<bool(Tdm &)> mainWindow;
+    };
+
+    StartUp(Prompter &prompter, const QString &appPath, const QString &lockFilePath);
+
+    // The windows and services of the real program.
+    Steps &steps() { return m_steps; }
+    // Runs the sequence; returns the process exit code.
+    int run();
+    // Whether the main window asked to start the program again (after run()).
+    bool restartRequested() const { return m_restart; }
+
+    static QString defaultLockFilePath();
+    // The program's entry point.
+    static int main(int argc, char **argv);
+
+private:
+    void useProgramWindows();
+
+    Prompter &m_prompter;
+    QString m_appPath;
+    QString m_lockFilePath;
+    Steps m_steps;
+    bool m_restart = false;
 };

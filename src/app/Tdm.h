@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConnectionParams.h"
+#include "UserPermissions.h"
 
 #include <QDate>
 #include <QObject>
@@ -82,6 +83,9 @@ public:
     // Tests fix "today" of the numbering.
     void setToday(std::function<QDate()> today) { m_today = std::move(today); }
 
+    // The logged-in operator's permission rows, read by MenuPop at login.
+    UserPermissions &permissions() { return m_permissions; }
+
     Session &session() { return m_session; }
     Settings &settings() { return m_settings; }
     Prompter &prompter() { return m_prompter; }
@@ -101,4 +105,5 @@ private:
     bool m_offline = false;
     QString m_failurePrefix;
     std::function<QDate()> m_today;
+    UserPermissions m_permissions;
 };

@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,27 +27,14 @@ TfrmAddDB::TfrmAddDB(AccountSetService &sets, Prompter &prompter, const QString 
     m_edtNote->setMaxLength(FieldLengths::Note);
 
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("账套名称："), m_edtName);
-    form->addRow(QStringLiteral("账套说明："), m_edtNote);
+    addFormRow(form, QStringLiteral("账套名称："), m_edtName);
+    addFormRow(form, QStringLiteral("账套说明："), m_edtNote);
 
-    auto *btnOK = new QPushButton(QStringLiteral("确定(&Y)"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    auto *btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnOK->setAutoDefault(false);
-    btnCancel->setAutoDefault(false);
+    QPushButton *btnOK = addButton(QStringLiteral("btnOK"), QStringLiteral("确定(&Y)"));
+    QPushButton *btnCancel = addButton(QStringLiteral("btnCancel"), QStringLiteral("取消(&C)"));
     connect(btnOK, &QPushButton::clicked, this, &TfrmAddDB::save);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addSpacing(8);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setBodyAndButtons(form, {btnOK, btnCancel})->setSizeConstraint(QLayout::SetFixedSize);
     m_edtName->setMinimumWidth(280);
 }
 

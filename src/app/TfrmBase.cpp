@@ -3,11 +3,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDateTimeEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
 namespace {
 const char *const kOwnEnter = "qcsaleOwnEnterAction";
@@ -22,6 +26,34 @@ TfrmBase::TfrmBase(QWidget *parent) : QDialog(parent)
 void TfrmBase::setOwnEnterAction(QWidget *field)
 {
     field->setProperty(kOwnEnter, true);
+}
+
+QPushButton *TfrmBase::addButton(const QString &name, const QString &caption)
+{
+    auto *button = new QPushButton(caption, this);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+void TfrmBase::addFormRow(QFormLayout *form, const QString &caption, QWidget *field)
+{
+    auto *label = new QLabel(caption, this);
+    label->setBuddy(field);
+    form->addRow(label, field);
+}
+
+QVBoxLayout *TfrmBase::setBodyAndButtons(QLayout *body, const QList<QPushButton *> &buttons)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    for (QPushButton *b : buttons)
+        row->addWidget(b);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(body);
+    layout->addSpacing(8);
+    layout->addLayout(row);
+    return layout;
 }
 
 bool TfrmBase::eventFilter(QObject *watched, QEvent *event)

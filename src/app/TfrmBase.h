@@ -5,6 +5,11 @@
 // Root of the program's windows: Enter moves the focus to the next control, as Tab does, except
 // on buttons (Enter presses them), in multi-line text fields, and in fields marked with
 // setOwnEnterAction() because Enter runs an action of their own.
+class QFormLayout;
+class QLayout;
+class QPushButton;
+class QVBoxLayout;
+
 class TfrmBase : public QDialog
 {
     Q_OBJECT
@@ -23,6 +28,14 @@ public:
     static void SetViewMode(QWidget *window);
 
 protected:
+    // A push button with its caption and object name. Only a window's own Enter handling presses
+    // buttons: they are never pressed as the window's default by Enter in a field.
+    QPushButton *addButton(const QString &name, const QString &caption);
+    // A caption and its field as one row of a form; the caption is the field's buddy.
+    void addFormRow(QFormLayout *form, const QString &caption, QWidget *field);
+    // The window's layout: the body on top, the buttons in a row at the bottom right.
+    QVBoxLayout *setBodyAndButtons(QLayout *body, const QList<QPushButton *> &buttons);
+
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -1,0 +1,170 @@
+#include "BackupClient.h"
+
+#include "AppError.h"
+
+#include <QElapsedTimer>
+#include <QTcpSocket>
+#include <limits>
+#include <new>
+#include <utility>
+
+namespace {
+// A packed backup is held in memory in one piece and its length field has 32 bits.
+constexpr qint64 MaxDownloadSize = std::numeric_limits<qint32>::max();
+
+class Connection
+{
+public:
+    Connection(const QString &host, quint16 port, int connectTimeoutMs, int readTimeoutMs)
+        : m_host(host.trimmed()), m_port(port), m_readTimeoutMs(readTimeoutMs)
+    {
+        m_socket.connectToHost(m_host, m_port);
+        if (!m_socket.waitForConnected(connectTimeoutMs)) {
+            if (m_socket.error() == QAbstractSocket::SocketTimeoutError)
+                throw AppError(QStringLiteral("连接服务器 %1:%2 超时。").arg(m_host).arg(m_port));
+            throw AppError(m_socket.errorString());
+        }
+    }
+    ~Connection()
+    {
+        m_socket.disconnectFromHost();
+        if (m_socket.state() != QAbstractSocket::UnconnectedState)
+            m_socket.waitForDisconnected(1000);
+    }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    void writeLine(const QString &text)
+    {
+        m_socket.write(text.toUtf8() + "\r\n");
+        while (m_socket.bytesToWrite() > 0) {
+            if (!m_socket.waitForBytesWritten(m_readTimeoutMs))
+                throw AppError(m_socket.errorString());
+        }
+    }
+
+    // One line without its CR LF. A peer that sends its line and closes at once still counts.
+    QByteArray readLine()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            const qsizetype end = m_buffer.indexOf('\n');
+            if (end >= 0) {
+                QByteArray line = m_buffer.left(end);
+                m_buffer.remove(0, end + 1);
+                while (line.endsWith('\r'))
+                    line.chop(1);
+                return line;
+            }
+            if (!waitForMore(clock)) {
+                if (!m_buffer.isEmpty()) {
+                    QByteArray line = std::exchange(m_buffer, QByteArray());
+                    while (line.endsWith('\r'))
+                        line.chop(1);
+                    return line;
+                }
+                throw closedError();
+            }
+        }
+    }
+
+    QByteArray readExactly(qint64 count)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (m_buffer.size() < count) {
+            if (!waitForMore(clock))
+                throw closedError();
+        }
+        QByteArray block = m_buffer.left(count);
+        m_buffer.remove(0, count);
+        return block;
+    }
+
+private:
+    // Waits for more bytes within the read time-out (counted from the start of the read).
+    // Returns false when the peer closed the connection; throws on a time-out.
+    bool waitForMore(const QElapsedTimer &clock)
+    {
+        for (;;) {
+            if (m_socket.bytesAvailable() > 0) {
+                m_buffer += m_socket.readAll();
+                return true;
+            }
+            if (m_socket.state() != QAbstractSocket::ConnectedState)
+                return false;
+            const qint64 left = m_readTimeoutMs - clock.elapsed();
+            if (left <= 0)
+                throw AppError(
+                    QStringLiteral("读取服务器 %1:%2 的回复超时。").arg(m_host).arg(m_port));
+            if (!m_socket.waitForReadyRead(int(left)) && m_socket.bytesAvailable() == 0 &&
+                m_socket.error() != QAbstractSocket::SocketTimeoutError)
+                return false;
+        }
+    }
+    AppError closedError() const
+    {
+        return AppError(QStringLiteral("服务器 %1:%2 断开了连接。").arg(m_host).arg(m_port));
+    }
+
+    QTcpSocket m_socket;
+    QString m_host;
+    quint16 m_port;
+    int m_readTimeoutMs;
+    QByteArray m_buffer;
+};
+// Tells the server that the exchange is over, even after a failure.
+void sayEnd(Connection &connection)
+{
+    try {
+        connection.writeLine(QStringLiteral("END"));
+    } catch (const AppError &) {
+        // The connection is already broken: the first error is the one to report.
+    }
+}
+} // namespace
+
+BackupClient::BackupClient(const QString &host, quint16 port, int connectTimeoutMs,
+                           int readTimeoutMs)
+    : m_host(host), m_port(port), m_connectTimeoutMs(connectTimeoutMs),
+      m_readTimeoutMs(readTimeoutMs)
+{}
+
+QString BackupClient::requestServerBackup(const QString &dbName) const
+{
+    Connection connection(m_host, m_port, m_connectTimeoutMs, m_readTimeoutMs);
+    connection.writeLine(QStringLiteral("bak") + dbName);
+    return QString::fromUtf8(connection.readLine());
+}
+
+QByteArray BackupClient::downloadPackedBackup(const QString &dbName, const Progress &progress) const
+{
+    Connection connection(m_host, m_port, m_connectTimeoutMs, m_readTimeoutMs);
+    QByteArray data;
+    try {
+        connection.writeLine(QStringLiteral("DBK") + dbName);
+        const QByteArray sizeLine = connection.readLine().trimmed();
+        bool ok = false;
+        const qint64 total = sizeLine.toLongLong(&ok);
+        if (!ok || total <= 0 || total > MaxDownloadSize)
+            throw AppError(QStringLiteral("服务器返回的备份文件大小无效：") +
+                           QString::fromUtf8(sizeLine.left(100)));
+        if (progress)
+            progress(0, total);
+        while (data.size() < total) {
+            connection.writeLine(QString::number(data.size()));
+            data += connection.readExactly(qMin<qint64>(total - data.size(), BlockSize));
+            if (progress)
+                progress(data.size(), total);
+        }
+    } catch (const AppError &) {
+        sayEnd(connection);
+        throw;
+    } catch (const std::bad_alloc &) {
+        sayEnd(connection);
+        throw AppError(QStringLiteral("内存不足，无法接收服务器的备份文件。"));
+    }
+    connection.writeLine(QStringLiteral("END"));
+    return data;
+}

@@ -1,0 +1,109 @@
+#include "BackupCommands.h"
+
+#include "AppError.h"
+#include "Prompter.h"
+#include "Session.h"
+#include "Tdm.h"
+
+#include <QDir>
+
+namespace {
+bool isAdmin(const Session &session)
+{
+    return session.CurrentUserCode == QStringLiteral("admin");
+}
+} // namespace
+
+BackupCommands::BackupCommands(Tdm &tdm, Prompter &prompter)
+    : m_tdm(tdm), m_prompter(prompter), m_service(tdm),
+      m_clock([] { return QDateTime::currentDateTime(); })
+{}
+
+BackupClient BackupCommands::client(const QString &host) const
+{
+    return BackupClient(host, m_port, m_connectTimeoutMs, m_readTimeoutMs);
+}
+
+void BackupCommands::setTimeouts(int connectMs, int readMs)
+{
+    m_connectTimeoutMs = connectMs;
+    m_readTimeoutMs = readMs;
+}
+
+void BackupCommands::mmBackup()
+{
+    const int dbType = m_tdm.session().DBType;
+    if (dbType == 929) {
+        serverBackup();
+        return;
+    }
+    if (dbType == 912)
+        return;
+
+    const QString dir = m_service.defaultBackupDir();
+    QDir().mkpath(dir);
+    if (!m_service.accountSetExists()) {
+        m_prompter.ShowError(QStringLiteral("源数据文件已经不存在，备份数据失败"));
+        return;
+    }
+    const QString name =
+        m_prompter.saveFileName(QStringLiteral("备份当前帐套"),
+                                QStringLiteral("栖川软件账套文件 (*.fbz)"), dir + QLatin1Char('/'));
+    if (!name.isEmpty()) {
+        BackupOutcome result;
+        {
+            WaitScope wait(m_prompter);
+            result = m_service.backupTo(name);
+        }
+        result.showWith(m_prompter);
+    }
+    reconnect();
+}
+
+void BackupCommands::mmRest()
+{
+    if (m_tdm.session().DBType == 929 || m_tdm.session().DBType == 912) {
+        m_prompter.ShowWarning(
+            QStringLiteral("提示：网络版请在服务器端的帐套管理程序中恢复帐套信息。"));
+        return;
+    }
+    QDir().mkpath(m_service.defaultBackupDir());
+    const QString name = m_prompter.openFileName(QStringLiteral("恢复当前帐套文件"),
+                                                 QStringLiteral("栖川软件账套文件 (*.fdb *.fbz)"));
+    if (!name.isEmpty()) {
+        BackupOutcome result;
+        {
+            WaitScope wait(m_prompter);
+            result = m_service.restoreFrom(name);
+        }
+        result.showWith(m_prompter);
+    }
+    reconnect();
+}
+
+void BackupCommands::serverBackup()
+{
+    const Session &session = m_tdm.session();
+    if (!isAdmin(session)) {
+        m_prompter.ShowInfo(adminOnlyText());
+        return;
+    }
+    QString report;
+    try {
+        WaitScope wait(m_prompter);
+        report = client(session.ServerIP).requestServerBackup(session.CurrentDBName);
+    } catch (const AppError &e) {
+        m_prompter.ShowError(e.fullText());
+        return;
+    }
+    m_prompter.ShowInfo(report);
+}
+
+void BackupCommands::reconnect()
+{
+    try {
+        m_service.reopenConnection();
+    } catch (const AppError &e) {
+        m_prompter.ShowError(e.fullText());
+    }
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Prompter.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+class Tdm;
+
+// What an operation of BackupService has to tell the user: the kind of message and its text.
+struct BackupOutcome
+{
+    Prompter::MessageKind kind = Prompter::MessageKind::Info;
+    QString text;
+    bool succeeded = false;
+
+    void showWith(Prompter &prompter) const;
+};
+
+// File backups of the open account set in the local mode, and writing a downloaded backup.
+// Nothing here shows a window: each operation returns the message the user is to see.
+//
+// Files are never left half-written under a name the user sees: new files are written under a
+// temporary name in the same folder and renamed when complete. The open account set is replaced
+// only by a file that the engine has opened and read.
+class BackupService
+{
+public:
+    explicit BackupService(Tdm &tdm);
+
+    // data/<account set>.FDB
+    QString accountSetPath() const;
+    // The program's own backup folder, where the file dialogs start.
+    QString defaultBackupDir() const;
+    bool accountSetExists() const;
+
+    // The names of a manual backup chosen as `chosen`: the temporary database copy and the packed
+    // backup. "x" and "x.fbz" give x.FDB and x.fbz; "x.fdb" gives x.fdb and x.fbz.
+    struct ManualNames
+    {
+        QString copy;
+        QString backup;
+    };
+    static ManualNames manualNames(const QString &chosen);
+    // "DBK_" + name + "_Dbak" + yyyyMMddHHmmss + ".fbz", the name of a hosted download.
+    static QString downloadName(const QString &dbName, const QDateTime &now);
+
+    // Closes the account-set connection so that its file is consistent and may be replaced; the
+    // connection stays registered, so later use reopens it.
+    void closeConnection();
+    // Opens it again. Throws AppError("连接到账套文件失败。", the engine's message).
+    void reopenConnection();
+
+    // A manual backup to the name the user chose. Closes the connection and leaves it closed.
+    BackupOutcome backupTo(const QString &chosenName);
+    // The backup made when the program is left: into AutoDir, or into the program's backup folder
+    // when AutoDir is blank, named after the time. Closes the connection and leaves it closed.
+    BackupOutcome exitBackup(const QDateTime &now);
+    // Copies a backup (".fbz") or a database file over the open account set. Closes the
+    // connection once the source has proved readable, and leaves it closed.
+    BackupOutcome restoreFrom(const QString &fileName);
+
+    // Unpacks a downloaded backup and writes the database to the target. Throws AppError.
+    static void saveDownload(QByteArray packed, const QString &target);
+
+private:
+    bool packCopy(const QString &copy, const QString &backup) const;
+
+    Tdm &m_tdm;
+};

@@ -1,0 +1,54 @@
+#include "TfrmAbout.h"
+
+#include "AppVersion.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+TfrmAbout::TfrmAbout(const QString &homeUrl, QWidget *parent) : TfrmBase(parent)
+{
+    setObjectName(QStringLiteral("TfrmAbout"));
+    setWindowTitle(QStringLiteral("关于"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setStyleSheet(QStringLiteral("TfrmAbout { background: white; border: 1px solid #77b9f9; }"));
+    setFixedSize(420, 220);
+
+    auto *close = new QPushButton(QStringLiteral("X"), this);
+    close->setObjectName(QStringLiteral("btnX"));
+    close->setFlat(true);
+    close->setFixedSize(30, 30);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *product = new QLabel(QStringLiteral("栖川销售送货单打印软件"), this);
+    product->setObjectName(QStringLiteral("lbProduct"));
+    product->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold; color: #238cf5;"));
+    auto *version = new QLabel(QStringLiteral("v") + AppVersion::full(), this);
+    version->setObjectName(QStringLiteral("lbVersion"));
+    auto *link = new QLabel(
+        QStringLiteral("<a href=\"%1\">官方网站</a>").arg(homeUrl.toHtmlEscaped()), this);
+    link->setObjectName(QStringLiteral("lbUrl"));
+    link->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    connect(link, &QLabel::linkActivated, this,
+            [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); });
+    auto *ok = new QPushButton(QStringLiteral("确定"), this);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto *top = new QHBoxLayout;
+    top->addStretch();
+    top->addWidget(close);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(link);
+    bottom->addStretch();
+    bottom->addWidget(ok);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(product, 0, Qt::AlignCenter);
+    layout->addWidget(version, 0, Qt::AlignCenter);
+    layout->addStretch();
+    layout->addLayout(bottom);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class BackupCommands;
+class Prompter;
+class QAction;
+class QLabel;
+class QTabWidget;
+class Tdm;
+
+// The main window: title, main menu, status bar and one tab per open module window, the home
+// page first. A command that opens a window already open brings its tab forward.
+class TfrmMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    using Factory = std::function<QWidget *()>;
+    using Command = std::function<void()>;
+
+    TfrmMain(Tdm &dm, Prompter &prompter, QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    static QString homeCaption() { return QStringLiteral("软件首页"); }
+
+    // Opens the module window of `key` in a tab, or activates its tab when it is open.
+    void ShowMPIForm(const QString &key, const Factory &create);
+    // Removes the tab of a closing module window.
+    void CloseMPISheet(QWidget *page);
+
+    // The main-menu command of that item name (second or third level), or null.
+    QAction *command(const QString &itemName) const;
+    // Runs a command when it is enabled; false when it is not.
+    bool runCommand(const QString &itemName);
+    // Gives a command its action; a command without one stays disabled.
+    void setCommand(const QString &itemName, Command action);
+
+    // Asked before the window closes (the exit window); true lets it close.
+    void setExitConfirmation(std::function<bool()> confirm) { m_confirmExit = std::move(confirm); }
+    bool restartRequested() const { return m_restart; }
+
+    QTabWidget *tabs() const { return m_tabs; }
+    QWidget *moduleWindow(int tabIndex) const;
+    void closeAllPages();
+    void restart();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildMenu();
+    void buildStatusBar();
+    void refreshGroups();
+    void updateTabStrip();
+    void openUrl(const QString &url);
+    void openQQ(const QString &number);
+    void showStartTip();
+
+    Tdm &m_dm;
+    Prompter &m_prompter;
+    std::unique_ptr<BackupCommands> m_backup;
+    QTabWidget *m_tabs = nullptr;
+    QHash<QString, QPointer<QWidget>> m_windows;
+    QHash<QString, Command> m_commands;
+    std::function<bool()> m_confirmExit;
+    bool m_restart = false;
+    bool m_tipChecked = false;
+};

@@ -1,0 +1,627 @@
+#include "AppError.h"
+#include "AppFixture.h"
+#include "BackupClient.h"
+#include "BackupCommands.h"
+#include "BackupPacking.h"
+#include "BackupService.h"
+#include "Tdm.h"
+#include "TfrmClose.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSemaphore>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QtEndian>
+#include <functional>
+
+namespace {
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(data), data.size());
+}
+
+QByteArray noise(qsizetype size, quint32 seed)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    QRandomGenerator random(seed);
+    for (char &c : data)
+        c = char(random.bounded(256));
+    return data;
+}
+
+QByteArray packed(QByteArray data)
+{
+    if (!PackStream(data))
+        qFatal("packing test data failed");
+    return data;
+}
+
+// Every file in a folder, hidden ones included: a temporary file left behind shows up here.
+QStringList filesIn(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// A backup service on loopback, served from its own thread by a script, so that the blocking
+// client under test has a peer. Every line the peer reads is recorded.
+class ScriptedPeer : public QThread
+{
+public:
+    using Script = std::function<void(ScriptedPeer &peer, QTcpSocket &socket)>;
+
+    explicit ScriptedPeer(Script script) : m_script(std::move(script)) {}
+    ~ScriptedPeer() override { wait(); }
+
+    quint16 port = 0;
+    QList<QByteArray> lines;
+
+    // The server lives entirely in the peer's thread: the client's thread may run an event loop
+    // (the exit window lets events through during a download) and must never touch it.
+    void startListening()
+    {
+        start();
+        m_listening.acquire();
+        QVERIFY(port != 0);
+    }
+
+    QByteArray readLine(QTcpSocket &socket)
+    {
+        while (!m_buffer.contains('\n')) {
+            if (!socket.waitForReadyRead(5000))
+                return QByteArray();
+            m_buffer += socket.readAll();
+        }
+        const qsizetype end = m_buffer.indexOf('\n');
+        QByteArray line = m_buffer.left(end + 1);
+        m_buffer.remove(0, end + 1);
+        lines << line;
+        return line.trimmed();
+    }
+
+    static void send(QTcpSocket &socket, const QByteArray &data)
+    {
+        socket.write(data);
+        while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(5000)) {
+        }
+    }
+
+    // Serves a packed backup the way the hosting server does.
+    static Script servingDownload(QByteArray packedData)
+    {
+        return [packedData](ScriptedPeer &peer, QTcpSocket &socket) {
+            peer.readLine(socket); // DBK + name
+            send(socket, QByteArray::number(packedData.size()) + "\r\n");
+            qsizetype sent = 0;
+            for (;;) {
+                const QByteArray line = peer.readLine(socket);
+                if (line.isEmpty() || line == "END")
+                    return;
+                if (line.toLongLong() != sent)
+                    return; // the client lost count: stop serving
+                const QByteArray block = packedData.mid(sent, BackupClient::BlockSize);
+                send(socket, block);
+                sent += block.size();
+            }
+        };
+    }
+
+protected:
+    void run() override
+    {
+        QTcpServer server;
+        if (server.listen(QHostAddress::LocalHost))
+            port = server.serverPort();
+        m_listening.release();
+        if (port == 0 || !server.waitForNewConnection(5000))
+            return;
+        QTcpSocket *socket = server.nextPendingConnection();
+        m_script(*this, *socket);
+        socket->disconnectFromHost();
+        if (socket->state() != QAbstractSocket::UnconnectedState)
+            socket->waitForDisconnected(1000);
+        delete socket;
+    }
+
+private:
+    Script m_script;
+    QSemaphore m_listening;
+    QByteArray m_buffer;
+};
+} // namespace
+
+class TestBackup : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AppFixture> fx;
+    std::unique_ptr<Tdm> dm;
+    std::unique_ptr<BackupCommands> commands;
+
+    QString dataDir() const { return fx->appPath + "data"; }
+    QString backupDir() const { return fx->appPath + "Backup"; }
+
+    void addEmployee(const QString &name)
+    {
+        dm->exec("INSERT INTO ZLEMPLOYEE (EMPCODE, EMPNAME) VALUES (?, ?)", {name, name});
+    }
+    // Read through the data module's own connection, so it also proves the connection works.
+    QStringList employees()
+    {
+        QStringList names;
+        QSqlQuery q = dm->exec("SELECT EMPNAME FROM ZLEMPLOYEE ORDER BY EMPNAME");
+        while (q.next())
+            names << q.value(0).toString();
+        return names;
+    }
+    bool connectionOpen() const
+    {
+        return QSqlDatabase::database(Tdm::ConnectionName, false).isOpen();
+    }
+    // The data folder holds only what the installation put there: no restore leftovers.
+    void verifyDataFolderClean()
+    {
+        QCOMPARE(filesIn(dataDir()), QStringList({"MUTILDB.FDB", "qcSale.FDB", "默认账套.FDB"}));
+    }
+    // Makes a backup of the account set as it is now and returns its name.
+    QString backupNow(const QString &name)
+    {
+        const QString chosen = backupDir() + "/" + name;
+        fx->prompter.fileNames.enqueue(chosen);
+        commands->mmBackup();
+        return BackupService::manualNames(chosen).backup;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        fx = std::make_unique<AppFixture>();
+        dm = std::make_unique<Tdm>(fx->session, *fx->settings, fx->prompter);
+        QVERIFY2(dm->DataModuleCreate(), qPrintable(fx->prompter.lastText()));
+        fx->session.CurrentUserCode = "admin";
+        commands = std::make_unique<BackupCommands>(*dm, fx->prompter);
+        commands->setClock([] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)); });
+        commands->setTimeouts(2000, 2000);
+        fx->prompter.clear();
+    }
+    void cleanup()
+    {
+        commands.reset();
+        dm.reset();
+        fx.reset();
+    }
+
+    void packRoundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("one byte") << QByteArray(1, '\0');
+        QTest::newRow("text") << QStringLiteral("栖川销售送货单").toUtf8();
+        QTest::newRow("incompressible") << noise(200000, 7);
+        QTest::newRow("zeros") << QByteArray(3 << 20, '\0');
+    }
+    void packRoundTrip()
+    {
+        QFETCH(QByteArray, data);
+        QByteArray stream = data;
+        QVERIFY(PackStream(stream));
+        // The length, little-endian, then the two-byte header of a zlib stream at level 9.
+        QCOMPARE(qFromLittleEndian<quint32>(stream.constData()), quint32(data.size()));
+        QCOMPARE(stream.mid(4, 2), QByteArray("\x78\xDA"));
+        QVERIFY(UnpackStream(stream));
+        QCOMPARE(stream, data);
+    }
+
+    void unpackRefusesDamage_data()
+    {
+        const QByteArray good = packed(noise(50000, 3));
+        QByteArray longer = good;
+        qToLittleEndian<quint32>(50001, longer.data());
+        QByteArray shorter = good;
+        qToLittleEndian<quint32>(49999, shorter.data());
+        QByteArray flipped = good;
+        flipped[good.size() / 2] = char(flipped[good.size() / 2] ^ 0x10);
+        QByteArray huge = packed(QByteArray("x"));
+        qToLittleEndian<quint32>(0x7fffffff, huge.data());
+
+        QTest::addColumn<QByteArray>("stream");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("length only") << good.left(4);
+        QTest::newRow("truncated") << good.left(good.size() - 10);
+        QTest::newRow("trailing bytes") << good + "junk";
+        QTest::newRow("length too large") << longer;
+        QTest::newRow("length too small") << shorter;
+        QTest::newRow("flipped bit") << flipped;
+        // A damaged header must not make the program reserve 2 GB for it.
+        QTest::newRow("absurd length") << huge;
+        QTest::newRow("not zlib") << QByteArray("\x10\0\0\0plain text here!", 20);
+    }
+    void unpackRefusesDamage()
+    {
+        QFETCH(QByteArray, stream);
+        const QByteArray before = stream;
+        QVERIFY(!UnpackStream(stream));
+        QCOMPARE(stream, before);
+    }
+
+    void packRefusesEmpty()
+    {
+        QByteArray empty;
+        QVERIFY(!PackStream(empty));
+        QVERIFY(empty.isEmpty());
+    }
+
+    void backupThenRestoreFbz()
+    {
+        addEmployee("甲");
+        const QString backup = backupNow("x");
+        QCOMPARE(fx->prompter.texts(), QStringList{"已成功备份当前账套。"});
+        QCOMPARE(backup, backupDir() + "/x.fbz");
+        // Only the packed file stays: neither the database copy nor a temporary file.
+        QCOMPARE(filesIn(backupDir()), QStringList{"x.fbz"});
+        QByteArray content = readAll(backup);
+        const quint32 length = qFromLittleEndian<quint32>(content.constData());
+        QVERIFY(UnpackStream(content));
+        QCOMPARE(quint32(content.size()), length);
+        QVERIFY(content.size() >= 16384);
+        QCOMPARE(employees(), QStringList{"甲"});
+
+        addEmployee("乙");
+        fx->prompter.clear();
+        fx->prompter.fileNames.enqueue("  " + backup + " ");
+        commands->mmRest();
+        QCOMPARE(fx->prompter.texts(), QStringList{"数据恢复成功，请重新启动本软件。"});
+        QCOMPARE(fx->prompter.waitDepth, 0);
+        QVERIFY(connectionOpen());
+        QCOMPARE(employees(), QStringList{"甲"});
+        verifyDataFolderClean();
+        QCOMPARE(filesIn(backupDir()), QStringList{"x.fbz"});
+    }
+
+    void restorePlainDatabaseFile()
+    {
+        // The template is an account set without employees.
+        const QString plain = fx->appPath + "旧账套.fdb";
+        QVERIFY(QFile::copy(dataDir() + "/qcSale.FDB", plain));
+        const QByteArray original = readAll(plain);
+        addEmployee("甲");
+
+        fx->prompter.fileNames.enqueue(plain);
+        commands->mmRest();
+        QCOMPARE(fx->prompter.texts(), QStringList{"数据恢复成功，请重新启动本软件。"});
+        QCOMPARE(employees(), QStringList());
+        // The user's file is copied, never opened by the engine or changed.
+        QCOMPARE(readAll(plain), original);
+        verifyDataFolderClean();
+    }
+
+    void restoreRefusesUnreadableSource_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        const QByteArray good = packed(noise(40000, 9));
+        QTest::newRow("missing") << "无此文件.fbz" << QByteArray() << "源文件不存在。";
+        QTest::newRow("garbage fbz") << "坏.fbz" << noise(5000, 1) << "恢复失败。";
+        QTest::newRow("truncated fbz") << "截断.FBZ" << good.left(good.size() / 2) << "恢复失败。";
+        // Packs and unpacks fine, but is no database: it must not become the account set.
+        QTest::newRow("packed non-database") << "假.fbz" << good << "恢复失败。";
+        QTest::newRow("non-database fdb") << "假.fdb" << noise(65536, 2) << "恢复失败。";
+    }
+    void restoreRefusesUnreadableSource()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        const QString path = fx->appPath + name;
+        if (!content.isEmpty())
+            writeAll(path, content);
+        addEmployee("甲");
+
+        fx->prompter.fileNames.enqueue(path);
+        commands->mmRest();
+        QCOMPARE(fx->prompter.texts(), QStringList{message});
+        QCOMPARE(fx->prompter.messages.last().kind, Prompter::MessageKind::Error);
+        QCOMPARE(employees(), QStringList{"甲"});
+        verifyDataFolderClean();
+    }
+
+    void cancelledDialogsKeepTheConnection()
+    {
+        commands->mmBackup();
+        commands->mmRest();
+        QVERIFY(fx->prompter.messages.isEmpty());
+        QVERIFY(connectionOpen());
+        QVERIFY(filesIn(backupDir()).isEmpty());
+    }
+
+    void backupRefusals()
+    {
+        // An existing database copy is never overwritten.
+        QDir().mkpath(backupDir());
+        writeAll(backupDir() + "/y.FDB", "mine");
+        backupNow("y");
+        QCOMPARE(fx->prompter.texts(),
+                 QStringList{"数据备份失败，可能指定目录下已存在相同文件名的数据文件。"});
+        QCOMPARE(readAll(backupDir() + "/y.FDB"), QByteArray("mine"));
+        QVERIFY(!QFile::exists(backupDir() + "/y.fbz"));
+        QVERIFY(connectionOpen());
+
+        // An existing packed file is replaced; a name chosen with the extension keeps it.
+        writeAll(backupDir() + "/z.fbz", "old");
+        fx->prompter.clear();
+        QCOMPARE(backupNow("z.fbz"), backupDir() + "/z.fbz");
+        QCOMPARE(fx->prompter.texts(), QStringList{"已成功备份当前账套。"});
+        QByteArray content = readAll(backupDir() + "/z.fbz");
+        QVERIFY(UnpackStream(content));
+        QCOMPARE(filesIn(backupDir()), QStringList({"y.FDB", "z.fbz"}));
+
+        // A vanished account-set file is reported before the user is asked for a name.
+        fx->session.CurrentDBName = "不存在";
+        fx->prompter.clear();
+        fx->prompter.fileNames.enqueue(backupDir() + "/w");
+        commands->mmBackup();
+        QCOMPARE(fx->prompter.texts(), QStringList{"源数据文件已经不存在，备份数据失败"});
+        QCOMPARE(fx->prompter.fileNames.size(), 1);
+    }
+
+    void exitWindowButtons()
+    {
+        TfrmClose stay(*commands);
+        stay.findChild<QPushButton *>("btnX")->click();
+        QVERIFY(!stay.FisClose());
+        QCOMPARE(stay.result(), int(QDialog::Rejected));
+
+        TfrmClose leave(*commands);
+        QVERIFY(leave.FisClose());
+        leave.findChild<QPushButton *>("btnClose")->click();
+        QVERIFY(leave.FisClose());
+        QVERIFY(fx->prompter.messages.isEmpty());
+        QVERIFY(filesIn(backupDir()).isEmpty());
+    }
+
+    void exitBackup_data()
+    {
+        QTest::addColumn<QString>("autoDir");
+        QTest::addColumn<bool>("existingCopy");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("message");
+        const QString stamp = "2024-03-05 14_07_09";
+        QTest::newRow("empty AutoDir") << "" << false << "Backup/" + stamp + ".fbz"
+                                       << "数据已成功备份至：";
+        QTest::newRow("chosen AutoDir") << "我的备份" << false << "我的备份/" + stamp + ".fbz"
+                                        << "数据已成功备份至：";
+        QTest::newRow("missing AutoDir")
+            << "没有这个目录" << false << QString()
+            << "指定的备份目录不存在，请在系统管理-系统设置窗口重新设置备份目录。";
+        QTest::newRow("copy exists")
+            << "我的备份" << true << QString() << "本次备份不成功，请在系统管理页面手工备份数据。";
+    }
+    void exitBackup()
+    {
+        QFETCH(QString, autoDir);
+        QFETCH(bool, existingCopy);
+        QFETCH(QString, written);
+        QFETCH(QString, message);
+        QDir().mkpath(fx->appPath + "我的备份");
+        if (existingCopy)
+            writeAll(fx->appPath + "我的备份/2024-03-05 14_07_09.FDB", "x");
+        fx->session.AutoDir = autoDir.isEmpty() ? QString() : fx->appPath + autoDir;
+        addEmployee("甲");
+
+        TfrmClose w(*commands);
+        w.findChild<QPushButton *>("btnBackup")->click();
+        // Whatever became of the backup, the program ends.
+        QVERIFY(w.FisClose());
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(fx->prompter.messages.size(), 1);
+        QVERIFY2(fx->prompter.lastText().startsWith(message), qPrintable(fx->prompter.lastText()));
+        if (written.isEmpty()) {
+            QVERIFY(filesIn(fx->appPath + "Backup").isEmpty());
+            QCOMPARE(filesIn(fx->appPath + "我的备份").size(), existingCopy ? 1 : 0);
+            return;
+        }
+        const QString path = fx->appPath + written;
+        QCOMPARE(fx->prompter.lastText(), message + path);
+        QCOMPARE(filesIn(QFileInfo(path).path()), QStringList{QFileInfo(path).fileName()});
+
+        // The copy was taken with the connection closed; it restores to the same data.
+        addEmployee("乙");
+        fx->prompter.clear();
+        fx->prompter.fileNames.enqueue(path);
+        commands->mmRest();
+        QCOMPARE(fx->prompter.lastText(), QStringLiteral("数据恢复成功，请重新启动本软件。"));
+        QCOMPARE(employees(), QStringList{"甲"});
+    }
+
+    void serverModes()
+    {
+        fx->session.DBType = 929;
+        fx->session.ServerIP = "127.0.0.1";
+        ScriptedPeer peer([](ScriptedPeer &p, QTcpSocket &socket) {
+            p.readLine(socket);
+            ScriptedPeer::send(socket, QStringLiteral("备份成功：/srv/默认账套.fbk\r\n").toUtf8());
+        });
+        peer.startListening();
+        commands->setServicePort(peer.port);
+        commands->mmBackup();
+        peer.wait();
+        QCOMPARE(peer.lines, QList<QByteArray>{QStringLiteral("bak默认账套\r\n").toUtf8()});
+        QCOMPARE(fx->prompter.texts(), QStringList{"备份成功：/srv/默认账套.fbk"});
+
+        // The exit window sends the same request.
+        ScriptedPeer again([](ScriptedPeer &p, QTcpSocket &socket) {
+            p.readLine(socket);
+            ScriptedPeer::send(socket, "OK\r\n");
+        });
+        again.startListening();
+        commands->setServicePort(again.port);
+        fx->prompter.clear();
+        TfrmClose w(*commands);
+        w.backupAndClose();
+        again.wait();
+        QCOMPARE(again.lines.size(), 1);
+        QCOMPARE(fx->prompter.texts(), QStringList{"OK"});
+        QVERIFY(w.FisClose());
+
+        // Restoring belongs to the server's own tools.
+        fx->prompter.clear();
+        commands->mmRest();
+        QCOMPARE(fx->prompter.texts(),
+                 QStringList{"提示：网络版请在服务器端的帐套管理程序中恢复帐套信息。"});
+
+        // Only admin may ask; the server is not contacted for anyone else.
+        QTcpServer untouched;
+        QVERIFY(untouched.listen(QHostAddress::LocalHost));
+        commands->setServicePort(untouched.serverPort());
+        fx->session.CurrentUserCode = "zhang";
+        fx->prompter.clear();
+        commands->mmBackup();
+        QCOMPARE(fx->prompter.texts(), QStringList{"请使用admin管理员帐号备份。"});
+        QVERIFY(!untouched.waitForNewConnection(200));
+    }
+
+    void serverBackupNetworkErrors()
+    {
+        fx->session.DBType = 929;
+        fx->session.ServerIP = "127.0.0.1";
+        // Nobody listens: the network layer's own message.
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        commands->setServicePort(port);
+        commands->mmBackup();
+        QCOMPARE(fx->prompter.messages.size(), 1);
+        QCOMPARE(fx->prompter.messages.last().kind, Prompter::MessageKind::Error);
+        QVERIFY(!fx->prompter.lastText().isEmpty());
+
+        // A server that never answers does not hang the program.
+        ScriptedPeer silent([](ScriptedPeer &p, QTcpSocket &socket) {
+            p.readLine(socket);
+            QThread::msleep(1200);
+        });
+        silent.startListening();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY_THROWS_EXCEPTION(
+            AppError, BackupClient("127.0.0.1", silent.port, 1000, 300).requestServerBackup("a"));
+        QVERIFY(clock.elapsed() < 1000);
+    }
+
+    void hostedDownload()
+    {
+        fx->session.DBType = 912;
+        fx->session.HostedKey = QByteArray("u c x 127.0.0.1 secret").toBase64();
+        fx->session.AutoDir = fx->appPath + "下载";
+        QDir().mkpath(fx->session.AutoDir);
+        // Four blocks, the last one short.
+        const QByteArray database = noise(100000, 5);
+        const QByteArray packedData = packed(database);
+        ScriptedPeer peer(ScriptedPeer::servingDownload(packedData));
+        peer.startListening();
+        commands->setServicePort(peer.port);
+
+        TfrmClose w(*commands);
+        auto *bar = w.findChild<QProgressBar *>("pbDown");
+        QList<int> values;
+        int maximum = 0;
+        connect(bar, &QProgressBar::valueChanged, bar, [&](int v) {
+            values << v;
+            maximum = bar->maximum();
+            // The label and bar show while the download runs.
+            QVERIFY(!bar->isHidden());
+            QVERIFY(!w.findChild<QLabel *>("lbTip")->isHidden());
+        });
+        w.backupAndClose();
+        peer.wait();
+
+        const QList<QByteArray> expected = {QStringLiteral("DBK默认账套\r\n").toUtf8(),
+                                            "0\r\n",
+                                            "32768\r\n",
+                                            "65536\r\n",
+                                            "98304\r\n",
+                                            "END\r\n"};
+        QCOMPARE(peer.lines, expected);
+        QCOMPARE(maximum, int(packedData.size()));
+        QCOMPARE(values.last(), int(packedData.size()));
+        QVERIFY(values.size() >= 4);
+        QVERIFY(std::is_sorted(values.begin(), values.end()));
+        const QString target = fx->session.AutoDir + "/DBK_默认账套_Dbak20240305140709.fbz";
+        QCOMPARE(fx->prompter.texts(), QStringList{"数据已成功下载至：" + target});
+        // The download is stored unpacked: the database itself.
+        QCOMPARE(readAll(target), database);
+        QCOMPARE(filesIn(fx->session.AutoDir).size(), 1);
+        QVERIFY(bar->isHidden());
+        QVERIFY(w.FisClose());
+    }
+
+    void hostedDownloadFailures_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("autoDirExists");
+        QTest::addColumn<QByteArray>("sizeLine");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not admin")
+            << "zhang" << true << QByteArray() << "请使用admin管理员帐号备份。";
+        QTest::newRow("no folder") << "admin" << false << QByteArray()
+                                   << "备份目录不存在，请在系统管理-系统设置窗口重新设置备份目录。";
+        QTest::newRow("bad size") << "admin" << true << QByteArray("abc\r\n")
+                                  << "服务器返回的备份文件大小无效：abc";
+        QTest::newRow("not packed")
+            << "admin" << true << QByteArray("5\r\n") << "下载的备份数据已损坏，无法解压。";
+    }
+    void hostedDownloadFailures()
+    {
+        QFETCH(QString, user);
+        QFETCH(bool, autoDirExists);
+        QFETCH(QByteArray, sizeLine);
+        QFETCH(QString, message);
+        fx->session.DBType = 912;
+        fx->session.CurrentUserCode = user;
+        fx->session.HostedKey = QByteArray("u c x 127.0.0.1 secret").toBase64();
+        fx->session.AutoDir = fx->appPath + "下载";
+        if (autoDirExists)
+            QDir().mkpath(fx->session.AutoDir);
+        std::unique_ptr<ScriptedPeer> peer;
+        if (!sizeLine.isEmpty()) {
+            peer = std::make_unique<ScriptedPeer>([sizeLine](ScriptedPeer &p, QTcpSocket &s) {
+                p.readLine(s);
+                ScriptedPeer::send(s, sizeLine);
+                if (sizeLine.startsWith('5') && p.readLine(s) == "0")
+                    ScriptedPeer::send(s, "hello");
+                p.readLine(s);
+            });
+            peer->startListening();
+            commands->setServicePort(peer->port);
+        }
+
+        TfrmClose w(*commands);
+        w.backupAndClose();
+        if (peer) {
+            peer->wait();
+            // The server is always told that the exchange is over.
+            QCOMPARE(peer->lines.last(), QByteArray("END\r\n"));
+        }
+        QCOMPARE(fx->prompter.texts(), QStringList{message});
+        QVERIFY(w.FisClose());
+        QVERIFY(filesIn(fx->session.AutoDir).isEmpty());
+        QVERIFY(w.findChild<QProgressBar *>("pbDown")->isHidden());
+    }
+};
+
+QTEST_MAIN(TestBackup)
+#include "tst_backup.moc"

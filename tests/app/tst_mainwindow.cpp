@@ -1,0 +1,272 @@
+#include "AppFixture.h"
+#include "Permissions.h"
+#include "StartUp.h"
+#include "Tdm.h"
+#include "TfrmMain.h"
+#include "TfrmUI.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLockFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+// A module window for the tab tests: closes like every module window.
+QWidget *moduleWindow(const QString &caption)
+{
+    auto *w = new QWidget;
+    w->setWindowTitle(QStringLiteral(" ") + caption + QStringLiteral(" "));
+    auto *add = new QPushButton(QStringLiteral("新增"), w);
+    add->setObjectName(QStringLiteral("btnAdd"));
+    auto *del = new QPushButton(QStringLiteral("删除"), w);
+    del->setObjectName(QStringLiteral("btnDel"));
+    return w;
+}
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AppFixture> fx;
+    std::unique_ptr<Tdm> dm;
+
+    std::unique_ptr<TfrmMain> openMain()
+    {
+        auto main = std::make_unique<TfrmMain>(*dm, fx->prompter);
+        TfrmMain *m = main.get();
+        main->ShowMPIForm("TfrmUI", [m, this] { return new TfrmUI(*m, fx->prompter); });
+        return main;
+    }
+    static QStringList tabTexts(TfrmMain &main)
+    {
+        QStringList texts;
+        for (int i = 0; i < main.tabs()->count(); ++i)
+            texts << main.tabs()->tabText(i);
+        return texts;
+    }
+    // A non-administrator whose rows are the catalogue's, allowed only where `allowed` says.
+    void addOperator(const QString &code, const QStringList &allowed)
+    {
+        dm->exec("INSERT INTO ZLUSERINFO (USERNAME, USERCODE, USESTATE) VALUES (?, ?, 1)",
+                 {code + "名", code});
+        dm->exec("INSERT INTO ZLUSERMODULE (USERCODE, MAINKEY, UPKEY, MODULEENNAME, "
+                 "MODULECHNAME, IFFORM, CANPOP) SELECT ?, MAINKEY, UPKEY, MODULEENNAME, "
+                 "MODULECHNAME, IFFORM, 0 FROM ZLFUNMODULE",
+                 {code});
+        for (const QString &name : allowed)
+            dm->exec("UPDATE ZLUSERMODULE SET CANPOP=1 WHERE USERCODE=? AND MODULEENNAME=?",
+                     {code, name});
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        fx = std::make_unique<AppFixture>();
+        fx->session.CurrentUserCode = "admin";
+        fx->session.CurrentUserName = "admin";
+        dm = std::make_unique<Tdm>(fx->session, *fx->settings, fx->prompter);
+        QVERIFY(dm->DataModuleCreate());
+    }
+    void cleanup()
+    {
+        dm.reset();
+        fx.reset();
+    }
+
+    void titleAndStatusBar()
+    {
+        fx->session.CompanyName = "甲公司";
+        auto main = openMain();
+        QCOMPARE(main->windowTitle(), QStringLiteral("栖川销售送货单软件 1.0 - 【甲公司】"));
+        const QList<QLabel *> panels = main->statusBar()->findChildren<QLabel *>();
+        QCOMPARE(panels.size(), 6);
+        QCOMPARE(panels[0]->text(), QStringLiteral("当前帐套：默认账套"));
+        QCOMPARE(panels[1]->text(), QStringLiteral("操作员：[admin]admin"));
+        QCOMPARE(panels[4]->text(), QStringLiteral("程序版本号：1.0.0.1"));
+        QCOMPARE(panels[5]->text(), QStringLiteral("单机版"));
+        QCOMPARE(panels[0]->width(), 200);
+    }
+
+    void tabs()
+    {
+        auto main = openMain();
+        QCOMPARE(tabTexts(*main), QStringList{"软件首页"});
+        QVERIFY(main->tabs()->tabBar()->isHidden());
+
+        main->ShowMPIForm("mmSpInfo", [] { return moduleWindow("商品资料"); });
+        main->ShowMPIForm("mmCustom", [] { return moduleWindow("客户资料"); });
+        // The same command twice: one tab, brought forward.
+        main->ShowMPIForm("mmSpInfo", [] { return moduleWindow("不该出现"); });
+        QCOMPARE(tabTexts(*main), QStringList({"软件首页", "商品资料", "客户资料"}));
+        QCOMPARE(main->tabs()->currentIndex(), 1);
+        QVERIFY(!main->tabs()->tabBar()->isHidden());
+
+        // Closing a tab activates the one before it.
+        main->tabs()->setCurrentIndex(2);
+        main->moduleWindow(2)->close();
+        QTRY_COMPARE(tabTexts(*main), QStringList({"软件首页", "商品资料"}));
+        QCOMPARE(main->tabs()->currentIndex(), 1);
+        main->moduleWindow(1)->close();
+        QTRY_COMPARE(tabTexts(*main), QStringList{"软件首页"});
+        QCOMPARE(main->tabs()->currentIndex(), 0);
+        QVERIFY(main->tabs()->tabBar()->isHidden());
+
+        // "关闭所有页面" keeps the home page; the home page refuses to close.
+        main->ShowMPIForm("mmSpInfo", [] { return moduleWindow("商品资料"); });
+        main->ShowMPIForm("mmEmp", [] { return moduleWindow("员工资料"); });
+        QVERIFY(main->runCommand("mmClose"));
+        QTRY_COMPARE(tabTexts(*main), QStringList{"软件首页"});
+        QVERIFY(main->tabs()->tabBar()->isHidden());
+
+        // A window that cannot be built leaves no tab behind.
+        main->ShowMPIForm("mmSK", [] { return nullptr; });
+        QCOMPARE(tabTexts(*main), QStringList{"软件首页"});
+        QVERIFY(fx->prompter.lastText().startsWith("建立窗体："));
+    }
+
+    void commandsWithoutWindowAreDisabled()
+    {
+        auto main = openMain();
+        for (const char *name : {"mmSXCH", "mmSysSet", "mmSXCHDetail", "mmDaySaleReport"})
+            QVERIFY2(!main->command(name)->isEnabled(), name);
+        for (const char *name : {"mmClose", "mmOut", "mmAbout", "N11", "mmUrl"})
+            QVERIFY2(main->command(name)->isEnabled(), name);
+        // The home page then answers with the permission message.
+        auto *home = qobject_cast<TfrmUI *>(main->moduleWindow(0));
+        QVERIFY(home);
+        home->findChild<QToolButton *>("btnSK")->click();
+        QCOMPARE(fx->prompter.lastText(), TfrmUI::permissionMessage());
+        QCOMPARE(fx->prompter.messages.last().caption, QStringLiteral("错误提示"));
+        home->runReportItem(4, QPoint());
+        QCOMPARE(fx->prompter.messages.size(), 2);
+    }
+
+    void operatorPermissions()
+    {
+        addOperator("E00001", {"mmClose", "btnAdd"});
+        fx->session.CurrentUserCode = "E00001";
+        auto main = openMain();
+        // A command with a row follows CanPop; mmOut is forbidden, mmClose allowed.
+        QVERIFY(!main->command("mmOut")->isEnabled());
+        QVERIFY(main->command("mmClose")->isEnabled());
+        QVERIFY(!main->command("mmAbout")->isEnabled());
+        // Allowed in the catalogue, but without a window in this build: stays disabled.
+        QVERIFY(!main->command("mmSXCH")->isEnabled());
+        // Third-level items follow their parent: the help sub-menu is governed by N11.
+        QVERIFY(!main->command("N11")->isEnabled());
+
+        // Module windows: btnDel is forbidden under mmSpInfo, btnAdd allowed, other names free.
+        QWidget *w = moduleWindow("商品资料");
+        auto *other = new QPushButton("x", w);
+        other->setObjectName("btnOther");
+        Permissions::ModuleIfTrue(*dm, "MMSPINFO", w);
+        QVERIFY(w->findChild<QPushButton *>("btnAdd")->isEnabled());
+        QVERIFY(!w->findChild<QPushButton *>("btnDel")->isEnabled());
+        QVERIFY(other->isEnabled());
+        delete w;
+    }
+
+    void administratorIsNeverRestricted()
+    {
+        addOperator("E00002", {});
+        fx->session.CurrentUserCode = " ADMIN ";
+        auto main = openMain();
+        QVERIFY(main->command("mmOut")->isEnabled());
+        QWidget *w = moduleWindow("商品资料");
+        Permissions::ModuleIfTrue(*dm, "mmSpInfo", w);
+        QVERIFY(w->findChild<QPushButton *>("btnDel")->isEnabled());
+        delete w;
+    }
+
+    void startUpOrder_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QString>("stopAt");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList all{"select", "dm", "update", "login", "main"};
+        QTest::newRow("all steps") << QSize(1024, 768) << "" << all;
+        QTest::newRow("no account set") << QSize(1280, 800) << "select" << QStringList{"select"};
+        QTest::newRow("updater took over")
+            << QSize(1280, 800) << "update" << QStringList{"select", "dm", "update"};
+        QTest::newRow("login cancelled")
+            << QSize(1280, 800) << "login" << QStringList{"select", "dm", "update", "login"};
+        QTest::newRow("small screen") << QSize(1024, 767) << "" << all;
+    }
+    void startUpOrder()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QString, stopAt);
+        QFETCH(QStringList, expected);
+        const QString lock = fx->appPath + "MainApp.lock";
+        StartUp startUp(fx->prompter, fx->appPath, lock);
+        QStringList trace;
+        auto step = [&](const QString &name) {
+            trace << name;
+            return name != stopAt;
+        };
+        StartUp::Steps &s = startUp.steps();
+        s.screenSize = [screen] { return screen; };
+        int dbType = 0;
+        s.selectAccountSet = [&](Session &session, Settings &) {
+            dbType = session.DBType;
+            return step("select");
+        };
+        s.createDataModule = [&](Tdm &) { return step("dm"); };
+        s.checkForUpdate = [&](const QString &) { return !step("update"); };
+        s.login = [&](Tdm &) { return step("login"); };
+        s.mainWindow = [&](Tdm &) {
+            step("main");
+            return false;
+        };
+        QCOMPARE(startUp.run(), 0);
+        QCOMPARE(trace, expected);
+        QCOMPARE(dbType, 326);
+        const bool small = screen.height() < 768;
+        QCOMPARE(fx->prompter.messages.size(), small ? 1 : 0);
+        if (small)
+            QCOMPARE(fx->prompter.lastText(),
+                     QStringLiteral("您的显示器分辨率较小,为了软件显示效果更佳，建议使用高于该"
+                                    "分辨率的显示器"));
+    }
+
+    void secondInstanceIsRefused()
+    {
+        const QString lock = fx->appPath + "MainApp.lock";
+        QLockFile first(lock);
+        QVERIFY(first.tryLock(0));
+        StartUp startUp(fx->prompter, fx->appPath, lock);
+        bool reached = false;
+        startUp.steps().selectAccountSet = [&](Session &, Settings &) { return reached = true; };
+        QCOMPARE(startUp.run(), 0);
+        QVERIFY(!reached);
+        QCOMPARE(fx->prompter.texts(), QStringList{"应用程序已经运行。 "});
+        QCOMPARE(fx->prompter.messages.last().caption, QStringLiteral("友情提示"));
+    }
+
+    void modeFromSettingsFile()
+    {
+        IniFile ini(fx->settings->filePath());
+        ini.writeInteger("sysset", "dbtype", 929);
+        StartUp startUp(fx->prompter, fx->appPath, fx->appPath + "MainApp.lock");
+        startUp.steps().screenSize = [] { return QSize(1280, 800); };
+        int seen = 0;
+        startUp.steps().selectAccountSet = [&](Session &session, Settings &) {
+            seen = session.DBType;
+            return false;
+        };
+        startUp.run();
+        QCOMPARE(seen, 929);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
