@@ -1,16 +1,27 @@
 // Renders every window of the shell into PNG files, so that a developer can look at them without
 // clicking through the program: window-shots <output folder>.
 #include "AccountSetService.h"
+#include "BackupCommands.h"
 #include "InstallationFiles.h"
 #include "ScriptedPrompter.h"
 #include "Session.h"
 #include "Settings.h"
+#include "Tdm.h"
+#include "TfrmAbout.h"
 #include "TfrmAddDB.h"
+#include "TfrmClose.h"
 #include "TfrmInputBox.h"
+#include "TfrmLockSys.h"
+#include "TfrmLogin.h"
+#include "TfrmMain.h"
+#include "TfrmModPWD.h"
+#include "TfrmModWenTi.h"
 #include "TfrmMsgDialog.h"
 #include "TfrmNetConfig.h"
 #include "TfrmProcess.h"
 #include "TfrmSelectDB.h"
+#include "TfrmStartTip.h"
+#include "TfrmUI.h"
 #include "TfrmYunConfig.h"
 
 #include <QApplication>
@@ -73,5 +84,32 @@ int main(int argc, char **argv)
     TfrmInputBox input(QStringLiteral("账套密码"),
                        QStringLiteral("输入账套密码:(默认为 masterkey)"), true);
     shoot(input, out, QStringLiteral("TfrmInputBox"));
+
+    // The windows after an account set was entered.
+    session.CurrentDBName = InstallationFiles::DefaultAccountSetName;
+    Tdm dm(session, settings, prompter);
+    if (!dm.DataModuleCreate())
+        return 1;
+    TfrmLogin login(dm, session, settings, prompter);
+    shoot(login, out, QStringLiteral("TfrmLogin"));
+    session.CurrentUserCode = session.CurrentUserName = QStringLiteral("admin");
+    TfrmModPWD modPwd(dm, session, prompter);
+    shoot(modPwd, out, QStringLiteral("TfrmModPWD"));
+    TfrmModWenTi modWenTi(dm, session, prompter);
+    shoot(modWenTi, out, QStringLiteral("TfrmModWenTi"));
+    TfrmLockSys lock(dm, session, prompter);
+    shoot(lock, out, QStringLiteral("TfrmLockSys"));
+    TfrmAbout about(settings.readString(Settings::Key::HomeURL));
+    shoot(about, out, QStringLiteral("TfrmAbout"));
+    TfrmStartTip tip;
+    shoot(tip, out, QStringLiteral("TfrmStartTip"));
+    BackupCommands backup(dm, prompter);
+    TfrmClose exit(backup);
+    shoot(exit, out, QStringLiteral("TfrmClose"));
+    TfrmMain main(dm, prompter);
+    main.ShowMPIForm(QStringLiteral("TfrmUI"),
+                     [&main, &prompter] { return new TfrmUI(main, prompter); });
+    main.resize(1280, 800);
+    shoot(main, out, QStringLiteral("TfrmMain"));
     return 0;
 }

@@ -16,12 +16,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QLockFile>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QToolTip>
+#include <QTranslator>
 
 namespace {
 void applyAppearance(QApplication &app)
@@ -36,6 +38,11 @@ void applyAppearance(QApplication &app)
     // Dates and times are always shown and read as "yyyy-mm-dd" and "hh:mm:ss" (see
     // DateFormats); the locale gives Chinese names of days and months in date pickers.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    // Qt's own texts (file dialogs, context menus of edit fields) in Chinese too.
+    auto *translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
 }
 } // namespace
 
@@ -102,6 +109,9 @@ void StartUp::useProgramWindows()
         TfrmMain main(dm, prompter);
         main.ShowMPIForm(QStringLiteral("TfrmUI"),
                          [&main, &prompter] { return new TfrmUI(main, prompter); });
+        // Without a window manager "maximised" means nothing: take the screen's free area too.
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            main.setGeometry(screen->availableGeometry());
         main.showMaximized();
         QApplication::exec();
         return main.restartRequested();

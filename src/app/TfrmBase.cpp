@@ -1,6 +1,7 @@
 #include "TfrmBase.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QFormLayout>
@@ -66,8 +67,10 @@ bool TfrmBase::eventFilter(QObject *watched, QEvent *event)
     auto *widget = static_cast<QWidget *>(watched);
     if (widget->window() != this || widget != focusWidget())
         return QDialog::eventFilter(watched, event);
-    if (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QPlainTextEdit *>(widget) ||
-        qobject_cast<QTextEdit *>(widget) || widget->property(kOwnEnter).toBool())
+    // Buttons, lists and grids keep Enter: it presses the button or the window's default button.
+    if (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QAbstractItemView *>(widget) ||
+        qobject_cast<QPlainTextEdit *>(widget) || qobject_cast<QTextEdit *>(widget) ||
+        widget->property(kOwnEnter).toBool())
         return QDialog::eventFilter(watched, event);
     focusNextChild();
     return true;

@@ -3,8 +3,9 @@
 #include <QDialog>
 
 // Root of the program's windows: Enter moves the focus to the next control, as Tab does, except
-// on buttons (Enter presses them), in multi-line text fields, and in fields marked with
-// setOwnEnterAction() because Enter runs an action of their own.
+// on buttons (Enter presses them), in lists and grids (Enter presses the default button), in
+// multi-line text fields, and in fields marked with setOwnEnterAction() because Enter runs an
+// action of their own.
 class QFormLayout;
 class QLayout;
 class QPushButton;

@@ -156,21 +156,22 @@ QWidget *TfrmUI::buildPage(const QList<QPair<QString, QString>> &buttons, bool w
     left->addLayout(grid);
     left->addStretch();
     layout->addLayout(left);
-    layout->addStretch();
     if (withReports) {
+        layout->addSpacing(40);
         m_tree = new QTreeWidget(page);
         m_tree->setObjectName(QStringLiteral("tvReport"));
         m_tree->setHeaderLabel(QStringLiteral("统计报表"));
         m_tree->setRootIsDecorated(false);
-        m_tree->setFixedWidth(240);
+        m_tree->setFixedSize(260, 9 * 25 + 30);
         m_tree->setStyleSheet(QStringLiteral("QTreeView::item { height: 25px; }"));
         for (const auto &entry : reportItems())
             m_tree->addTopLevelItem(new QTreeWidgetItem(QStringList{entry.first}));
         connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
             runReportItem(m_tree->indexOfTopLevelItem(item), QCursor::pos());
         });
-        layout->addWidget(m_tree);
+        layout->addWidget(m_tree, 0, Qt::AlignTop);
     }
+    layout->addStretch();
     return page;
 }
 

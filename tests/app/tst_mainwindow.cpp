@@ -3,9 +3,11 @@
 #include "StartUp.h"
 #include "Tdm.h"
 #include "TfrmMain.h"
+#include "TfrmStartTip.h"
 #include "TfrmUI.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLockFile>
@@ -185,6 +187,47 @@ private Q_SLOTS:
         Permissions::ModuleIfTrue(*dm, "mmSpInfo", w);
         QVERIFY(w->findChild<QPushButton *>("btnDel")->isEnabled());
         delete w;
+    }
+
+    // The permission catalogue names the main menu's items: a renamed item would silently escape
+    // its permission.
+    void catalogueMatchesMenu()
+    {
+        auto main = openMain();
+        QSqlQuery q = dm->exec("SELECT m.MODULEENNAME FROM ZLFUNMODULE m JOIN ZLFUNMODULE p ON "
+                               "m.UPKEY = p.MAINKEY WHERE p.UPKEY = 0 AND m.IFFORM = 1");
+        QStringList names;
+        while (q.next())
+            names << q.value(0).toString().trimmed();
+        QCOMPARE(names.size(), 36);
+        for (const QString &name : names)
+            QVERIFY2(main->command(name), qPrintable(name));
+    }
+
+    void startTipShowsOnce()
+    {
+        fx->settings->writeInteger(Settings::Key::HelpTip, 1);
+        fx->session.HelpTip = 1;
+        int shown = 0;
+        // Answers the tip with its box ticked whenever it appears.
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, [&] {
+            if (auto *tip = qobject_cast<TfrmStartTip *>(QApplication::activeModalWidget())) {
+                ++shown;
+                tip->findChild<QCheckBox *>("cbxNoTip")->setChecked(true);
+                tip->accept();
+            }
+        });
+        answer.start(20);
+        auto main = openMain();
+        main->show();
+        QTRY_COMPARE(shown, 1);
+        main->hide();
+        main->show();
+        QTest::qWait(100);
+        QCOMPARE(shown, 1);
+        QCOMPARE(fx->session.HelpTip, 0);
+        QCOMPARE(fx->settings->readInteger(Settings::Key::HelpTip), 0);
     }
 
     void startUpOrder_data()
