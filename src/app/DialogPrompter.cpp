@@ -34,9 +34,10 @@ bool DialogPrompter::showMessage(MessageKind kind, const QString &text, const QS
     return answer;
 }
 
-QString DialogPrompter::inputText(const QString &title, const QString &prompt, bool masked)
+QString DialogPrompter::inputText(const QString &title, const QString &prompt, bool masked,
+                                  const QString &defaultText)
 {
-    return TfrmInputBox::ask(title, prompt, masked, parentWindow());
+    return TfrmInputBox::ask(title, prompt, masked, parentWindow(), defaultText);
 }
 
 QString DialogPrompter::openFileName(const QString &title, const QString &filter)

@@ -5,6 +5,7 @@
 #include "Decimal.h"
 #include "FirebirdConnection.h"
 #include "Prompter.h"
+#include "RecordSetModel.h"
 #include "Session.h"
 #include "Settings.h"
 #include "Transaction.h"
@@ -13,7 +14,6 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QSqlError>
-#include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTimer>
 
@@ -286,7 +286,7 @@ QSqlQuery Tdm::exec(const QString &sql, const QVariantList &values)
     }
 }
 
-int Tdm::PageQuery(QSqlQueryModel &model, const QString &sql, int PageIndex)
+int Tdm::PageQuery(RecordSetModel &model, const QString &sql, int PageIndex)
 {
     WaitScope wait(m_prompter);
     try {
@@ -299,9 +299,7 @@ int Tdm::PageQuery(QSqlQueryModel &model, const QString &sql, int PageIndex)
         QSqlQuery q = query();
         if (!q.exec(text))
             throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));
-        model.setQuery(std::move(q));
-        while (model.canFetchMore())
-            model.fetchMore();
+        model.load(q);
     } catch (const AppError &e) {
         model.clear();
         m_prompter.ShowError(e.fullText(), QStringLiteral("错误提示"));

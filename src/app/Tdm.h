@@ -13,7 +13,7 @@
 
 class Decimal;
 class Prompter;
-class QSqlQueryModel;
+class RecordSetModel;
 class QTimer;
 struct Session;
 class Settings;
@@ -57,7 +57,7 @@ public:
     QSqlQuery exec(const QString &sql, const QVariantList &values = {});
 
     // Reopens the model on one page of the statement (iPageSize rows); shows errors itself.
-    int PageQuery(QSqlQueryModel &model, const QString &sql, int PageIndex);
+    int PageQuery(RecordSetModel &model, const QString &sql, int PageIndex);
     bool HaveValue(const QString &ATableName, const QString &AFieldName,
                    const QString &AFieldValue);
     QString GetZlClassCodeAndName(const QString &strTableName, int iID);

@@ -38,8 +38,11 @@ QString TfrmInputBox::text() const
     return m_edit->text();
 }
 
-QString TfrmInputBox::ask(const QString &title, const QString &prompt, bool masked, QWidget *parent)
+QString TfrmInputBox::ask(const QString &title, const QString &prompt, bool masked, QWidget *parent,
+                          const QString &defaultText)
 {
     TfrmInputBox box(title, prompt, masked, parent);
+    box.m_edit->setText(defaultText);
+    box.m_edit->selectAll();
     return box.exec() == QDialog::Accepted ? box.text() : QString();
 }

@@ -17,7 +17,7 @@ public:
     QString text() const;
 
     static QString ask(const QString &title, const QString &prompt, bool masked,
-                       QWidget *parent = nullptr);
+                       QWidget *parent = nullptr, const QString &defaultText = QString());
 
 private:
     QLineEdit *m_edit = nullptr;

@@ -69,3 +69,5 @@ private:
 
     qint64 m_raw;
 };
+
+Q_DECLARE_METATYPE(Decimal)

@@ -22,8 +22,10 @@ public:
 
     // Shows a message window; returns true when the user chose "是" (or pressed Enter).
     virtual bool showMessage(MessageKind kind, const QString &text, const QString &caption) = 0;
-    // A single-line input box; returns the typed text, or an empty text when cancelled.
-    virtual QString inputText(const QString &title, const QString &prompt, bool masked) = 0;
+    // A single-line input box showing defaultText at first; returns the typed text, or an empty
+    // text when cancelled.
+    virtual QString inputText(const QString &title, const QString &prompt, bool masked,
+                              const QString &defaultText = QString()) = 0;
     // File and folder choices; an empty text means cancelled.
     virtual QString openFileName(const QString &title, const QString &filter) = 0;
     virtual QString saveFileName(const QString &title, const QString &filter,

@@ -2,11 +2,11 @@
 #include "AppFixture.h"
 #include "Decimal.h"
 #include "FirebirdConnection.h"
+#include "RecordSetModel.h"
 #include "Tdm.h"
 #include "Transaction.h"
 
 #include <QKeyEvent>
-#include <QSqlQueryModel>
 
 class TestTdm : public QObject
 {
@@ -152,7 +152,7 @@ private Q_SLOTS:
             tr.commit();
         }
         const QString sql = "SELECT TYPENAME FROM ZLTYPE WHERE TYPE=99 ORDER BY ID";
-        QSqlQueryModel model;
+        RecordSetModel model;
         struct Case
         {
             int page;
@@ -163,7 +163,7 @@ private Q_SLOTS:
             QCOMPARE(dm->PageQuery(model, sql, c.page), c.page);
             QCOMPARE(model.rowCount(), c.rows);
             if (c.rows > 0)
-                QCOMPARE(model.index(0, 0).data().toString(), c.first);
+                QCOMPARE(model.text(0, "TYPENAME"), c.first);
         }
         QVERIFY(fx->prompter.messages.isEmpty());
 

@@ -8,7 +8,8 @@ bool ScriptedPrompter::showMessage(MessageKind kind, const QString &text, const 
     return true;
 }
 
-QString ScriptedPrompter::inputText(const QString &title, const QString &prompt, bool)
+QString ScriptedPrompter::inputText(const QString &title, const QString &prompt, bool,
+                                    const QString &)
 {
     prompts.append(title + QLatin1Char('|') + prompt);
     return inputs.isEmpty() ? QString() : inputs.dequeue();

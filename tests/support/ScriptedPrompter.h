@@ -20,7 +20,8 @@ public:
     };
 
     bool showMessage(MessageKind kind, const QString &text, const QString &caption) override;
-    QString inputText(const QString &title, const QString &prompt, bool masked) override;
+    QString inputText(const QString &title, const QString &prompt, bool masked,
+                      const QString &defaultText = QString()) override;
     QString openFileName(const QString &title, const QString &filter) override;
     QString saveFileName(const QString &title, const QString &filter,
                          const QString &suggestedName) override;

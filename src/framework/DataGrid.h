@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+class QTableView;
+class RecordSetModel;
+class DataGridFooter;
+
+// The data grid of every list: a table over a RecordSetModel with column titles, sorting of the
+// loaded rows by a title click, optional multi-row selection with a check mark per row, and an
+// optional footer row with the sums of chosen columns. The model belongs to the caller.
+class DataGrid : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit DataGrid(QWidget *parent = nullptr);
+
+    void setModel(RecordSetModel *model);
+    RecordSetModel *model() const { return m_model; }
+    QTableView *view() const { return m_view; }
+
+    // The fields shown, in this order and with these titles; other fields of the query are
+    // hidden. An empty list shows every field.
+    void setColumns(const QList<QPair<QString, QString>> &fieldsAndTitles);
+    // The fields of the query as columns: name, title, visible, width, in the visual order.
+    struct Column
+    {
+        QString field;
+        QString title;
+        bool visible = true;
+        int width = 100;
+    };
+    QList<Column> columns() const;
+    void applyColumns(const QList<Column> &columns);
+    void setColumnTitle(const QString &field, const QString &title);
+    void setColumnVisible(const QString &field, bool visible);
+    int columnWidth(const QString &field) const;
+
+    int currentRow() const;
+    void setCurrentRow(int row);
+    // Rows ticked in multi-selection, ascending; the current row when selection is single.
+    QList<int> selectedRows() const;
+    void setMultiSelect(bool on);
+    bool multiSelect() const { return m_multiSelect; }
+    void selectAllRows();
+    void clearSelectedRows();
+
+    // Footer sums: the fields whose column sums show under the grid, and how a sum is shown.
+    void setSumFields(const QStringList &fields);
+    void setFontSize(int points);
+
+Q_SIGNALS:
+    void rowDoubleClicked(int row);
+    void currentRowChanged(int row);
+
+private:
+    void modelReset();
+    void refreshChecks();
+    void applyDesignedColumns();
+
+    QTableView *m_view = nullptr;
+    DataGridFooter *m_footer = nullptr;
+    RecordSetModel *m_model = nullptr;
+    QList<QPair<QString, QString>> m_designed;
+    QStringList m_sumFields;
+    bool m_multiSelect = false;
+};

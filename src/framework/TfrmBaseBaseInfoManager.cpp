@@ -1,0 +1,277 @@
+#include "TfrmBaseBaseInfoManager.h"
+
+#include "AppError.h"
+#include "DataGrid.h"
+#include "GridLayoutStore.h"
+#include "Prompter.h"
+#include "RecordSetModel.h"
+#include "Session.h"
+#include "Settings.h"
+#include "Tdm.h"
+#include "TfrmSetCol.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TfrmBaseBaseInfoManager::TfrmBaseBaseInfoManager(Tdm &dm, Prompter &prompter, QWidget *parent)
+    : TfrmBaseManager(dm, prompter, parent)
+{
+    setStyleSheet(
+        QStringLiteral("#ttBar { background: #eaf2fc; border-bottom: 1px solid #c8d8ec; }"
+                       "#ttBar QToolButton { padding: 4px 10px; border: 1px solid transparent; }"
+                       "#ttBar QToolButton:hover { border-color: #77b9f9; background: #f4f9ff; }"
+                       "#pnlPage { background: #f4f7fb; border-top: 1px solid #c8d8ec; }"));
+
+    auto *toolbar = new QWidget(this);
+    toolbar->setObjectName(QStringLiteral("ttBar"));
+    m_toolbar = new QHBoxLayout(toolbar);
+    m_toolbar->setContentsMargins(6, 4, 6, 4);
+    btnClass = addToolButton(QStringLiteral("btnClass"), QStringLiteral(" 分类操作 "));
+    btnAdd = addToolButton(QStringLiteral("btnAdd"), QStringLiteral("新增"));
+    btnMod = addToolButton(QStringLiteral("btnMod"), QStringLiteral("修改"));
+    btnDel = addToolButton(QStringLiteral("btnDel"), QStringLiteral("删除"));
+    btnView = addToolButton(QStringLiteral("btnView"), QStringLiteral("查看"));
+    btnRefresh = addToolButton(QStringLiteral("btnRefresh"), QStringLiteral("刷新"));
+    btnExcel = addToolButton(QStringLiteral("btnExcel"), QStringLiteral("导出"));
+    btnPrint = addToolButton(QStringLiteral("btnPrint"), QStringLiteral("打印"));
+    btnSet = addToolButton(QStringLiteral("btnSet"), QStringLiteral("更多"));
+    m_toolbar->addStretch();
+    btnClose = addToolButton(QStringLiteral("btnClose"), QStringLiteral("退出"));
+
+    connect(btnAdd, &QToolButton::clicked, this, [this] { AddRecord(); });
+    connect(btnMod, &QToolButton::clicked, this, [this] { EditRecord(); });
+    connect(btnDel, &QToolButton::clicked, this, [this] { DelRecord(); });
+    connect(btnView, &QToolButton::clicked, this, [this] { ViewRecord(); });
+    connect(btnRefresh, &QToolButton::clicked, this, [this] { RefreshRecord(QString()); });
+    connect(btnExcel, &QToolButton::clicked, this,
+            [this] { ToExcel(m_grid, windowTitle().trimmed()); });
+    connect(btnPrint, &QToolButton::clicked, this, [this] { PrintRecord(); });
+    connect(btnClose, &QToolButton::clicked, this, &QWidget::close);
+
+    m_moreMenu = new QMenu(this);
+    m_moreMenu->setObjectName(QStringLiteral("MoreMenu"));
+    QAction *setCol = m_moreMenu->addAction(QStringLiteral("表格列设置"));
+    setCol->setObjectName(QStringLiteral("N1"));
+    connect(setCol, &QAction::triggered, this, &TfrmBaseBaseInfoManager::showColumnSettings);
+    QAction *defaults = m_moreMenu->addAction(QStringLiteral("恢复默认表格列宽度"));
+    defaults->setObjectName(QStringLiteral("mmDefault"));
+    connect(defaults, &QAction::triggered, this, [this] {
+        GridLayoutStore::restoreDefaultWidths(m_dm.session().AppPath, layoutName(), m_grid);
+    });
+    btnSet->setMenu(m_moreMenu);
+    btnSet->setPopupMode(QToolButton::InstantPopup);
+
+    m_model = new RecordSetModel(this);
+    m_grid = new DataGrid(this);
+    m_grid->setObjectName(QStringLiteral("DBGrid"));
+    m_grid->setModel(m_model);
+    m_grid->setFontSize(dm.session().FontSize);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TfrmBaseBaseInfoManager::updateCount);
+    connect(m_grid, &DataGrid::rowDoubleClicked, this, [this] { runButton(btnMod); });
+
+    m_popupMenu = new QMenu(this);
+    m_popupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    const QList<QPair<QString, QToolButton *>> popup = {
+        {QStringLiteral("新增记录"), btnAdd},
+        {QStringLiteral("修改记录"), btnMod},
+        {QStringLiteral("删除记当"), btnDel},
+        {QStringLiteral("查看记录"), btnView},
+        {QStringLiteral("刷新记录"), btnRefresh},
+        {QString(), nullptr},
+        {QStringLiteral("导出EXCEL文件"), btnExcel},
+        {QStringLiteral("打印报表"), btnPrint},
+        {QString(), nullptr},
+        {QStringLiteral("关闭当前窗口"), btnClose},
+    };
+    for (const auto &item : popup) {
+        if (!item.second) {
+            m_popupMenu->addSeparator();
+            continue;
+        }
+        QToolButton *button = item.second;
+        m_popupMenu->addAction(item.first, this, [this, button] { runButton(button); });
+    }
+    m_grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid->view(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { m_popupMenu->popup(m_grid->view()->mapToGlobal(at)); });
+
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("pnlPage"));
+    auto *pageLayout = new QHBoxLayout(page);
+    pageLayout->setContentsMargins(8, 3, 8, 3);
+    lbTotal = new QLabel(page);
+    lbTotal->setObjectName(QStringLiteral("lbTotal"));
+    lbPage = new QLabel(page);
+    lbPage->setObjectName(QStringLiteral("lbPage"));
+    lbCount = new QLabel(page);
+    lbCount->setObjectName(QStringLiteral("lbCount"));
+    auto pageButton = [page](const QString &name, const QString &caption) {
+        auto *b = new QPushButton(caption, page);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        return b;
+    };
+    QPushButton *btnUpPage = pageButton(QStringLiteral("btnUpPage"), QStringLiteral("<<上一页"));
+    QPushButton *btnNextPage =
+        pageButton(QStringLiteral("btnNextPage"), QStringLiteral("下一页>>"));
+    QPushButton *btnModPage =
+        pageButton(QStringLiteral("btnModPage"), QStringLiteral("修改每页行数"));
+    connect(btnUpPage, &QPushButton::clicked, this, &TfrmBaseBaseInfoManager::previousPage);
+    connect(btnNextPage, &QPushButton::clicked, this, &TfrmBaseBaseInfoManager::nextPage);
+    connect(btnModPage, &QPushButton::clicked, this, &TfrmBaseBaseInfoManager::changePageSize);
+    pageLayout->addWidget(lbTotal);
+    pageLayout->addSpacing(16);
+    pageLayout->addWidget(lbPage);
+    pageLayout->addSpacing(16);
+    pageLayout->addWidget(lbCount);
+    pageLayout->addStretch();
+    pageLayout->addWidget(btnUpPage);
+    pageLayout->addWidget(btnNextPage);
+    pageLayout->addWidget(btnModPage);
+
+    m_leftPanel = new QWidget(this);
+    m_leftPanel->setObjectName(QStringLiteral("pnlLeft"));
+    m_leftPanel->hide();
+    auto *right = new QWidget(this);
+    m_aboveGrid = new QVBoxLayout(right);
+    m_aboveGrid->setContentsMargins(0, 0, 0, 0);
+    m_aboveGrid->setSpacing(2);
+    m_aboveGrid->addWidget(m_grid, 1);
+    auto *splitter = new QSplitter(this);
+    splitter->addWidget(m_leftPanel);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({200, 800});
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolbar);
+    layout->addWidget(splitter, 1);
+    layout->addWidget(page);
+
+    iPageIndex = 0;
+    lbPage->setText(QStringLiteral("第1页"));
+    lbTotal->setText(QStringLiteral("每页%1条").arg(dm.session().iPageSize));
+    updateCount();
+}
+
+TfrmBaseBaseInfoManager::~TfrmBaseBaseInfoManager() = default;
+
+QToolButton *TfrmBaseBaseInfoManager::addToolButton(const QString &name, const QString &caption)
+{
+    auto *button = new QToolButton(this);
+    button->setObjectName(name);
+    button->setText(caption);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_toolbar->addWidget(button);
+    return button;
+}
+
+QToolButton *TfrmBaseBaseInfoManager::toolButton(const QString &name) const
+{
+    return findChild<QToolButton *>(name);
+}
+
+bool TfrmBaseBaseInfoManager::runButton(QToolButton *button)
+{
+    if (!button || !button->isEnabled() || button->isHidden())
+        return false;
+    button->click();
+    return true;
+}
+
+void TfrmBaseBaseInfoManager::updateCount()
+{
+    lbCount->setText(QStringLiteral("当前%1条").arg(m_model->rowCount()));
+}
+
+void TfrmBaseBaseInfoManager::ResetPage()
+{
+    iPageIndex = 0;
+    lbPage->setText(QStringLiteral("第1页"));
+}
+
+void TfrmBaseBaseInfoManager::openList(const QString &sql)
+{
+    m_sql = sql;
+    ResetPage();
+    m_dm.PageQuery(*m_model, m_sql, 0);
+}
+
+void TfrmBaseBaseInfoManager::reloadPage()
+{
+    if (!m_sql.isEmpty())
+        m_dm.PageQuery(*m_model, m_sql, iPageIndex);
+}
+
+void TfrmBaseBaseInfoManager::nextPage()
+{
+    if (m_model->isEmpty())
+        return;
+    ++iPageIndex;
+    lbPage->setText(QStringLiteral("第%1页").arg(iPageIndex + 1));
+    m_dm.PageQuery(*m_model, m_sql, iPageIndex);
+}
+
+void TfrmBaseBaseInfoManager::previousPage()
+{
+    if (iPageIndex <= 0)
+        return;
+    --iPageIndex;
+    lbPage->setText(QStringLiteral("第%1页").arg(iPageIndex + 1));
+    m_dm.PageQuery(*m_model, m_sql, iPageIndex);
+}
+
+void TfrmBaseBaseInfoManager::changePageSize()
+{
+    Session &session = m_dm.session();
+    const QString answer = m_prompter.inputText(
+        QStringLiteral("修改页记录"),
+        QStringLiteral("请输入每页显示的行数,视个人电脑网络环境而定\n\r建议取值500以下，"
+                       "大于此数值容易造成加载过慢或死机等"),
+        false, QString::number(session.iPageSize));
+    if (answer.trimmed().isEmpty())
+        return;
+    bool ok = false;
+    const int size = answer.trimmed().toInt(&ok);
+    if (!ok) {
+        m_prompter.ShowError(QStringLiteral("设置错误：") +
+                             QStringLiteral("“%1”不是有效的整数。").arg(answer.trimmed()));
+        return;
+    }
+    if (size < 1) {
+        m_prompter.ShowInfo(QStringLiteral("请输入一个大于1的整数"));
+        return;
+    }
+    try {
+        m_dm.settings().writeInteger(Settings::Key::iPageSize, size);
+    } catch (const AppError &e) {
+        m_prompter.ShowError(QStringLiteral("设置错误：") + e.fullText());
+        return;
+    }
+    session.iPageSize = size;
+    iPageIndex = 0;
+    lbTotal->setText(QStringLiteral("每页") + answer.trimmed() + QStringLiteral("条"));
+    lbPage->setText(QStringLiteral("第1页"));
+    m_dm.PageQuery(*m_model, m_sql, 0);
+}
+
+void TfrmBaseBaseInfoManager::showColumnSettings()
+{
+    TfrmSetCol settings(m_dm, m_prompter, this);
+    settings.ShowMe(m_grid, captionTable(), true);
+}
+
+void TfrmBaseBaseInfoManager::closeEvent(QCloseEvent *event)
+{
+    GridLayoutStore::SaveDBGridCol(m_dm.session().AppPath, layoutName(), m_grid);
+    TfrmBaseManager::closeEvent(event);
+}

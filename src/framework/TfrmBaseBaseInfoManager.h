@@ -1,0 +1,92 @@
+#pragma once
+
+#include "TfrmBaseManager.h"
+
+class DataGrid;
+class QHBoxLayout;
+class QLabel;
+class QMenu;
+class QToolButton;
+class QVBoxLayout;
+class QWidget;
+class RecordSetModel;
+
+// The paged master-data list: toolbar, grid, paging strip, grid popup menu and the "更多" menu.
+// A concrete list fills in the record operations and sets the list's SQL in RefreshRecord.
+class TfrmBaseBaseInfoManager : public TfrmBaseManager
+{
+    Q_OBJECT
+
+public:
+    TfrmBaseBaseInfoManager(Tdm &dm, Prompter &prompter, QWidget *parent = nullptr);
+    ~TfrmBaseBaseInfoManager() override;
+
+    virtual void AddRecord() {}
+    virtual void EditRecord() {}
+    virtual void DelRecord() {}
+    virtual void ViewRecord() {}
+    virtual void RefreshRecord(const QString &condition) { Q_UNUSED(condition); }
+    virtual void PrintRecord() {}
+
+    // Paging: the list's statement stays as RefreshRecord last set it.
+    void ResetPage();
+    void nextPage();
+    void previousPage();
+    void changePageSize();
+    int pageIndex() const { return iPageIndex; }
+
+    // Runs the toolbar button's command only while the button is enabled and visible (the
+    // operator's permissions govern the popup menu and the double click too).
+    bool runButton(QToolButton *button);
+    QToolButton *toolButton(const QString &name) const;
+
+    DataGrid *grid() const { return m_grid; }
+    RecordSetModel *model() const { return m_model; }
+    QMenu *moreMenu() const { return m_moreMenu; }
+    QMenu *popupMenu() const { return m_popupMenu; }
+    // The table whose column captions the list shows (for "表格列设置").
+    virtual QString captionTable() const { return QString(); }
+
+protected:
+    // Opens the first page of a statement (resets the page first).
+    void openList(const QString &sql);
+    // Opens the current page again (after a change of a record).
+    void reloadPage();
+    QString listSql() const { return m_sql; }
+
+    // Where concrete windows put their own parts: the panel left of the grid (a category tree)
+    // and the strip above it.
+    QWidget *leftPanel() const { return m_leftPanel; }
+    QVBoxLayout *aboveGridLayout() const { return m_aboveGrid; }
+    QToolButton *addToolButton(const QString &name, const QString &caption);
+
+    void closeEvent(QCloseEvent *event) override;
+
+    int iPageIndex = 0;
+    QToolButton *btnClass = nullptr;
+    QToolButton *btnAdd = nullptr;
+    QToolButton *btnMod = nullptr;
+    QToolButton *btnDel = nullptr;
+    QToolButton *btnView = nullptr;
+    QToolButton *btnRefresh = nullptr;
+    QToolButton *btnExcel = nullptr;
+    QToolButton *btnPrint = nullptr;
+    QToolButton *btnSet = nullptr;
+    QToolButton *btnClose = nullptr;
+    QLabel *lbTotal = nullptr;
+    QLabel *lbPage = nullptr;
+    QLabel *lbCount = nullptr;
+
+private:
+    void updateCount();
+    void showColumnSettings();
+
+    QString m_sql;
+    DataGrid *m_grid = nullptr;
+    RecordSetModel *m_model = nullptr;
+    QWidget *m_leftPanel = nullptr;
+    QVBoxLayout *m_aboveGrid = nullptr;
+    QHBoxLayout *m_toolbar = nullptr;
+    QMenu *m_popupMenu = nullptr;
+    QMenu *m_moreMenu = nullptr;
+};

@@ -1,0 +1,115 @@
+#include "TfrmBaseManager.h"
+
+#include "AppError.h"
+#include "DataGrid.h"
+#include "DateFormats.h"
+#include "Decimal.h"
+#include "Prompter.h"
+#include "RecordSetModel.h"
+#include "SpreadsheetTable.h"
+#include "XlsWriter.h"
+#include "XlsxWriter.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+TfrmBaseManager::TfrmBaseManager(Tdm &dm, Prompter &prompter, QWidget *parent)
+    : TfrmBase(parent), m_dm(dm), m_prompter(prompter)
+{}
+
+QString TfrmBaseManager::layoutName() const
+{
+    const QString name = objectName();
+    return name.startsWith(QLatin1Char('T')) ? name.mid(1) : name;
+}
+
+void TfrmBaseManager::showEvent(QShowEvent *event)
+{
+    TfrmBase::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TfrmBaseManager::reject()
+{
+    close();
+}
+
+void TfrmBaseManager::ToExcel(DataGrid *grid, const QString &sheetName)
+{
+    if (!grid || !grid->model() || !grid->model()->isOpen() || grid->model()->isEmpty()) {
+        m_prompter.ShowWarning(QStringLiteral("没有数据可导出。"));
+        return;
+    }
+    QString fileName = m_prompter.saveFileName(
+        QStringLiteral("导出EXCEL"),
+        QStringLiteral("Excel文件类型 (*.xls);;Excel 2007文件类型 (*.xlsx)"), QString());
+    if (fileName.trimmed().isEmpty())
+        return;
+    fileName = fileName.trimmed();
+    const bool xlsx = fileName.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive);
+    if (!xlsx && !fileName.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive))
+        fileName += QStringLiteral(".xls");
+    if (QFile::exists(fileName)) {
+        m_prompter.ShowWarning(QStringLiteral("该文件名已经存在了，请输入其它的文件名。"));
+        return;
+    }
+    if (!ExportGridToXlsFile(grid, fileName, sheetName)) {
+        m_prompter.ShowError(QStringLiteral("导出文件失败，请您重新试一下次。"));
+        return;
+    }
+    if (m_prompter.AskYesNo(QStringLiteral("文件已经成功导出，是否现在打开该文件？")))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()));
+}
+
+bool TfrmBaseManager::ExportGridToXlsFile(DataGrid *grid, const QString &fileName,
+                                          const QString &sheetName)
+{
+    RecordSetModel *model = grid->model();
+    if (!model || model->isEmpty())
+        return false;
+    WaitScope wait(m_prompter, QStringLiteral("正在导出数据，请稍等。请不要执行任何操作..."));
+    const int remembered = grid->currentRow();
+    SpreadsheetTable table;
+    QList<int> columns;
+    for (const DataGrid::Column &c : grid->columns()) {
+        if (!c.visible)
+            continue;
+        const int column = model->fieldIndex(c.field);
+        columns << column;
+        // Exact numbers go out as numbers with the decimals the grid shows.
+        const QVariant sample = model->rowCount() > 0 ? model->value(0, column) : QVariant();
+        SpreadsheetColumn::Kind kind = SpreadsheetColumn::Kind::Text;
+        int decimals = 0;
+        if (sample.metaType().id() == qMetaTypeId<Decimal>()) {
+            kind = SpreadsheetColumn::Kind::Number;
+            const QString shown = model->displayText(0, column);
+            const int point = shown.indexOf(QLatin1Char('.'));
+            decimals = point < 0 ? 0 : int(shown.size() - point - 1);
+        }
+        table.addColumn(c.title, kind, decimals);
+    }
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QVariantList cells;
+        for (int column : std::as_const(columns))
+            cells << model->displayText(row, column);
+        table.addRow(cells);
+    }
+    try {
+        if (fileName.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+            XlsxWriter::write(fileName, sheetName, table);
+        else
+            XlsWriter::write(fileName, sheetName, table);
+    } catch (const AppError &e) {
+        grid->setCurrentRow(remembered);
+        m_prompter.ShowError(QStringLiteral("错误：") + e.fullText());
+        return false;
+    }
+    grid->setCurrentRow(remembered);
+    m_prompter.ShowInfo(QStringLiteral("数据导出成功"));
+    return true;
+}

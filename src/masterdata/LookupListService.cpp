@@ -1,0 +1,37 @@
+#include "LookupListService.h"
+
+#include "RecordSetModel.h"
+#include "Tdm.h"
+
+void LookupListService::load(RecordSetModel &model, int type)
+{
+    QSqlQuery q =
+        m_dm.exec(QStringLiteral("SELECT * FROM ZLTYPE WHERE TYPE = ? ORDER BY ID"), {type});
+    model.load(q);
+}
+
+int LookupListService::add(int type, const QString &name)
+{
+    QSqlQuery q =
+        m_dm.exec(QStringLiteral("INSERT INTO ZLTYPE (TYPENAME, TYPE) VALUES (?, ?) RETURNING ID"),
+                  {name, type});
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+void LookupListService::rename(int id, const QString &name)
+{
+    m_dm.exec(QStringLiteral("UPDATE ZLTYPE SET TYPENAME = ? WHERE ID = ?"), {name, id});
+}
+
+void LookupListService::remove(int id)
+{
+    m_dm.exec(QStringLiteral("DELETE FROM ZLTYPE WHERE ID = ?"), {id});
+}
+
+std::optional<QString> LookupListService::name(int id)
+{
+    QSqlQuery q = m_dm.exec(QStringLiteral("SELECT TYPENAME FROM ZLTYPE WHERE ID = ?"), {id});
+    if (!q.next())
+        return std::nullopt;
+    return q.value(0).toString();
+}

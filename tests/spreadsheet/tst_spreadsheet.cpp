@@ -1,0 +1,400 @@
+#include "AppError.h"
+#include "FreexlReader.h"
+#include "SafeSheetName.h"
+#include "SpreadsheetCell.h"
+#include "SpreadsheetTable.h"
+#include "XlsWriter.h"
+#include "XlsxReader.h"
+#include "XlsxWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+#include <functional>
+
+namespace {
+
+using Kind = SpreadsheetColumn::Kind;
+using Writer = std::function<void(const QString &, const QString &, const SpreadsheetTable &)>;
+
+const QString ExistsMessage = QStringLiteral("该文件名已经存在了，请输入其它的文件名。");
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A text that fills several records of the shared string table on its own.
+QString longText(const QString &unit, int length)
+{
+    QString text;
+    while (text.size() < length)
+        text += unit;
+    return text.left(length);
+}
+
+// Rows whose texts vary in length and width so that texts start and split at many different
+// places of the record boundaries.
+QString generatedText(int row)
+{
+    const int length = 1 + (row * 37) % 300;
+    const QString unit = row % 3 == 0 ? QStringLiteral("栖川商品") : QStringLiteral("goods ");
+    return QString::number(row) + QLatin1Char(':') + longText(unit, length);
+}
+
+// The table of the round trips, with the cell that each reader is expected to give back.
+struct Fixture
+{
+    SpreadsheetTable table;
+    QList<QList<QVariant>> expected; // freexl's view of the data rows
+};
+
+Fixture fixture(int generatedRows)
+{
+    Fixture f;
+    f.table.addColumn(QStringLiteral("单号"));
+    f.table.addColumn(QStringLiteral("客户名称"));
+    f.table.addColumn(QStringLiteral("金额"), Kind::Number, 2);
+    f.table.addColumn(QStringLiteral("数量"), Kind::Number, 0);
+    f.table.addColumn(QStringLiteral("单价"), Kind::Number, 4);
+    f.table.addColumn(QStringLiteral("日期"), Kind::Date);
+    f.table.addColumn(QStringLiteral("审核"));
+    f.table.addColumn(QStringLiteral("备注"));
+
+    const QString chinese = longText(QStringLiteral("送货单备注长文本"), 6000);
+    const QString ascii = longText(QStringLiteral("0123456789abcdef"), 12000);
+    f.table.addRow({QStringLiteral("XS20240301-001"), QStringLiteral("上海栖川贸易有限公司"),
+                    QStringLiteral("12.50"), 3, QStringLiteral("1,234.5678"), QDate(2024, 2, 29),
+                    true, QString()});
+    f.expected.append({QStringLiteral("XS20240301-001"), QStringLiteral("上海栖川贸易有限公司"),
+                       12.5, 3.0, 1234.5678, QDate(2024, 2, 29), 1.0, QVariant()});
+    f.table.addRow({QStringLiteral("0012"), QString(), QStringLiteral("-0.5"), QStringLiteral("7"),
+                    QVariant(), QStringLiteral("2024-03-05"), false, chinese});
+    f.expected.append({QStringLiteral("0012"), QVariant(), -0.5, 7.0, QVariant(), QDate(2024, 3, 5),
+                       0.0, chinese});
+    f.table.addRow({QStringLiteral("Ab"), QStringLiteral("english"), QStringLiteral("abc"), 2.5,
+                    QStringLiteral("0"), QDateTime(QDate(2024, 3, 5), QTime(8, 5, 9)),
+                    QStringLiteral("是"), ascii});
+    f.expected.append({QStringLiteral("Ab"), QStringLiteral("english"), QStringLiteral("abc"), 2.5,
+                       0.0, QDateTime(QDate(2024, 3, 5), QTime(8, 5, 9)), QStringLiteral("是"),
+                       ascii});
+    for (int row = 0; row < generatedRows; ++row) {
+        const QString money = QString::number(row) + QStringLiteral(".25");
+        f.table.addRow({QStringLiteral("XS%1").arg(row, 6, 10, QLatin1Char('0')),
+                        generatedText(row), money, row});
+        f.expected.append({QStringLiteral("XS%1").arg(row, 6, 10, QLatin1Char('0')),
+                           generatedText(row), money.toDouble(), double(row), QVariant(),
+                           QVariant(), QVariant(), QVariant()});
+    }
+    return f;
+}
+
+bool sameCell(const QVariant &actual, const QVariant &expected)
+{
+    if (expected.typeId() == QMetaType::Double)
+        return (actual.typeId() == QMetaType::Double || actual.typeId() == QMetaType::LongLong) &&
+               qFuzzyCompare(actual.toDouble() + 1, expected.toDouble() + 1);
+    return actual == expected;
+}
+
+// The number format of every NUMBER cell of the sheet, read from the records of a workbook this
+// writer produced (its stream starts in the first sector and is contiguous).
+QHash<QPair<int, int>, QString> numberFormats(const QString &path)
+{
+    const QByteArray data = readAll(path).mid(512);
+    const auto u16 = [&](qsizetype at) {
+        return qFromLittleEndian<quint16>(data.constData() + at);
+    };
+    QHash<int, QString> formats{
+        {0, QStringLiteral("General")}, {1, QStringLiteral("0")}, {2, QStringLiteral("0.00")}};
+    QList<int> xfFormats;
+    QHash<QPair<int, int>, QString> result;
+    int substreams = 0;
+    for (qsizetype at = 0; at + 4 <= data.size();) {
+        const quint16 type = u16(at);
+        const qsizetype body = at + 4;
+        at = body + u16(at + 2);
+        if (type == 0x0809)
+            ++substreams;
+        else if (type == 0x000A && substreams == 2)
+            break;
+        else if (type == 0x041E && !(data.at(body + 4) & 1))
+            formats.insert(u16(body), QString::fromLatin1(data.mid(body + 5, u16(body + 2))));
+        else if (type == 0x00E0)
+            xfFormats.append(u16(body + 2));
+        else if (type == 0x0203)
+            result.insert({u16(body), u16(body + 2)},
+                          formats.value(xfFormats.value(u16(body + 4))));
+    }
+    return result;
+}
+
+} // namespace
+
+class TestSpreadsheet : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cellRules_data();
+    void cellRules();
+    void sheetNames_data();
+    void sheetNames();
+
+    void xlsRoundTrip();
+    void xlsRowLimit();
+    void xlsxRoundTrip();
+    void existingFileIsKept_data();
+    void existingFileIsKept();
+    void missingFolder_data();
+    void missingFolder();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestSpreadsheet::cellRules_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<double>("number");
+    QTest::addColumn<QString>("text");
+
+    using T = SpreadsheetCell::Type;
+    const int text = int(Kind::Text);
+    const int num = int(Kind::Number);
+    const int date = int(Kind::Date);
+    const auto row = [](const char *name, const QVariant &value, int kind, T type, double number,
+                        const QString &txt = QString()) {
+        QTest::newRow(name) << value << kind << int(type) << number << txt;
+    };
+    row("money text in a number column", QStringLiteral("12.50"), num, T::Number, 12.5);
+    row("thousands separators", QStringLiteral("1,234.50"), num, T::Number, 1234.5);
+    row("blanks and sign", QStringLiteral(" -0.5 "), num, T::Number, -0.5);
+    // Codes with leading zeros must not turn into numbers.
+    row("number text in a text column", QStringLiteral("0012"), text, T::Text, 0,
+        QStringLiteral("0012"));
+    row("unit after a number", QStringLiteral("12.5元"), num, T::Text, 0, QStringLiteral("12.5元"));
+    row("exponent is not a plain number", QStringLiteral("1e5"), num, T::Text, 0,
+        QStringLiteral("1e5"));
+    row("empty text", QString(), num, T::Empty, 0);
+    row("null", QVariant(), text, T::Empty, 0);
+    row("typed integer in a text column", 42, text, T::Number, 42);
+    row("typed double", 2.25, num, T::Number, 2.25);
+    row("not finite", qQNaN(), num, T::Text, 0, QStringLiteral("nan"));
+    row("boolean", true, text, T::Boolean, 1);
+    row("date", QDate(2024, 2, 29), text, T::Date, 45351);
+    row("date text in a date column", QStringLiteral("2024-02-29"), date, T::Date, 45351);
+    row("date text in a text column", QStringLiteral("2024-02-29"), text, T::Text, 0,
+        QStringLiteral("2024-02-29"));
+    row("impossible date text", QStringLiteral("2023-02-29"), date, T::Text, 0,
+        QStringLiteral("2023-02-29"));
+    row("date and time", QDateTime(QDate(2024, 2, 29), QTime(12, 0)), text, T::DateTime, 45351.5);
+    row("midnight is a plain date", QDateTime(QDate(2024, 2, 29), QTime(0, 0)), text, T::Date,
+        45351);
+    row("date and time text", QStringLiteral("2024-02-29 06:00:00"), date, T::DateTime, 45351.25);
+    // The 1900 system counts a 1900-02-29 that never was: serials jump by two over it.
+    row("first day of the system", QDate(1900, 1, 1), date, T::Date, 1);
+    row("day before the fake leap day", QDate(1900, 2, 28), date, T::Date, 59);
+    row("day after the fake leap day", QDate(1900, 3, 1), date, T::Date, 61);
+    row("before the system", QDate(1899, 12, 31), date, T::Text, 0, QStringLiteral("1899-12-31"));
+}
+
+void TestSpreadsheet::cellRules()
+{
+    QFETCH(QVariant, value);
+    QFETCH(int, kind);
+    QFETCH(int, type);
+    QFETCH(double, number);
+    QFETCH(QString, text);
+
+    const SpreadsheetCell cell = SpreadsheetCell::resolve(value, Kind(kind));
+    QCOMPARE(int(cell.type()), type);
+    if (cell.type() == SpreadsheetCell::Type::Text)
+        QCOMPARE(cell.text(), text);
+    else
+        QCOMPARE(cell.number(), number);
+}
+
+void TestSpreadsheet::sheetNames_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("chinese") << QStringLiteral("商品资料") << QStringLiteral("商品资料");
+    QTest::newRow("forbidden characters and quotes")
+        << QStringLiteral(" '客户/供应商[1]:*?\\' ") << QStringLiteral("客户_供应商_1_____");
+    QTest::newRow("empty") << QStringLiteral("  ") << QStringLiteral("Sheet1");
+    QTest::newRow("too long") << QString(40, QChar(0x9500)) << QString(31, QChar(0x9500));
+    // A character outside the basic plane is never cut in half.
+    QTest::newRow("surrogate pair at the cut")
+        << QString(30, QLatin1Char('a')) + QString::fromUtf8("\xF0\xA0\x80\x80")
+        << QString(30, QLatin1Char('a'));
+}
+
+void TestSpreadsheet::sheetNames()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, name);
+    QCOMPARE(SafeSheetName(caption), name);
+}
+
+void TestSpreadsheet::xlsRoundTrip()
+{
+    const Fixture f = fixture(3000);
+    const QString path = m_dir.filePath(QStringLiteral("销售单.xls"));
+    XlsWriter::write(path, QStringLiteral("销售出货单/2024"), f.table);
+
+    FreexlReader reader(path);
+    QCOMPARE(reader.error(), QString());
+    QCOMPARE(reader.sheetNames(), QStringList{QStringLiteral("销售出货单_2024")});
+    QCOMPARE(reader.rowCount(), f.table.rowCount() + 1);
+    QCOMPARE(reader.columnCount(), f.table.columnCount());
+    for (int column = 0; column < f.table.columnCount(); ++column)
+        QCOMPARE(reader.cell(0, column), QVariant(f.table.column(column).title));
+    for (int row = 0; row < f.expected.size(); ++row) {
+        for (int column = 0; column < f.table.columnCount(); ++column) {
+            const QVariant actual = reader.cell(row + 1, column);
+            const QVariant expected = f.expected.at(row).at(column);
+            if (!sameCell(actual, expected))
+                QFAIL(
+                    qPrintable(QStringLiteral("row %1 column %2: %3 instead of %4")
+                                   .arg(row + 1)
+                                   .arg(column)
+                                   .arg(actual.toString().left(40), expected.toString().left(40))));
+        }
+    }
+
+    // The value alone is not enough: money must show its two decimals, dates as dates.
+    const auto formats = numberFormats(path);
+    QCOMPARE(formats.value({1, 2}), QStringLiteral("0.00"));
+    QCOMPARE(formats.value({1, 3}), QStringLiteral("0"));
+    QCOMPARE(formats.value({1, 4}), QStringLiteral("0.0000"));
+    QCOMPARE(formats.value({1, 5}), QStringLiteral("yyyy-mm-dd"));
+    QCOMPARE(formats.value({3, 5}), QStringLiteral("yyyy-mm-dd hh:mm:ss"));
+    QCOMPARE(formats.value({3, 3}), QStringLiteral("0"));
+    QVERIFY(QFileInfo(path).size() % 512 == 0);
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("销售单.xls")});
+}
+
+void TestSpreadsheet::xlsRowLimit()
+{
+    // Every row holds its own text so that the workbook grows beyond what the header of the
+    // compound file can map on its own (about 7 MB).
+    SpreadsheetTable table;
+    table.addColumn(QStringLiteral("序号"), Kind::Number, 0);
+    table.addColumn(QStringLiteral("商品名称"));
+    table.reserveRows(XlsWriter::MaximumDataRows + 1);
+    const auto name = [](int row) {
+        return QString::number(row) + longText(QStringLiteral("栖川五金配件"), 60);
+    };
+    for (int row = 0; row < XlsWriter::MaximumDataRows; ++row)
+        table.addRow({row, name(row)});
+
+    const QString path = m_dir.filePath(QStringLiteral("full.xls"));
+    XlsWriter::write(path, QStringLiteral("商品"), table);
+    QVERIFY(QFileInfo(path).size() > 8 * 1024 * 1024);
+    FreexlReader reader(path);
+    QCOMPARE(reader.error(), QString());
+    QCOMPARE(reader.rowCount(), 65536);
+    for (int row = 0; row < XlsWriter::MaximumDataRows; row += 997) {
+        QCOMPARE(reader.cell(row + 1, 0).toDouble(), double(row));
+        QCOMPARE(reader.cell(row + 1, 1), QVariant(name(row)));
+    }
+    QCOMPARE(reader.cell(65535, 1), QVariant(name(65534)));
+
+    table.addRow({65535, name(65535)});
+    const QString tooLong = m_dir.filePath(QStringLiteral("too-long.xls"));
+    try {
+        XlsWriter::write(tooLong, QStringLiteral("商品"), table);
+        QFAIL("65,536 rows were written");
+    } catch (const AppError &error) {
+        QCOMPARE(
+            error.message(),
+            QStringLiteral("数据行数超过Excel 97-2003格式的上限（65535行），请导出为.xlsx文件。"));
+    }
+    QVERIFY(!QFileInfo::exists(tooLong));
+}
+
+void TestSpreadsheet::xlsxRoundTrip()
+{
+    const Fixture f = fixture(200);
+    const QString path = m_dir.filePath(QStringLiteral("销售单.xlsx"));
+    XlsxWriter::write(path, QStringLiteral("销售出货单"), f.table);
+
+    XlsxReader reader(path);
+    QCOMPARE(reader.error(), QString());
+    QCOMPARE(reader.sheetName(), QStringLiteral("销售出货单"));
+    QCOMPARE(reader.cell(QStringLiteral("B1")), QStringLiteral("客户名称"));
+    QCOMPARE(reader.cell(QStringLiteral("B2")), QStringLiteral("上海栖川贸易有限公司"));
+    QCOMPARE(reader.cell(QStringLiteral("C2")), QStringLiteral("12.5"));
+    QCOMPARE(reader.cell(QStringLiteral("E2")), QStringLiteral("1234.5678"));
+    QCOMPARE(reader.cell(QStringLiteral("F2")), QStringLiteral("45351"));
+    QCOMPARE(reader.cell(QStringLiteral("G2")), QStringLiteral("1"));
+    QVERIFY(reader.cell(QStringLiteral("H2")).isNull());
+    QCOMPARE(reader.cell(QStringLiteral("A3")), QStringLiteral("0012"));
+    QCOMPARE(reader.cell(QStringLiteral("H3")), f.expected.at(1).at(7).toString());
+    QCOMPARE(reader.cell(QStringLiteral("C4")), QStringLiteral("abc"));
+    QCOMPARE(reader.cell(QStringLiteral("B204")), generatedText(199));
+    QCOMPARE(reader.cell(QStringLiteral("C204")), QStringLiteral("199.25"));
+    const QByteArray styles = reader.entry(QStringLiteral("xl/styles.xml"));
+    QVERIFY(styles.contains("formatCode=\"0.00\""));
+    QVERIFY(styles.contains("formatCode=\"yyyy-mm-dd\""));
+    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("*.xlsx*")}, QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("销售单.xlsx")});
+}
+
+void TestSpreadsheet::existingFileIsKept_data()
+{
+    QTest::addColumn<Writer>("writer");
+    QTest::newRow("xls") << Writer(&XlsWriter::write);
+    QTest::newRow("xlsx") << Writer(&XlsxWriter::write);
+}
+
+void TestSpreadsheet::existingFileIsKept()
+{
+    QFETCH(Writer, writer);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("客户.xls"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("earlier export");
+    }
+    const Fixture f = fixture(10);
+    try {
+        writer(path, QStringLiteral("客户"), f.table);
+        QFAIL("an existing file was overwritten");
+    } catch (const AppError &error) {
+        QCOMPARE(error.message(), ExistsMessage);
+    }
+    QCOMPARE(readAll(path), QByteArray("earlier export"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("客户.xls")});
+}
+
+void TestSpreadsheet::missingFolder_data()
+{
+    existingFileIsKept_data();
+}
+
+void TestSpreadsheet::missingFolder()
+{
+    QFETCH(Writer, writer);
+    const QString path = m_dir.filePath(QStringLiteral("没有的文件夹/客户.xls"));
+    try {
+        writer(path, QStringLiteral("客户"), fixture(1).table);
+        QFAIL("a file was written into a missing folder");
+    } catch (const AppError &error) {
+        QVERIFY(error.message().startsWith(QStringLiteral("无法创建文件")));
+        QVERIFY(!error.detail().isEmpty());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestSpreadsheet)
+#include "tst_spreadsheet.moc"
