@@ -9,7 +9,9 @@
 #include "Tdm.h"
 #include "TfrmAbout.h"
 #include "TfrmAddDB.h"
+#include "TfrmClassSelect.h"
 #include "TfrmClose.h"
+#include "TfrmGroup.h"
 #include "TfrmInputBox.h"
 #include "TfrmLockSys.h"
 #include "TfrmLogin.h"
@@ -106,6 +108,16 @@ int main(int argc, char **argv)
     BackupCommands backup(dm, prompter);
     TfrmClose exit(backup);
     shoot(exit, out, QStringLiteral("TfrmClose"));
+    TfrmGroup units(dm, prompter);
+    units.load(6);
+    shoot(units, out, QStringLiteral("TfrmGroup"));
+    dm.exec(QStringLiteral("INSERT INTO ZLSPCLASS (PARENTID, CLASSNAME) VALUES (0, '五金')"));
+    dm.exec(QStringLiteral("INSERT INTO ZLSPCLASS (PARENTID, CLASSNAME) VALUES (1, '螺丝')"));
+    dm.exec(QStringLiteral("INSERT INTO ZLSPCLASS (PARENTID, CLASSNAME) VALUES (0, '饮料')"));
+    TfrmClassSelect classes(dm, prompter);
+    classes.load(QStringLiteral("ZlSpClass"));
+    shoot(classes, out, QStringLiteral("TfrmClassSelect"));
+
     TfrmMain main(dm, prompter);
     main.ShowMPIForm(QStringLiteral("TfrmUI"),
                      [&main, &prompter] { return new TfrmUI(main, prompter); });

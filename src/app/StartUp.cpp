@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "DialogPrompter.h"
 #include "InstallationFiles.h"
+#include "ProgramCommands.h"
 #include "Session.h"
 #include "Settings.h"
 #include "Tdm.h"
@@ -107,6 +108,7 @@ void StartUp::useProgramWindows()
     };
     m_steps.mainWindow = [&prompter](Tdm &dm) {
         TfrmMain main(dm, prompter);
+        ProgramCommands::install(main, dm, prompter);
         main.ShowMPIForm(QStringLiteral("TfrmUI"),
                          [&main, &prompter] { return new TfrmUI(main, prompter); });
         // Without a window manager "maximised" means nothing: take the screen's free area too.

@@ -22,6 +22,7 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     m_view->horizontalHeader()->setSectionsMovable(true);
     m_view->horizontalHeader()->setSectionsClickable(true);
     m_view->horizontalHeader()->setHighlightSections(false);
+    m_view->horizontalHeader()->setStretchLastSection(true);
     m_view->setStyleSheet(QStringLiteral("QHeaderView::section { background: #eaf2fc; "
                                          "border: 1px solid #c8d8ec; padding: 3px; }"));
     connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) {
