@@ -3,6 +3,7 @@
 #include "DataGridFooter.h"
 #include "Decimal.h"
 #include "FieldCaptions.h"
+#include "FreexlReader.h"
 #include "GridLayoutStore.h"
 #include "RecordSetModel.h"
 #include "Tdm.h"
@@ -275,6 +276,52 @@ private Q_SLOTS:
         QCOMPARE(footer->sumText("YSMONEY"), QStringLiteral("6.75"));
         list.model()->sort(list.model()->fieldIndex("YSMONEY"), Qt::DescendingOrder);
         QCOMPARE(list.model()->text(0, "CUSCODE"), QStringLiteral("K00003"));
+    }
+
+    void exportRoundTrip()
+    {
+        CustomerList list(*dm, fx->prompter);
+        list.RefreshRecord(QString());
+        list.ToExcel(list.grid(), "客户");
+        QCOMPARE(fx->prompter.lastText(), QStringLiteral("没有数据可导出。"));
+
+        addCustomers(2);
+        dm->exec("UPDATE ZLCUSTOM SET CUSNAME='含\t制表符' WHERE CUSCODE='K00002'");
+        list.RefreshRecord(QString());
+        list.model()->setFieldFormat(
+            "YSMONEY", [](const QVariant &v) { return v.value<Decimal>().format("0.00"); });
+        list.grid()->setColumnTitle("CUSNAME", "往来单位");
+        list.grid()->setColumnVisible("YSMONEY", false);
+        list.grid()->setColumnVisible("YSMONEY", true);
+        list.grid()->setColumnVisible("CUSCODE", true);
+        const QString base = fx->appPath + "导出";
+        fx->prompter.clear();
+        fx->prompter.fileNames << base;
+        fx->prompter.answers << false;
+        list.ToExcel(list.grid(), "客户");
+        QCOMPARE(fx->prompter.texts(),
+                 QStringList({"数据导出成功", "文件已经成功导出，是否现在打开该文件？"}));
+        FreexlReader xls(base + ".xls");
+        QCOMPARE(xls.error(), QString());
+        QCOMPARE(xls.rowCount(), 3);
+        QCOMPARE(xls.cell(0, 0).toString(), QStringLiteral("客户编码"));
+        QCOMPARE(xls.cell(0, 1).toString(), QStringLiteral("往来单位"));
+        QCOMPARE(xls.cell(2, 1).toString(), QStringLiteral("含\t制表符"));
+        QCOMPARE(xls.cell(2, 2).toDouble(), 2.25);
+
+        // An existing file is never overwritten.
+        fx->prompter.clear();
+        fx->prompter.fileNames << base + ".xls";
+        list.ToExcel(list.grid(), "客户");
+        QCOMPARE(fx->prompter.lastText(),
+                 QStringLiteral("该文件名已经存在了，请输入其它的文件名。"));
+        // Hidden columns stay out.
+        list.grid()->setColumnVisible("YSMONEY", false);
+        fx->prompter.clear();
+        fx->prompter.fileNames << base + "2.xls";
+        list.ToExcel(list.grid(), "客户");
+        FreexlReader second(base + "2.xls");
+        QCOMPARE(second.columnCount(), 2);
     }
 
     void entryWindowRefusesSaveInViewMode()
