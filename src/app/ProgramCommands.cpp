@@ -3,9 +3,30 @@
 #include "Tdm.h"
 #include "TfrmGroup.h"
 #include "TfrmMain.h"
+#include "TfrmUserManager.h"
+#include "TfrmZlCustom.h"
+#include "TfrmZlEmployee.h"
+#include "TfrmZlSp.h"
+
+namespace {
+// A command that opens its module window in a tab (or brings the open one forward).
+template <typename Window>
+void moduleCommand(TfrmMain &main, Tdm &dm, Prompter &prompter, const char *item)
+{
+    const QString name = QString::fromLatin1(item);
+    main.setCommand(name, [&main, &dm, &prompter, name] {
+        main.ShowMPIForm(name, [&dm, &prompter] { return new Window(dm, prompter); });
+    });
+}
+} // namespace
 
 void ProgramCommands::install(TfrmMain &main, Tdm &dm, Prompter &prompter)
 {
+    moduleCommand<TfrmZlSp>(main, dm, prompter, "mmSpInfo");
+    moduleCommand<TfrmZlCustom>(main, dm, prompter, "mmCustom");
+    moduleCommand<TfrmZlEmployee>(main, dm, prompter, "mmEmp");
+    moduleCommand<TfrmUserManager>(main, dm, prompter, "mmOperMan");
+
     // The lookup lists, each a modal window on its list number.
     const QList<QPair<const char *, int>> lookupLists = {
         {"mmColor", 1},     {"mmPinPai", 2}, {"mmSpKG", 3},  {"mmDW", 6},

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -16,6 +17,12 @@
 
 namespace {
 const char *const kOwnEnter = "qcsaleOwnEnterAction";
+const char *const kKeptOnClear = "qcsaleKeptOnClear";
+} // namespace
+
+void TfrmBase::setKeptOnClear(QWidget *field)
+{
+    field->setProperty(kKeptOnClear, true);
 }
 
 TfrmBase::TfrmBase(QWidget *parent) : QDialog(parent)
@@ -81,8 +88,10 @@ void TfrmBase::ClearInputControls(QWidget *window)
     if (!window || !window->isWindow())
         return;
     for (QLineEdit *edit : window->findChildren<QLineEdit *>()) {
-        // The line edit inside a date field or a spin box belongs to that control.
-        if (!qobject_cast<QAbstractSpinBox *>(edit->parentWidget()))
+        // The line edit inside a date field, a spin box or a combo box belongs to that control.
+        if (!qobject_cast<QAbstractSpinBox *>(edit->parentWidget()) &&
+            !qobject_cast<QComboBox *>(edit->parentWidget()) &&
+            !edit->property(kKeptOnClear).toBool())
             edit->clear();
     }
     for (QPlainTextEdit *memo : window->findChildren<QPlainTextEdit *>())

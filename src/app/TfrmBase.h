@@ -22,7 +22,10 @@ public:
     void setEnterMovesFocus(bool on) { m_enterMovesFocus = on; }
     static void setOwnEnterAction(QWidget *field);
 
-    // Empties every edit field and memo of the window and sets every date field to now.
+    // Marks a field that is filled by a picker button: clearing the window keeps its content.
+    static void setKeptOnClear(QWidget *field);
+    // Empties every edit field and memo of the window and sets every date field to now; combo
+    // boxes and fields filled by pickers keep their content.
     static void ClearInputControls(QWidget *window);
     // View mode of an entry window: everything disabled except the buttons named btnClose and
     // btnPrint (any letter case).

@@ -233,7 +233,7 @@ void TfrmMain::refreshGroups()
         for (QAction *a : sub->actions())
             any = any || Permissions::isAvailable(a);
         Permissions::setAvailable(sub->menuAction(), any);
-        sub->menuAction()->setEnabled(any);
+        sub->menuAction()->setEnabled(any && permitted(sub->objectName()));
     }
 }
 
@@ -282,7 +282,7 @@ void TfrmMain::setCommand(const QString &itemName, Command action)
         return;
     m_commands.insert(itemName, std::move(action));
     Permissions::setAvailable(a, true);
-    a->setEnabled(true);
+    a->setEnabled(permitted(itemName));
     refreshGroups();
     disconnect(a, &QAction::triggered, this, nullptr);
     connect(a, &QAction::triggered, this, [this, itemName] {
@@ -290,6 +290,13 @@ void TfrmMain::setCommand(const QString &itemName, Command action)
         if (c)
             c();
     });
+}
+
+bool TfrmMain::permitted(const QString &itemName) const
+{
+    // Rows exist for second-level items only; third-level items follow their parent's menu.
+    const UserPermissions::Row *row = m_dm.permissions().menuRow(itemName);
+    return !row || row->canPop == 1;
 }
 
 bool TfrmMain::runCommand(const QString &itemName)

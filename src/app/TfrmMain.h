@@ -57,6 +57,8 @@ private:
     void buildMenu();
     void buildStatusBar();
     void refreshGroups();
+    // Whether the operator's permission rows allow a menu item (items without a row are allowed).
+    bool permitted(const QString &itemName) const;
     void updateTabStrip();
     void openUrl(const QString &url);
     void openQQ(const QString &number);

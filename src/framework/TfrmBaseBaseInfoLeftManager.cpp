@@ -79,8 +79,16 @@ TfrmBaseBaseInfoLeftManager::TfrmBaseBaseInfoLeftManager(Tdm &dm, Prompter &prom
     m_strip->addWidget(btnSearch);
     m_strip->addStretch();
     aboveGridLayout()->insertWidget(0, strip);
-    fillFields();
-    cbbField->setCurrentIndex(-1);
+}
+
+void TfrmBaseBaseInfoLeftManager::showEvent(QShowEvent *event)
+{
+    // The concrete list's fields are known only once it is built: fill the list on first show.
+    if (cbbField->count() == 0) {
+        fillFields();
+        cbbField->setCurrentIndex(-1);
+    }
+    TfrmBaseBaseInfoManager::showEvent(event);
 }
 
 void TfrmBaseBaseInfoLeftManager::fillFields()

@@ -35,6 +35,7 @@ public:
     QComboBox *fieldBox() const { return cbbField; }
 
 protected:
+    void showEvent(QShowEvent *event) override;
     // Where concrete lists add their own buttons, right of the search button.
     QHBoxLayout *searchStrip() const { return m_strip; }
 

@@ -5,6 +5,9 @@
 #include "TfrmMain.h"
 #include "TfrmStartTip.h"
 #include "TfrmUI.h"
+#include "TfrmZlCustom.h"
+#include "TfrmZlEmployee.h"
+#include "TfrmZlSp.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -202,6 +205,30 @@ private Q_SLOTS:
         QCOMPARE(names.size(), 36);
         for (const QString &name : names)
             QVERIFY2(main->command(name), qPrintable(name));
+    }
+
+    // Every guarded control in the catalogue names a control of its window: a renamed button
+    // would silently escape its permission.
+    void catalogueMatchesWindows()
+    {
+        const QList<QPair<QString, std::function<QWidget *()>>> windows = {
+            {"mmSpInfo", [this] { return new TfrmZlSp(*dm, fx->prompter); }},
+            {"mmCustom", [this] { return new TfrmZlCustom(*dm, fx->prompter); }},
+            {"mmEmp", [this] { return new TfrmZlEmployee(*dm, fx->prompter); }},
+        };
+        for (const auto &w : windows) {
+            std::unique_ptr<QWidget> window(w.second());
+            QSqlQuery q = dm->exec("SELECT c.MODULEENNAME FROM ZLFUNMODULE c JOIN ZLFUNMODULE m ON "
+                                   "c.UPKEY = m.MAINKEY WHERE m.MODULEENNAME = ? AND c.IFFORM = 0",
+                                   {w.first});
+            int controls = 0;
+            while (q.next()) {
+                const QString name = q.value(0).toString().trimmed();
+                QVERIFY2(window->findChild<QWidget *>(name), qPrintable(w.first + "/" + name));
+                ++controls;
+            }
+            QVERIFY2(controls > 0, qPrintable(w.first));
+        }
     }
 
     void startTipShowsOnce()

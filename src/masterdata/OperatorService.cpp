@@ -1,0 +1,113 @@
+#include "OperatorService.h"
+
+#include "OperatorCredentialService.h"
+#include "PasswordHash.h"
+#include "Tdm.h"
+#include "Transaction.h"
+
+#include <QSqlQuery>
+
+OperatorService::OperatorService(Tdm &dm) : m_dm(dm) {}
+
+QList<OperatorService::Permission> OperatorService::permissions(const QString &userCode)
+{
+    // Every MainKey is greater than its UpKey, so this order puts parents first.
+    QSqlQuery q = m_dm.exec(QStringLiteral("SELECT MAINKEY, UPKEY, MODULECHNAME, CANPOP FROM "
+                                           "ZlUserModule WHERE UserCode=? ORDER BY UpKey, MainKey"),
+                            {userCode.trimmed()});
+    QList<Permission> rows;
+    while (q.next()) {
+        Permission p;
+        p.mainKey = q.value(0).toInt();
+        p.upKey = q.value(1).toInt();
+        p.chName = q.value(2).toString().trimmed();
+        p.canPop = q.value(3).toInt() == 1;
+        rows << p;
+    }
+    return rows;
+}
+
+void OperatorService::savePermissions(const QString &userCode, const QList<Permission> &switches)
+{
+    Transaction transaction(m_dm.database());
+    for (const Permission &p : switches) {
+        m_dm.exec(QStringLiteral("UPDATE ZLUserModule SET CANPOP=? WHERE MAINKEY=? AND USERCODE=?"),
+                  {p.canPop ? 1 : 0, p.mainKey, userCode.trimmed()});
+    }
+    transaction.commit();
+}
+
+void OperatorService::deleteOperator(const QString &userCode)
+{
+    Transaction transaction(m_dm.database());
+    m_dm.exec(QStringLiteral("DELETE FROM ZlUserModule WHERE UserCode=?"), {userCode.trimmed()});
+    m_dm.exec(QStringLiteral("DELETE FROM ZlUserInfo WHERE UserCode=?"), {userCode.trimmed()});
+    transaction.commit();
+}
+
+bool OperatorService::exists(const QString &userCode)
+{
+    return m_dm.HaveValue(QStringLiteral("ZLUserInfo"), QStringLiteral("USERCODE"), userCode);
+}
+
+std::optional<OperatorService::Operator> OperatorService::load(const QString &userCode)
+{
+    QSqlQuery q = m_dm.exec(QStringLiteral("SELECT USERCODE, USERNAME, USESTATE, USERNOTE FROM "
+                                           "ZlUserInfo WHERE UserCode=?"),
+                            {userCode.trimmed()});
+    if (!q.next())
+        return std::nullopt;
+    Operator op;
+    op.code = q.value(0).toString().trimmed();
+    op.name = q.value(1).toString().trimmed();
+    op.useState = q.value(2).toInt();
+    op.note = q.value(3).toString().trimmed();
+    return op;
+}
+
+void OperatorService::addOperator(const Operator &op)
+{
+    // Hashing first: a failure there leaves nothing half written.
+    const QString password = PasswordHash::hash(op.password.trimmed());
+    const QString answer = OperatorCredentialService::answerValue(op.answer.trimmed());
+    Transaction transaction(m_dm.database());
+    m_dm.exec(QStringLiteral("INSERT INTO ZlUserInfo (UserCode, UserName, UserPassWord, UseState, "
+                             "UserWenTi, UserDaan, UserNote) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+              {op.code.trimmed(), op.name.trimmed(), password, op.useState, op.question.trimmed(),
+               answer, op.note.trimmed()});
+    QList<QVariantList> catalogue;
+    {
+        QSqlQuery q = m_dm.exec(QStringLiteral(
+            "SELECT MainKey, UpKey, ModuleEnName, ModuleChName, IfForm FROM ZlFunModule"));
+        while (q.next())
+            catalogue << QVariantList{q.value(0), q.value(1), q.value(2), q.value(3), q.value(4)};
+    }
+    // A new operator starts without any permission.
+    for (const QVariantList &row : std::as_const(catalogue)) {
+        m_dm.exec(QStringLiteral("INSERT INTO ZlUserModule(UserCode, MainKey, UpKey, ModuleEnName, "
+                                 "ModuleChName, IfForm, CanPop)VALUES(?, ?, ?, ?, ?, ?, 0)"),
+                  QVariantList{op.code.trimmed()} + row);
+    }
+    transaction.commit();
+}
+
+void OperatorService::updateOperator(const Operator &op)
+{
+    QString sql = QStringLiteral("UPDATE ZlUserInfo SET UserName=?, UseState=?, UserNote=?");
+    QVariantList values{op.name.trimmed(), op.useState, op.note.trimmed()};
+    if (!op.password.trimmed().isEmpty()) {
+        sql += QStringLiteral(", UserPassWord=?");
+        values << PasswordHash::hash(op.password.trimmed());
+    }
+    if (!op.question.trimmed().isEmpty()) {
+        sql += QStringLiteral(", UserWenTi=?");
+        values << op.question.trimmed();
+    }
+    if (!op.answer.trimmed().isEmpty()) {
+        sql += QStringLiteral(", UserDaan=?");
+        values << OperatorCredentialService::answerValue(op.answer.trimmed());
+    }
+    sql += QStringLiteral(" WHERE UserCode=?");
+    values << op.code.trimmed();
+    m_dm.exec(sql, values);
+}

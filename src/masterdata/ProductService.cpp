@@ -1,0 +1,243 @@
+#include "ProductService.h"
+
+#include "AppError.h"
+#include "DateFormats.h"
+#include "PinyinInitials.h"
+#include "Session.h"
+#include "Tdm.h"
+#include "TextHelpers.h"
+#include "Transaction.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+// Firebird accepts at most 1500 values in one IN list.
+constexpr int InListChunk = 1000;
+
+QString placeholders(int count)
+{
+    QStringList marks;
+    for (int i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
+QVariantList asValues(const QStringList &texts)
+{
+    QVariantList values;
+    for (const QString &t : texts)
+        values << t;
+    return values;
+}
+
+QString nowText()
+{
+    return DateTimeText(QDateTime::currentDateTime());
+}
+
+QString text(const QSqlQuery &q, const char *field)
+{
+    return q.value(QString::fromLatin1(field)).toString().trimmed();
+}
+
+} // namespace
+
+ProductService::ProductService(Tdm &dm) : m_dm(dm) {}
+
+QString ProductService::listSql(const QString &currentSql, const QString &condition,
+                                bool hideDisabled)
+{
+    QString where = condition.trimmed().isEmpty() ? QStringLiteral(" WHERE 1=1 ") : condition;
+    if (hideDisabled)
+        where += QStringLiteral(" AND SpState=true ");
+    const QString base = currentSql.trimmed().isEmpty() ? listBaseSql() : currentSql;
+    return StripWhereClause(base) + where + QStringLiteral(" ORDER BY SPCODE ASC");
+}
+
+std::optional<ProductRecord> ProductService::load(const QString &code)
+{
+    QSqlQuery q =
+        m_dm.exec(QStringLiteral("SELECT * FROM ZLSPINFO WHERE SPCODE=?"), {code.trimmed()});
+    if (!q.next())
+        return std::nullopt;
+    ProductRecord p;
+    p.SpCode = text(q, "SPCODE");
+    p.SpName = text(q, "SPNAME");
+    p.SpKg = text(q, "SPKG");
+    p.SpPinPai = text(q, "SPPINPAI");
+    p.SpColor = text(q, "SPCOLOR");
+    p.SpSn = text(q, "SPSN");
+    p.CLASSID = q.value(QStringLiteral("CLASSID")).toInt();
+    p.SpDw = text(q, "SPDW");
+    p.SpInPrice = Decimal::fromVariant(q.value(QStringLiteral("SPINPRICE"))).value_or(Decimal());
+    p.SpOutPrice = Decimal::fromVariant(q.value(QStringLiteral("SPOUTPRICE"))).value_or(Decimal());
+    p.SPFIELD1 = text(q, "SPFIELD1");
+    p.SPFIELD2 = text(q, "SPFIELD2");
+    p.SpNote = text(q, "SPNOTE");
+    p.SpState = q.value(QStringLiteral("SPSTATE")).toBool();
+    p.IMCode = text(q, "IMCODE");
+    return p;
+}
+
+void ProductService::insert(const ProductRecord &p)
+{
+    const QString now = nowText();
+    m_dm.exec(QStringLiteral("INSERT INTO ZLSPINFO (SPCODE, SPNAME, SPKG, SPPINPAI, SPCOLOR, SPSN, "
+                             "CLASSID, SPDW, SPINPRICE, SPOUTPRICE, SPFIELD1, SPFIELD2, SPNOTE, "
+                             "SPSTATE, IMCODE, INPUTDATE, LASTDATE, OPERMAN, SPLOW, SPHI) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0)"),
+              {p.SpCode, p.SpName, p.SpKg, p.SpPinPai, p.SpColor, p.SpSn, p.CLASSID, p.SpDw,
+               p.SpInPrice.toString(), p.SpOutPrice.toString(), p.SPFIELD1, p.SPFIELD2, p.SpNote,
+               p.SpState, p.IMCode, now, now, m_dm.session().CurrentUserName});
+}
+
+void ProductService::update(const ProductRecord &p)
+{
+    m_dm.exec(QStringLiteral("UPDATE ZLSPINFO SET SPNAME=?, SPKG=?, SPPINPAI=?, SPCOLOR=?, "
+                             "SPSN=?, CLASSID=?, SPDW=?, SPINPRICE=?, SPOUTPRICE=?, SPFIELD1=?, "
+                             "SPFIELD2=?, SPNOTE=?, SPSTATE=?, IMCODE=?, LASTDATE=?, OPERMAN=? "
+                             "WHERE SPCODE=?"),
+              {p.SpName, p.SpKg, p.SpPinPai, p.SpColor, p.SpSn, p.CLASSID, p.SpDw,
+               p.SpInPrice.toString(), p.SpOutPrice.toString(), p.SPFIELD1, p.SPFIELD2, p.SpNote,
+               p.SpState, p.IMCode, nowText(), m_dm.session().CurrentUserName, p.SpCode});
+}
+
+bool ProductService::codeExists(const QString &code)
+{
+    return m_dm.HaveValue(QStringLiteral("ZLSPINFO"), QStringLiteral("SPCODE"), code);
+}
+
+bool ProductService::nameExists(const QString &name)
+{
+    return m_dm.HaveValue(QStringLiteral("ZLSPINFO"), QStringLiteral("SPNAME"), name);
+}
+
+bool ProductService::specExists(const QString &spec)
+{
+    return m_dm.HaveValue(QStringLiteral("ZLSPINFO"), QStringLiteral("SPKG"), spec);
+}
+
+bool ProductService::usedInBills(const QStringList &codes)
+{
+    for (int from = 0; from < codes.size(); from += InListChunk) {
+        const QStringList part = codes.mid(from, InListChunk);
+        QSqlQuery q =
+            m_dm.exec(QStringLiteral("SELECT FIRST 1 SPCODE FROM BUSBILL_2 WHERE SPCODE IN (%1)")
+                          .arg(placeholders(int(part.size()))),
+                      asValues(part));
+        if (q.next())
+            return true;
+    }
+    return false;
+}
+
+void ProductService::remove(const QStringList &codes)
+{
+    if (codes.isEmpty())
+        return;
+    Transaction tr(m_dm.database());
+    // Checked again inside the transaction: a note saved meanwhile still protects its products.
+    if (usedInBills(codes))
+        throw AppError(QStringLiteral("所选商品已经在单据中录入使用，不能删除"));
+    for (int from = 0; from < codes.size(); from += InListChunk) {
+        const QStringList part = codes.mid(from, InListChunk);
+        m_dm.exec(QStringLiteral("DELETE FROM ZLSPINFO WHERE SPCODE IN (%1)")
+                      .arg(placeholders(int(part.size()))),
+                  asValues(part));
+    }
+    tr.commit();
+}
+
+void ProductService::updateCodes(const QString &statementHead, const QVariant &value,
+                                 const QStringList &codes)
+{
+    if (codes.isEmpty())
+        return;
+    Transaction tr(m_dm.database());
+    for (int from = 0; from < codes.size(); from += InListChunk) {
+        const QStringList part = codes.mid(from, InListChunk);
+        QVariantList values{value};
+        values += asValues(part);
+        m_dm.exec(statementHead +
+                      QStringLiteral(" WHERE SPCODE IN (%1)").arg(placeholders(int(part.size()))),
+                  values);
+    }
+    tr.commit();
+}
+
+void ProductService::updateRows(const QString &statement, const QVariant &value,
+                                const QStringList &codes)
+{
+    if (codes.isEmpty())
+        return;
+    Transaction tr(m_dm.database());
+    for (const QString &code : codes) {
+        m_dm.exec(statement, {value, code.trimmed()});
+        // A long page keeps the window responsive.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    tr.commit();
+}
+
+void ProductService::setStateOfSelection(const QStringList &codes, bool state)
+{
+    updateCodes(QStringLiteral("UPDATE ZLSPINFO SET SPSTATE=?"), state, codes);
+}
+
+void ProductService::setStateOfRows(const QStringList &codes, bool state)
+{
+    updateRows(QStringLiteral("UPDATE ZLSPINFO SET SPSTATE=? WHERE SPCODE=?"), state, codes);
+}
+
+void ProductService::setClassOfSelection(const QStringList &codes, int classId)
+{
+    updateCodes(QStringLiteral("UPDATE ZLSPINFO SET CLASSID=?"), classId, codes);
+}
+
+void ProductService::setClassOfRows(const QStringList &codes, int classId)
+{
+    updateRows(QStringLiteral("UPDATE ZLSPINFO SET CLASSID=? WHERE SPCODE=?"), classId, codes);
+}
+
+void ProductService::fillPinyin(const QStringList &codes, const QStringList &names)
+{
+    if (codes.isEmpty())
+        return;
+    Transaction tr(m_dm.database());
+    for (int i = 0; i < codes.size(); ++i) {
+        m_dm.exec(QStringLiteral("UPDATE ZLSPINFO SET IMCODE=? WHERE SPCODE=?"),
+                  {pinyinOf(names.value(i)), codes.at(i).trimmed()});
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    tr.commit();
+}
+
+void ProductService::changeCode(const QString &oldCode, const QString &newCode)
+{
+    Transaction tr(m_dm.database());
+    // Delivery-note lines refer to the product by its code; their headers do not.
+    m_dm.exec(QStringLiteral("UPDATE BUSBILL_2 SET SPCODE=? WHERE SPCODE=?"), {newCode, oldCode});
+    m_dm.exec(QStringLiteral("UPDATE ZLSPINFO SET SPCODE=? WHERE SPCODE=?"), {newCode, oldCode});
+    tr.commit();
+}
+
+QString ProductService::pinyinOf(const QString &name)
+{
+    return PinyinInitials(name, PinyinUnknownAsQuestionMark, 255).trimmed();
+}
+
+std::optional<Decimal> ProductService::parsePrice(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return Decimal();
+    return Decimal::parse(text);
+}
+
+QString ProductService::priceText(const QString &storedText, const QString &priceFormat)
+{
+    return Decimal::parse(storedText).value_or(Decimal()).format(priceFormat);
+}

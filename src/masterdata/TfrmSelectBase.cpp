@@ -1,0 +1,395 @@
+#include "TfrmSelectBase.h"
+
+#include "AppError.h"
+#include "ClassTree.h"
+#include "DataGrid.h"
+#include "GridLayoutStore.h"
+#include "Prompter.h"
+#include "RecordSetModel.h"
+#include "Session.h"
+#include "Settings.h"
+#include "Tdm.h"
+
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TfrmSelectBase::TfrmSelectBase(Tdm &dm, Prompter &prompter, const Config &config, QWidget *parent)
+    : TfrmBase(parent), m_dm(dm), m_prompter(prompter), m_config(config)
+{
+    setObjectName(config.objectName);
+    setWindowTitle(config.title);
+    setStyleSheet(
+        QStringLiteral("#ttBar { background: #eaf2fc; border-bottom: 1px solid #c8d8ec; }"
+                       "#pnlPage { background: #f4f7fb; border-top: 1px solid #c8d8ec; }"));
+
+    m_toolbar = new QWidget(this);
+    m_toolbar->setObjectName(QStringLiteral("ttBar"));
+    auto *bar = new QHBoxLayout(m_toolbar);
+    bar->setContentsMargins(6, 4, 6, 4);
+    QPushButton *btnSelect =
+        addButton(QStringLiteral("btnSelect"), QStringLiteral("       选择       "));
+    m_btnAdd = addButton(QStringLiteral("btnAdd"), QStringLiteral("新增"));
+    bar->addWidget(btnSelect);
+    bar->addWidget(m_btnAdd);
+    connect(btnSelect, &QPushButton::clicked, this, &TfrmSelectBase::choose);
+    connect(m_btnAdd, &QPushButton::clicked, this, &TfrmSelectBase::addRecord);
+    if (config.multiSelect) {
+        QPushButton *btnAll = addButton(QStringLiteral("btnSelectAll"), QStringLiteral("全选"));
+        QPushButton *btnNone = addButton(QStringLiteral("btnClearAll"), QStringLiteral("全清"));
+        bar->addWidget(btnAll);
+        bar->addWidget(btnNone);
+        connect(btnAll, &QPushButton::clicked, this, &TfrmSelectBase::selectAll);
+        connect(btnNone, &QPushButton::clicked, this, &TfrmSelectBase::clearAll);
+    }
+    QPushButton *btnClose = addButton(QStringLiteral("btnClose"), QStringLiteral("关闭"));
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    bar->addWidget(btnClose);
+    bar->addStretch();
+
+    m_edtKey = new QLineEdit(this);
+    m_edtKey->setObjectName(config.keywordName);
+    m_edtKey->setPlaceholderText(config.placeholder);
+    m_edtKey->setMinimumWidth(380);
+    setOwnEnterAction(m_edtKey);
+    bar->addWidget(m_edtKey);
+
+    m_tree = new QTreeWidget(this);
+    m_tree->setObjectName(QStringLiteral("tvClass"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setColumnCount(1);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    if (config.treeReactsToClick) {
+        connect(m_tree, &QTreeWidget::itemClicked, this,
+                [this](QTreeWidgetItem *node) { refreshCategory(node); });
+    } else {
+        connect(m_tree, &QTreeWidget::currentItemChanged, this,
+                [this](QTreeWidgetItem *node) { refreshCategory(node); });
+    }
+
+    m_model = new RecordSetModel(this);
+    m_grid = new DataGrid(this);
+    m_grid->setObjectName(QStringLiteral("gdGrid"));
+    m_grid->setModel(m_model);
+    m_grid->setColumns(config.columns);
+    m_grid->setFontSize(dm.session().FontSize);
+    m_grid->setMultiSelect(config.multiSelect);
+    m_grid->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TfrmSelectBase::updateCount);
+    connect(m_grid, &DataGrid::rowDoubleClicked, this, &TfrmSelectBase::choose);
+
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("pnlPage"));
+    auto *pageLayout = new QHBoxLayout(page);
+    pageLayout->setContentsMargins(8, 3, 8, 3);
+    lbTotal = new QLabel(page);
+    lbTotal->setObjectName(QStringLiteral("lbTotal"));
+    lbPage = new QLabel(page);
+    lbPage->setObjectName(QStringLiteral("lbPage"));
+    lbCount = new QLabel(page);
+    lbCount->setObjectName(QStringLiteral("lbCount"));
+    QPushButton *btnUpPage = addButton(QStringLiteral("btnUpPage"), QStringLiteral("<<上一页"));
+    QPushButton *btnNextPage = addButton(QStringLiteral("btnNextPage"), QStringLiteral("下一页>>"));
+    QPushButton *btnModPage =
+        addButton(QStringLiteral("btnModPage"), QStringLiteral("修改每页行数"));
+    connect(btnUpPage, &QPushButton::clicked, this, &TfrmSelectBase::previousPage);
+    connect(btnNextPage, &QPushButton::clicked, this, &TfrmSelectBase::nextPage);
+    connect(btnModPage, &QPushButton::clicked, this, &TfrmSelectBase::changePageSize);
+    pageLayout->addWidget(lbTotal);
+    pageLayout->addSpacing(16);
+    pageLayout->addWidget(lbPage);
+    pageLayout->addSpacing(16);
+    pageLayout->addWidget(lbCount);
+    pageLayout->addStretch();
+    pageLayout->addWidget(btnUpPage);
+    pageLayout->addWidget(btnNextPage);
+    pageLayout->addWidget(btnModPage);
+
+    auto *splitter = new QSplitter(this);
+    splitter->addWidget(m_tree);
+    splitter->addWidget(m_grid);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({180, 720});
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolbar);
+    layout->addWidget(splitter, 1);
+    layout->addWidget(page);
+    resize(900, 560);
+
+    iPageIndex = 0;
+    lbPage->setText(QStringLiteral("第1页"));
+    lbTotal->setText(QStringLiteral("每页%1条").arg(dm.session().iPageSize));
+    updateCount();
+    updateAddButton();
+    m_grid->view()->setFocus();
+}
+
+TfrmSelectBase::~TfrmSelectBase() = default;
+
+QString TfrmSelectBase::layoutName() const
+{
+    const QString name = objectName();
+    return name.startsWith(QLatin1Char('T')) ? name.mid(1) : name;
+}
+
+int TfrmSelectBase::currentRow() const
+{
+    return m_model->isEmpty() ? -1 : m_grid->currentRow();
+}
+
+QVariant TfrmSelectBase::value(const QString &field) const
+{
+    const int row = currentRow();
+    return row < 0 ? QVariant() : m_model->value(row, field);
+}
+
+QString TfrmSelectBase::text(const QString &field) const
+{
+    const int row = currentRow();
+    return row < 0 ? QString() : m_model->text(row, field);
+}
+
+QList<int> TfrmSelectBase::selectedRows() const
+{
+    return m_grid->selectedRows();
+}
+
+void TfrmSelectBase::setAddRecordAction(std::function<void()> action)
+{
+    m_addAction = std::move(action);
+    updateAddButton();
+}
+
+void TfrmSelectBase::updateAddButton()
+{
+    m_btnAdd->setEnabled(m_addAllowed && bool(m_addAction));
+}
+
+void TfrmSelectBase::updateCount()
+{
+    lbCount->setText(QStringLiteral("当前%1条").arg(m_model->rowCount()));
+}
+
+void TfrmSelectBase::showEvent(QShowEvent *event)
+{
+    TfrmBase::showEvent(event);
+    if (!m_loaded)
+        load();
+}
+
+void TfrmSelectBase::load()
+{
+    m_loaded = true;
+    {
+        // Loading selects the root; the list is read once below, not per signal.
+        const QSignalBlocker blocker(m_tree);
+        ClassTree::LoadClassTree(m_dm, m_prompter, m_config.classTable, m_tree);
+    }
+    RefreshRecord(QString());
+    GridLayoutStore::GetDBGridCol(m_dm.session().AppPath, layoutName(), m_grid);
+}
+
+void TfrmSelectBase::RefreshRecord(const QString &term, const QVariantList &values)
+{
+    openStatement(m_config.baseSql + m_config.alwaysOn + term, values);
+}
+
+void TfrmSelectBase::openStatement(const QString &sql, const QVariantList &values)
+{
+    m_sql = sql;
+    m_values = values;
+    iPageIndex = 0;
+    lbPage->setText(QStringLiteral("第1页"));
+    readPage();
+}
+
+void TfrmSelectBase::readPage()
+{
+    std::unique_ptr<WaitScope> wait;
+    if (m_config.showsWait)
+        wait = std::make_unique<WaitScope>(m_prompter);
+    try {
+        const qint64 size = qMax(1, m_dm.session().iPageSize);
+        const qint64 first = qint64(iPageIndex) * size + 1;
+        QSqlQuery q = m_dm.exec(
+            m_sql + QStringLiteral(" ROWS %1 TO %2").arg(first).arg(first + size - 1), m_values);
+        m_model->load(q);
+    } catch (const AppError &e) {
+        m_model->clear();
+        m_prompter.ShowError(m_config.errorPrefix + e.fullText(), m_config.errorCaption);
+    }
+}
+
+void TfrmSelectBase::refreshCategory(QTreeWidgetItem *node)
+{
+    if (!node)
+        return;
+    if (ClassTree::isRoot(node))
+        RefreshRecord(QString());
+    else
+        RefreshRecord(m_config.classTerm + ClassTree::descendantIds(node) + QLatin1Char(')'));
+}
+
+void TfrmSelectBase::searchKeyword()
+{
+    const QString key = m_edtKey->text().trimmed();
+    if (key.isEmpty())
+        return;
+    QStringList tests;
+    QVariantList values;
+    const QString pattern = QLatin1Char('%') + key + QLatin1Char('%');
+    for (const QString &column : std::as_const(m_config.keywordColumns)) {
+        if (column.startsWith(QStringLiteral("UPPER:")))
+            tests << QStringLiteral("UPPER(%1) LIKE UPPER(?)").arg(column.mid(6));
+        else
+            tests << column + QStringLiteral(" LIKE ?");
+        values << pattern;
+    }
+    RefreshRecord(QStringLiteral(" AND (") + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')'),
+                  values);
+}
+
+void TfrmSelectBase::nextPage()
+{
+    if (m_model->isEmpty())
+        return;
+    ++iPageIndex;
+    lbPage->setText(QStringLiteral("第%1页").arg(iPageIndex + 1));
+    readPage();
+}
+
+void TfrmSelectBase::previousPage()
+{
+    // Unlike the lists, the first page is read again when it holds rows.
+    if (m_model->isEmpty() && iPageIndex <= 0)
+        return;
+    iPageIndex = qMax(0, iPageIndex - 1);
+    lbPage->setText(QStringLiteral("第%1页").arg(iPageIndex + 1));
+    readPage();
+}
+
+void TfrmSelectBase::changePageSize()
+{
+    Session &session = m_dm.session();
+    const QString answer = m_prompter.inputText(
+        QStringLiteral("修改页记录"),
+        QStringLiteral("请输入每页显示的行数,视个人电脑网络环境而定\n\r建议取值500以下，"
+                       "大于此数值容易造成加载过慢或死机等"),
+        false, QString::number(session.iPageSize));
+    if (answer.trimmed().isEmpty())
+        return;
+    bool ok = false;
+    const int size = answer.trimmed().toInt(&ok);
+    if (!ok) {
+        m_prompter.ShowError(QStringLiteral("设置错误：") +
+                             QStringLiteral("“%1”不是有效的整数。").arg(answer.trimmed()));
+        return;
+    }
+    if (size < 1) {
+        m_prompter.ShowInfo(QStringLiteral("请输入一个大于1的整数"));
+        return;
+    }
+    try {
+        m_dm.settings().writeInteger(m_config.ownPageSize ? Settings::Key::iPageSize_Select
+                                                          : Settings::Key::iPageSize,
+                                     size);
+    } catch (const AppError &e) {
+        m_prompter.ShowError(QStringLiteral("设置错误：") + e.fullText());
+        return;
+    }
+    session.iPageSize = size;
+    iPageIndex = 0;
+    lbTotal->setText(QStringLiteral("每页") + answer.trimmed() + QStringLiteral("条"));
+    lbPage->setText(QStringLiteral("第1页"));
+    readPage();
+}
+
+void TfrmSelectBase::choose()
+{
+    if (!m_model->isOpen() || m_model->isEmpty()) {
+        m_prompter.ShowWarning(m_config.emptyMessage);
+        return;
+    }
+    if (m_config.multiSelect && m_grid->selectedRows().isEmpty()) {
+        const int row = m_grid->currentRow();
+        m_grid->view()->selectionModel()->select(
+            m_model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    FIsSelect = true;
+    accept();
+}
+
+void TfrmSelectBase::addRecord()
+{
+    if (!m_addAction || !m_btnAdd->isEnabled())
+        return;
+    m_addAction();
+    RefreshRecord(QString());
+}
+
+void TfrmSelectBase::selectAll()
+{
+    if (m_model->isEmpty()) {
+        m_prompter.ShowWarning(m_config.emptyMessage);
+        return;
+    }
+    m_grid->selectAllRows();
+}
+
+void TfrmSelectBase::clearAll()
+{
+    if (m_model->isEmpty()) {
+        m_prompter.ShowWarning(m_config.emptyMessage);
+        return;
+    }
+    m_grid->clearSelectedRows();
+}
+
+void TfrmSelectBase::done(int result)
+{
+    GridLayoutStore::SaveDBGridCol(m_dm.session().AppPath, layoutName(), m_grid);
+    TfrmBase::done(result);
+}
+
+bool TfrmSelectBase::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_grid || !m_edtKey)
+        return TfrmBase::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn && watched == m_edtKey) {
+        // Each visit starts a new keyword; the grey hint shows while the box is empty.
+        m_edtKey->clear();
+    } else if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (watched == m_edtKey && enter) {
+            searchKeyword();
+            return true;
+        }
+        if (watched == m_edtKey && key == Qt::Key_Down) {
+            m_edtKey->clear();
+            m_grid->view()->setFocus();
+            return true;
+        }
+        if (watched == m_grid->view() && enter) {
+            // Enter in the grid takes the current row, also when other rows are ticked.
+            if (m_config.multiSelect && m_model->rowCount() > 0)
+                m_grid->view()->selectionModel()->select(m_model->index(m_grid->currentRow(), 0),
+                                                         QItemSelectionModel::Select |
+                                                             QItemSelectionModel::Rows);
+            choose();
+            return true;
+        }
+    }
+    return TfrmBase::eventFilter(watched, event);
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "TfrmSelectBase.h"
+
+// "员工选择": picks one employee in use. After exec(), when FIsSelect is true, the choice is the
+// current row (value("EMPCODE"), value("EMPNAME"), ...).
+class TfrmSelectEmp : public TfrmSelectBase
+{
+    Q_OBJECT
+
+public:
+    TfrmSelectEmp(Tdm &dm, Prompter &prompter, QWidget *parent = nullptr);
+};

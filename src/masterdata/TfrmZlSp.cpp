@@ -1,0 +1,423 @@
+#include "TfrmZlSp.h"
+
+#include "AppError.h"
+#include "ClassTree.h"
+#include "DataGrid.h"
+#include "Decimal.h"
+#include "FieldCaptions.h"
+#include "GridLayoutStore.h"
+#include "Permissions.h"
+#include "ProductService.h"
+#include "Prompter.h"
+#include "RecordSetModel.h"
+#include "Session.h"
+#include "Settings.h"
+#include "Tdm.h"
+#include "TfrmClassSelect.h"
+#include "TfrmEditSp.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+const QString ClassTable = QStringLiteral("ZlSpClass");
+const QString NoProducts = QStringLiteral("当前没有商品记录。");
+} // namespace
+
+TfrmZlSp::TfrmZlSp(Tdm &dm, Prompter &prompter, QWidget *parent)
+    : TfrmBaseBaseInfoLeftManager(dm, prompter, parent),
+      m_service(std::make_unique<ProductService>(dm))
+{
+    setObjectName(QStringLiteral("TfrmZlSp"));
+    setWindowTitle(QStringLiteral("商品资料管理"));
+
+    tvClass = new QTreeWidget(leftPanel());
+    tvClass->setObjectName(QStringLiteral("tvClass"));
+    tvClass->setHeaderHidden(true);
+    tvClass->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto *treeMenu = new QMenu(tvClass);
+    treeMenu->setObjectName(QStringLiteral("pmClass"));
+    treeMenu->addAction(QStringLiteral("刷新商品类别"), this, &TfrmZlSp::reloadTree);
+    connect(tvClass, &QWidget::customContextMenuRequested, this,
+            [this, treeMenu](const QPoint &at) { treeMenu->popup(tvClass->mapToGlobal(at)); });
+    connect(tvClass, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem *item) { categoryChosen(item); });
+    auto *leftLayout = new QVBoxLayout(leftPanel());
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(tvClass);
+    leftPanel()->show();
+
+    connect(btnClass, &QToolButton::clicked, this, &TfrmZlSp::classifyCategories);
+    btnPrint->setText(QStringLiteral("导入"));
+    // The product import window is not part of this build yet; the button stays in its place
+    // (and in the permission catalogue) but cannot be used.
+    btnPrint->setEnabled(false);
+
+    auto stripButton = [this](const QString &name, const QString &caption) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        return b;
+    };
+    BitBtn1 = stripButton(QStringLiteral("BitBtn1"), QStringLiteral("生成拼音简码"));
+    connect(BitBtn1, &QPushButton::clicked, this, &TfrmZlSp::generatePinyin);
+    btnPrintBarCode =
+        stripButton(QStringLiteral("btnPrintBarCode"), QStringLiteral("打印标签条码"));
+    // The barcode label window is not part of this build yet.
+    btnPrintBarCode->setEnabled(false);
+    CheckBox1 = new QCheckBox(QStringLiteral("批量选择"), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    connect(CheckBox1, &QCheckBox::toggled, this, &TfrmZlSp::batchSelectionToggled);
+    btnState = new QCheckBox(QStringLiteral("不显示已停用商品"), this);
+    btnState->setObjectName(QStringLiteral("btnState"));
+    connect(btnState, &QCheckBox::toggled, this, &TfrmZlSp::hideDisabledToggled);
+    RadioButton1 = new QRadioButton(QStringLiteral("全选"), this);
+    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
+    RadioButton1->hide();
+    connect(RadioButton1, &QRadioButton::clicked, this, [this] { grid()->selectAllRows(); });
+    RadioButton2 = new QRadioButton(QStringLiteral("全清"), this);
+    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
+    RadioButton2->hide();
+    connect(RadioButton2, &QRadioButton::clicked, this, [this] { grid()->clearSelectedRows(); });
+    // Right of the search button, before the strip's closing stretch.
+    int at = searchStrip()->count() - 1;
+    for (QWidget *w : std::initializer_list<QWidget *>{BitBtn1, btnPrintBarCode, CheckBox1,
+                                                       btnState, RadioButton1, RadioButton2})
+        searchStrip()->insertWidget(at++, w);
+
+    // The base fills the field list while it is constructed, before this window's fields exist.
+    for (const TFieldObj &f : FillSearchFields())
+        cbbField->addItem(f.FChName, f.FEnName);
+    cbbField->setCurrentIndex(-1);
+
+    QMenu *batch = moreMenu()->addMenu(QStringLiteral("批量操作"));
+    batch->setObjectName(QStringLiteral("mmBatch"));
+    QAction *disable = batch->addAction(QStringLiteral("批量停用当前表格中的商品"));
+    disable->setObjectName(QStringLiteral("mmBatchDisable"));
+    connect(disable, &QAction::triggered, this, [this] { batchState(false); });
+    QAction *enable = batch->addAction(QStringLiteral("批量启用当前表格中的商品"));
+    enable->setObjectName(QStringLiteral("mmBatchEnable"));
+    connect(enable, &QAction::triggered, this, [this] { batchState(true); });
+    QAction *category = batch->addAction(QStringLiteral("批量设置当前表格的商品分类"));
+    category->setObjectName(QStringLiteral("mmBatchClass"));
+    connect(category, &QAction::triggered, this, &TfrmZlSp::batchCategory);
+
+    grid()->setColumns({{QStringLiteral("SPCODE"), QStringLiteral("商品编码")},
+                        {QStringLiteral("SPNAME"), QStringLiteral("商品名称")},
+                        {QStringLiteral("SPKG"), QStringLiteral("规格型号")},
+                        {QStringLiteral("SPDW"), QStringLiteral("计量单位")},
+                        {QStringLiteral("SPPINPAI"), QStringLiteral("品牌名称")},
+                        {QStringLiteral("SPCOLOR"), QStringLiteral("颜色")},
+                        {QStringLiteral("SPSN"), QStringLiteral("条形码")},
+                        {QStringLiteral("SPINPRICE"), QStringLiteral("成本单价")},
+                        {QStringLiteral("SPOUTPRICE"), QStringLiteral("送货单价")},
+                        {QStringLiteral("SPFIELD1"), QStringLiteral("送货单价二")},
+                        {QStringLiteral("SPFIELD2"), QStringLiteral("送货单价三")},
+                        {QStringLiteral("SPSTATE"), QStringLiteral("使用状态")},
+                        {QStringLiteral("IMCODE"), QStringLiteral("拼音简码")},
+                        {QStringLiteral("SPNOTE"), QStringLiteral("备注说明")},
+                        {QStringLiteral("INPUTDATE"), QStringLiteral("录入时间")},
+                        {QStringLiteral("LASTDATE"), QStringLiteral("修改时间")},
+                        {QStringLiteral("OPERMAN"), QStringLiteral("操作员")}});
+    Session &session = dm.session();
+    auto price = [&session](const QVariant &v) {
+        const std::optional<Decimal> d = Decimal::fromVariant(v);
+        return d ? d->format(session.PriceSet) : QString();
+    };
+    model()->setFieldFormat(QStringLiteral("SPINPRICE"), price);
+    model()->setFieldFormat(QStringLiteral("SPOUTPRICE"), price);
+    model()->setFieldFormat(QStringLiteral("SPSTATE"), [](const QVariant &v) {
+        if (v.isNull())
+            return QString();
+        return v.toBool() ? QStringLiteral("启用") : QStringLiteral("停用");
+    });
+    // Disabled products show grey.
+    model()->setRowColour([](const RecordSetModel &m, int row) {
+        return m.value(row, QStringLiteral("SPSTATE")).toBool() ? QColor(Qt::black)
+                                                                : QColor(128, 128, 128);
+    });
+}
+
+TfrmZlSp::~TfrmZlSp() = default;
+
+QList<TFieldObj> TfrmZlSp::FillSearchFields() const
+{
+    return {{QStringLiteral("SpCode"), QStringLiteral("商品编码")},
+            {QStringLiteral("SpName"), QStringLiteral("商品名称")},
+            {QStringLiteral("SpKg"), QStringLiteral("规格型号")},
+            {QStringLiteral("SpDW"), QStringLiteral("计量单位")},
+            {QStringLiteral("SpPinPai"), QStringLiteral("品牌名称")},
+            {QStringLiteral("SpColor"), QStringLiteral("颜色")},
+            {QStringLiteral("SpSn"), QStringLiteral("条形码")},
+            {QStringLiteral("SpNote"), QStringLiteral("备注说明")},
+            {QStringLiteral("IMCode"), QStringLiteral("拼音简码")}};
+}
+
+void TfrmZlSp::FormShow()
+{
+    Session &session = m_dm.session();
+    btnState->setChecked(session.SpState == 1);
+    // Loading selects the root, which shows every product: the first load of the list.
+    ClassTree::LoadClassTree(m_dm, m_prompter, ClassTable, tvClass);
+    GridLayoutStore::GetDBGridCol(session.AppPath, layoutName(), grid());
+    FieldCaptions::GetFieldInfo(session.fieldCaptions, grid(), QStringLiteral("ZLSPINFO"));
+    Permissions::ModuleIfTrue(m_dm, QStringLiteral("mmSpInfo"), this);
+}
+
+void TfrmZlSp::RefreshRecord(const QString &condition)
+{
+    WaitScope wait(m_prompter);
+    openList(ProductService::listSql(listSql(), condition, btnState->isChecked()));
+}
+
+void TfrmZlSp::categoryChosen(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    if (ClassTree::isRoot(item))
+        RefreshRecord(QString());
+    else
+        RefreshRecord(QStringLiteral(" WHERE CLASSID IN(") + ClassTree::descendantIds(item) +
+                      QStringLiteral(")"));
+}
+
+void TfrmZlSp::reloadTree()
+{
+    ClassTree::LoadClassTree(m_dm, m_prompter, ClassTable, tvClass);
+}
+
+void TfrmZlSp::classifyCategories()
+{
+    TfrmClassSelect classes(m_dm, m_prompter, this);
+    classes.ShowMe(ClassTable);
+    reloadTree();
+}
+
+void TfrmZlSp::hideDisabledToggled(bool on)
+{
+    try {
+        m_dm.settings().writeInteger(Settings::Key::SpState, on ? 1 : 0);
+    } catch (const AppError &e) {
+        m_prompter.ShowError(e.fullText());
+    }
+    m_dm.session().SpState = on ? 1 : 0;
+    RefreshRecord(on ? QStringLiteral(" where SpState=true ") : QString());
+}
+
+void TfrmZlSp::batchSelectionToggled(bool on)
+{
+    RadioButton1->setVisible(on);
+    RadioButton2->setVisible(on);
+    grid()->setMultiSelect(on);
+    if (on)
+        m_prompter.ShowInfo(
+            QStringLiteral("多项选择后可以点击工具条的【更多】按钮执行批量操作菜单或批量删除"));
+}
+
+bool TfrmZlSp::listEmpty()
+{
+    if (model()->isOpen() && !model()->isEmpty())
+        return false;
+    m_prompter.ShowWarning(NoProducts);
+    return true;
+}
+
+QStringList TfrmZlSp::codesOf(const QList<int> &rows) const
+{
+    QStringList codes;
+    for (int row : rows)
+        codes << model()->text(row, QStringLiteral("SPCODE"));
+    return codes;
+}
+
+QStringList TfrmZlSp::pageCodes() const
+{
+    QList<int> rows;
+    for (int row = 0; row < model()->rowCount(); ++row)
+        rows << row;
+    return codesOf(rows);
+}
+
+QString TfrmZlSp::currentCode() const
+{
+    const int row = grid()->currentRow();
+    return row < 0 ? QString() : model()->text(row, QStringLiteral("SPCODE"));
+}
+
+void TfrmZlSp::runBatch(const QString &selectionQuestion, const QString &pageQuestion,
+                        const std::function<void(const QStringList &)> &onSelection,
+                        const std::function<void(const QStringList &)> &onPage)
+{
+    if (CheckBox1->isChecked()) {
+        const QList<int> rows = grid()->selectedRows();
+        if (rows.isEmpty()) {
+            m_prompter.ShowInfo(QStringLiteral("请选择需要操作的商品。"));
+            return;
+        }
+        if (!m_prompter.AskYesNo(selectionQuestion))
+            return;
+        try {
+            onSelection(codesOf(rows));
+            reloadPage();
+            m_prompter.ShowInfo(QStringLiteral("修改成功"));
+        } catch (const AppError &e) {
+            m_prompter.ShowError(QStringLiteral("修改失败。错误信息：") + e.fullText());
+        }
+    } else {
+        if (!m_prompter.AskYesNo(pageQuestion))
+            return;
+        try {
+            // Only the rows of the page on screen: the user sees what is changed.
+            onPage(pageCodes());
+            reloadPage();
+            m_prompter.ShowInfo(QStringLiteral("已设置成功"));
+        } catch (const AppError &e) {
+            m_prompter.ShowError(QStringLiteral("错误:") + e.fullText(),
+                                 QStringLiteral("友情提示"));
+        }
+    }
+    grid()->setCurrentRow(0);
+}
+
+void TfrmZlSp::batchState(bool state)
+{
+    if (listEmpty())
+        return;
+    runBatch(
+        QStringLiteral("是否真的要操作当前选中的商品资料。"),
+        QStringLiteral("是否执行批量操作，执行后将对当前表格中的数据进行设置。"),
+        [this, state](const QStringList &codes) { m_service->setStateOfSelection(codes, state); },
+        [this, state](const QStringList &codes) { m_service->setStateOfRows(codes, state); });
+}
+
+void TfrmZlSp::batchCategory()
+{
+    if (listEmpty())
+        return;
+    QString chosen;
+    {
+        TfrmClassSelect classes(m_dm, m_prompter, this);
+        classes.ShowMe(ClassTable);
+        chosen = classes.GetClass();
+    }
+    if (chosen.isEmpty())
+        return;
+    const int classId = ClassTree::idOfCategoryText(chosen);
+    runBatch(
+        QStringLiteral("是否真的要操作当前选中的商品资料。"),
+        QStringLiteral("是否对当前表格中的商品批量设置分类？"),
+        [this, classId](const QStringList &codes) {
+            m_service->setClassOfSelection(codes, classId);
+        },
+        [this, classId](const QStringList &codes) { m_service->setClassOfRows(codes, classId); });
+}
+
+void TfrmZlSp::generatePinyin()
+{
+    if (listEmpty())
+        return;
+    QStringList names;
+    for (int row = 0; row < model()->rowCount(); ++row)
+        names << model()->text(row, QStringLiteral("SPNAME"));
+    try {
+        m_service->fillPinyin(pageCodes(), names);
+        m_prompter.ShowInfo(QStringLiteral("生成拼音简码成功, 请刷新数据"));
+    } catch (const AppError &e) {
+        m_prompter.ShowError(QStringLiteral("错误:") + e.fullText(), QStringLiteral("友情提示"));
+    }
+}
+
+void TfrmZlSp::DelRecord()
+{
+    if (listEmpty())
+        return;
+    const QString question = QStringLiteral("是否真的要删除当前选中的商品资料。");
+    try {
+        if (CheckBox1->isChecked()) {
+            const QStringList codes = codesOf(grid()->selectedRows());
+            if (codes.isEmpty()) {
+                m_prompter.ShowInfo(QStringLiteral("请选择需要删除的商品。"));
+                return;
+            }
+            if (!m_prompter.AskYesNo(question))
+                return;
+            // One used product keeps the whole batch.
+            if (m_service->usedInBills(codes)) {
+                m_prompter.ShowInfo(QStringLiteral("所选商品已经在单据中录入使用，不能删除"));
+                return;
+            }
+            m_service->remove(codes);
+        } else {
+            const QString code = currentCode();
+            if (m_service->usedInBills({code})) {
+                m_prompter.ShowWarning(
+                    QStringLiteral("该商品已经开始使用，不能删除，如不使用请修改为停用状态。"));
+                return;
+            }
+            if (!m_prompter.AskYesNo(question))
+                return;
+            m_service->remove({code});
+        }
+        reloadPage();
+    } catch (const AppError &e) {
+        m_prompter.ShowError(QStringLiteral("删除失败。错误信息：") + e.fullText());
+    }
+}
+
+TfrmEditSp *TfrmZlSp::newEntryWindow()
+{
+    auto *entry = new TfrmEditSp(m_dm, m_prompter, this);
+    entry->setCaptionGrid(grid());
+    connect(entry, &TfrmEditSp::saved, this, &TfrmZlSp::showSaved);
+    return entry;
+}
+
+void TfrmZlSp::showSaved(const QString &code)
+{
+    reloadPage();
+    const int row = model()->findRow(QStringLiteral("SPCODE"), code);
+    if (row >= 0)
+        grid()->setCurrentRow(row);
+}
+
+void TfrmZlSp::AddRecord()
+{
+    try {
+        std::unique_ptr<TfrmEditSp> entry(newEntryWindow());
+        entry->AddRecord();
+    } catch (const AppError &e) {
+        m_prompter.ShowError(QStringLiteral("打开窗体失败。") + e.fullText());
+    }
+}
+
+void TfrmZlSp::EditRecord()
+{
+    if (listEmpty())
+        return;
+    try {
+        std::unique_ptr<TfrmEditSp> entry(newEntryWindow());
+        entry->EditRecord(currentCode());
+    } catch (const AppError &e) {
+        m_prompter.ShowError(QStringLiteral("打开窗体失败。") + e.fullText());
+    }
+}
+
+void TfrmZlSp::ViewRecord()
+{
+    if (listEmpty())
+        return;
+    try {
+        std::unique_ptr<TfrmEditSp> entry(newEntryWindow());
+        entry->ViewRecord(currentCode());
+    } catch (const AppError &e) {
+        m_prompter.ShowError(QStringLiteral("打开窗体失败。") + e.fullText());
+    }
+}

@@ -1,0 +1,365 @@
+#include "AppError.h"
+#include "AppFixture.h"
+#include "CustomerService.h"
+#include "DataGrid.h"
+#include "RecordSetModel.h"
+#include "Tdm.h"
+#include "TfrmEditCustom.h"
+#include "TfrmZlCustom.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <functional>
+
+using Kind = Prompter::MessageKind;
+
+class TestCustomers : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AppFixture> fx;
+    std::unique_ptr<Tdm> dm;
+    std::unique_ptr<TfrmZlCustom> frm;
+
+    int addClass(int parentId, const QString &name)
+    {
+        QSqlQuery q = dm->exec("INSERT INTO ZLCUSTOMCLASS (PARENTID, CLASSNAME) VALUES (?, ?) "
+                               "RETURNING ID",
+                               {parentId, name});
+        q.next();
+        return q.value(0).toInt();
+    }
+    void addCustomer(const QString &code, const QString &name, int classId = 0, bool state = true)
+    {
+        dm->exec("INSERT INTO ZLCUSTOM (CUSCODE, CUSNAME, CLASSID, CUSSTATE, YSMONEY, YFMONEY) "
+                 "VALUES (?, ?, ?, ?, 0, 0)",
+                 {code, name, classId, state});
+    }
+    QString value(const QString &sql, const QVariantList &values = {})
+    {
+        QSqlQuery q = dm->exec(sql, values);
+        return q.next() ? q.value(0).toString().trimmed() : QStringLiteral("<none>");
+    }
+    QStringList shownCodes() const
+    {
+        QStringList out;
+        for (int row = 0; row < frm->model()->rowCount(); ++row)
+            out << frm->model()->text(row, "CUSCODE");
+        return out;
+    }
+    void click(QWidget *window, const QString &name)
+    {
+        auto *b = window->findChild<QAbstractButton *>(name);
+        QVERIFY2(b, qPrintable(name));
+        b->click();
+    }
+    template <typename T> T *child(QWidget *w, const char *name)
+    {
+        return w->findChild<T *>(QString::fromLatin1(name));
+    }
+    // Runs the steps in the entry window the next action opens, and closes it if still open.
+    bool m_entryRan = false;
+    void inEntryWindow(std::function<void(TfrmEditCustom &)> steps)
+    {
+        m_entryRan = false;
+        QTimer::singleShot(0, this, [this, steps] {
+            auto *w = qobject_cast<TfrmEditCustom *>(QApplication::activeModalWidget());
+            if (!w)
+                return;
+            m_entryRan = true;
+            steps(*w);
+            if (w->isVisible())
+                w->reject();
+        });
+    }
+    void expectLast(Kind kind, const QString &text, const QString &caption)
+    {
+        QVERIFY(!fx->prompter.messages.isEmpty());
+        const auto &m = fx->prompter.messages.last();
+        QCOMPARE(m.text, text);
+        QCOMPARE(m.kind, kind);
+        QCOMPARE(m.caption, caption);
+    }
+    void openList()
+    {
+        frm = std::make_unique<TfrmZlCustom>(*dm, fx->prompter);
+        frm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frm.get()) || frm->isVisible());
+        fx->prompter.clear();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        fx = std::make_unique<AppFixture>();
+        dm = std::make_unique<Tdm>(fx->session, *fx->settings, fx->prompter);
+        QVERIFY2(dm->DataModuleCreate(), qPrintable(fx->prompter.lastText()));
+        fx->session.CurrentUserName = "admin";
+        fx->prompter.clear();
+    }
+    void cleanup()
+    {
+        frm.reset();
+        dm.reset();
+        fx.reset();
+    }
+
+    void addAndEditThroughTheWindows()
+    {
+        const int cls = addClass(0, "批发");
+        openList();
+        inEntryWindow([&](TfrmEditCustom &w) {
+            QCOMPARE(w.codeEdit()->text(), QStringLiteral("K00001"));
+            QVERIFY(!w.codeEdit()->isEnabled());
+            child<QLineEdit>(&w, "edtName")->setText(" 张三商行 ");
+            QCOMPARE(child<QLineEdit>(&w, "edtIMCode")->text(), QStringLiteral("ZSSH"));
+            click(&w, "btnSave");
+            expectLast(Kind::Warning, "所属分类不能为空。", "系统警告");
+
+            child<QLineEdit>(&w, "edtClass")->setText(QString("%1)批发").arg(cls));
+            child<QComboBox>(&w, "cbbPrice")->setCurrentText("送货单价二");
+            child<QComboBox>(&w, "cbbState")->setCurrentText("停用");
+            // Saving a disabled customer asks first; 否 keeps the window as it was.
+            click(&w, "btnSave");
+            expectLast(Kind::Question,
+                       "是否要停用该客户信息？停用后在业务单据中将不能使用本信息，继续吗？",
+                       "系统询问");
+            fx->prompter.answers << true;
+            click(&w, "btnSave");
+            expectLast(Kind::Info, "保存成功，可继续录入下笔记录。", "友情提示");
+            // Ready for the next customer: a fresh code, the category kept.
+            QCOMPARE(w.codeEdit()->text(), QStringLiteral("K00002"));
+            QCOMPARE(child<QLineEdit>(&w, "edtClass")->text(), QString("%1)批发").arg(cls));
+        });
+        click(frm.get(), "btnAdd");
+        QVERIFY(m_entryRan);
+        QCOMPARE(value("SELECT CUSNAME || '|' || CUSFIELD1 || '|' || CLASSID || '|' || "
+                       "IIF(CUSSTATE, 'on', 'no') || '|' || YSMONEY || '|' || IMCODE || '|' "
+                       "|| OPERMAN FROM ZLCUSTOM WHERE CUSCODE='K00001'"),
+                 QStringLiteral("张三商行|送货单价二|%1|no|0.0000|ZSSH|admin").arg(cls));
+        // The list shows the new customer at once, grey because it is disabled.
+        QCOMPARE(shownCodes(), QStringList("K00001"));
+        QCOMPARE(frm->model()->data(frm->model()->index(0, 0), Qt::ForegroundRole).value<QColor>(),
+                 QColor(128, 128, 128));
+
+        // An edit may empty the price source; the amounts are not this window's business.
+        dm->exec("UPDATE ZLCUSTOM SET YSMONEY=12.5 WHERE CUSCODE='K00001'");
+        inEntryWindow([&](TfrmEditCustom &w) {
+            QVERIFY(!w.codeEdit()->isEnabled());
+            QVERIFY(child<QPushButton>(&w, "btnEditCode")->isVisible());
+            QCOMPARE(child<QComboBox>(&w, "cbbPrice")->currentText(), QStringLiteral("送货单价二"));
+            child<QComboBox>(&w, "cbbPrice")->setCurrentIndex(0);
+            child<QComboBox>(&w, "cbbState")->setCurrentText("启用");
+            child<QLineEdit>(&w, "edtPhone")->setText("0571-1234");
+            click(&w, "btnSave");
+            expectLast(Kind::Info, "保存成功，即将关闭该窗口。", "友情提示");
+        });
+        click(frm.get(), "btnMod");
+        QVERIFY(m_entryRan);
+        QCOMPARE(value("SELECT COALESCE(CUSFIELD1, '-') || '|' || IIF(CUSSTATE, 'on', 'no') || "
+                       "'|' || CUSPHONE || '|' || YSMONEY FROM ZLCUSTOM WHERE CUSCODE='K00001'"),
+                 QStringLiteral("|on|0571-1234|12.5000"));
+        QCOMPARE(frm->model()->data(frm->model()->index(0, 0), Qt::ForegroundRole).value<QColor>(),
+                 QColor(Qt::black));
+    }
+
+    void automaticCodeTurnsOffWhenNoneCanBeMade()
+    {
+        // A stored code whose digits are not a number leaves nothing to count on from.
+        addCustomer("KABC", "旧编码客户");
+        fx->settings->writeInteger(Settings::Key::AutoCusCode, 1);
+        fx->session.AutoCusCode = 1;
+        TfrmEditCustom w(*dm, fx->prompter);
+        QTimer::singleShot(0, &w, [&] {
+            QVERIFY(fx->prompter.texts().contains(
+                "获取自动编码规则失效，请去掉自动编码选项并手工输入编码即可。"));
+            QVERIFY(!child<QCheckBox>(&w, "btnAutoCode")->isChecked());
+            QVERIFY(w.codeEdit()->isEnabled());
+            QCOMPARE(w.codeEdit()->text(), QString());
+            w.reject();
+        });
+        w.AddRecord();
+        QCOMPARE(fx->session.AutoCusCode, 0);
+        QCOMPARE(fx->settings->readInteger(Settings::Key::AutoCusCode), 0);
+    }
+
+    void deleteGuard_data()
+    {
+        QTest::addColumn<bool>("onBill");
+        QTest::addColumn<bool>("onReceipt");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("deleted");
+        const QString used = "该客户已经开始使用，不能删除，如不使用请修改为停用状态。";
+        const QString ask = "是否真的要删除当前选中的客户信息。";
+        QTest::newRow("on a delivery note") << true << false << true << used << false;
+        QTest::newRow("on a note and a receipt") << true << true << true << used << false;
+        QTest::newRow("only on receipts") << false << true << true << ask << true;
+        QTest::newRow("unused, answered 否") << false << false << false << ask << false;
+    }
+    void deleteGuard()
+    {
+        QFETCH(bool, onBill);
+        QFETCH(bool, onReceipt);
+        QFETCH(bool, answer);
+        QFETCH(QString, message);
+        QFETCH(bool, deleted);
+        addCustomer("K00001", "甲");
+        addCustomer("K00002", "乙");
+        if (onBill)
+            dm->exec("INSERT INTO BUSBILL (BILLCODE, CUSCODE) VALUES ('XS.1', 'K00002')");
+        if (onReceipt)
+            dm->exec("INSERT INTO SKFKBILL (BILLCODE, UNITCODE) VALUES ('SK.1', 'K00002')");
+        openList();
+        frm->grid()->setCurrentRow(1);
+        fx->prompter.answers << answer;
+        click(frm.get(), "btnDel");
+        QCOMPARE(fx->prompter.messages.first().text, message);
+        QCOMPARE(value("SELECT COUNT(*) FROM ZLCUSTOM WHERE CUSCODE='K00002'"),
+                 deleted ? "0" : "1");
+        QCOMPARE(shownCodes().contains("K00002"), !deleted);
+        QCOMPARE(value("SELECT COUNT(*) FROM ZLCUSTOM"), deleted ? "1" : "2");
+    }
+
+    void changeOfCodeMovesNotesAndReceipts()
+    {
+        addCustomer("K00001", "甲");
+        addCustomer("K00002", "乙");
+        dm->exec("INSERT INTO BUSBILL (BILLCODE, CUSCODE) VALUES ('XS.1', 'K00001')");
+        dm->exec("INSERT INTO BUSBILL (BILLCODE, CUSCODE) VALUES ('XS.2', 'K00002')");
+        dm->exec("INSERT INTO SKFKBILL (BILLCODE, UNITCODE) VALUES ('SK.1', 'K00001')");
+        openList();
+        inEntryWindow([&](TfrmEditCustom &w) {
+            fx->prompter.inputs << "K00002";
+            click(&w, "btnEditCode");
+            expectLast(Kind::Warning, "系统已存在该编码，请输入另一个。", "系统警告");
+            fx->prompter.inputs << " K'9 ";
+            click(&w, "btnEditCode");
+            expectLast(Kind::Info, "编码修改成功，刷新客户资料窗口将会看到已修改的编码。",
+                       "友情提示");
+            QVERIFY(!w.isVisible());
+        });
+        click(frm.get(), "btnMod");
+        QVERIFY(m_entryRan);
+        QCOMPARE(value("SELECT LIST(BILLCODE) FROM BUSBILL WHERE CUSCODE='K''9'"), "XS.1");
+        QCOMPARE(value("SELECT LIST(BILLCODE) FROM SKFKBILL WHERE UNITCODE='K''9'"), "SK.1");
+        QCOMPARE(value("SELECT CUSNAME FROM ZLCUSTOM WHERE CUSCODE='K''9'"), "甲");
+        QCOMPARE(value("SELECT CUSCODE FROM BUSBILL WHERE BILLCODE='XS.2'"), "K00002");
+        QCOMPARE(shownCodes(), QStringList({"K'9", "K00002"}));
+    }
+
+    void failedChangeOfCodeChangesNothing()
+    {
+        // Another workstation took the new code between the check and the change: the last
+        // statement fails, and the notes and receipts moved before it must move back.
+        addCustomer("K00001", "甲");
+        addCustomer("K00002", "乙");
+        dm->exec("INSERT INTO BUSBILL (BILLCODE, CUSCODE) VALUES ('XS.1', 'K00001')");
+        dm->exec("INSERT INTO SKFKBILL (BILLCODE, UNITCODE) VALUES ('SK.1', 'K00001')");
+        QVERIFY_THROWS_EXCEPTION(AppError, CustomerService(*dm).changeCode("K00001", "K00002"));
+        QCOMPARE(value("SELECT CUSCODE FROM BUSBILL WHERE BILLCODE='XS.1'"), "K00001");
+        QCOMPARE(value("SELECT UNITCODE FROM SKFKBILL WHERE BILLCODE='SK.1'"), "K00001");
+        QCOMPARE(value("SELECT COUNT(*) FROM ZLCUSTOM WHERE CUSCODE='K00001'"), "1");
+    }
+
+    void initialsForTheCurrentPageOnly()
+    {
+        fx->session.iPageSize = 2;
+        addCustomer("K00001", "张三");
+        addCustomer("K00002", "李四");
+        addCustomer("K00003", "王五");
+        openList();
+        click(frm.get(), "BitBtn1");
+        expectLast(Kind::Info, "生成拼音简码成功", "友情提示");
+        QCOMPARE(value("SELECT LIST(COALESCE(IMCODE, '-'), ',') FROM (SELECT IMCODE FROM "
+                       "ZLCUSTOM ORDER BY CUSCODE)"),
+                 "ZS,LS,-");
+        // The list is read again and shows the new initials.
+        QCOMPARE(frm->model()->text(1, "IMCODE"), QStringLiteral("LS"));
+
+        frm->RefreshRecord(" WHERE CUSCODE='none'");
+        click(frm.get(), "BitBtn1");
+        expectLast(Kind::Warning, "当前没有往来单位记录。", "系统警告");
+    }
+
+    void searchWithQuotes_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("exact");
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("quote, partial") << "O'Br" << false << QStringList("K00001");
+        QTest::newRow("quote, exact") << "O'Brien" << true << QStringList("K00001");
+        QTest::newRow("injection") << "'; DROP TABLE ZLCUSTOM; --" << false << QStringList();
+        QTest::newRow("blank lists all") << "  " << false << QStringList({"K00001", "K00002"});
+    }
+    void searchWithQuotes()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, exact);
+        QFETCH(QStringList, codes);
+        addCustomer("K00001", "O'Brien");
+        addCustomer("K00002", "Smith");
+        openList();
+        frm->fieldBox()->setCurrentIndex(frm->fieldBox()->findText("客户名称"));
+        child<QLineEdit>(frm.get(), "edtKey")->setText(typed);
+        child<QCheckBox>(frm.get(), "cbxLike")->setChecked(exact);
+        click(frm.get(), "btnSearch");
+        QCOMPARE(shownCodes(), codes);
+        QCOMPARE(fx->prompter.messages.size(), 0);
+        QCOMPARE(value("SELECT COUNT(*) FROM ZLCUSTOM"), "2");
+    }
+
+    void categoryFilterTakesTheWholeBranch()
+    {
+        const int a = addClass(0, "华东");
+        const int a1 = addClass(a, "浙江");
+        const int a1a = addClass(a1, "杭州");
+        const int b = addClass(0, "华南");
+        addCustomer("K00001", "甲", a);
+        addCustomer("K00002", "乙", a1);
+        addCustomer("K00003", "丙", a1a);
+        addCustomer("K00004", "丁", b);
+        openList();
+        QTreeWidget *tree = frm->tree();
+        QCOMPARE(shownCodes().size(), 4);
+        auto select = [&](const QString &name) {
+            tree->setCurrentItem(
+                tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive).value(0));
+        };
+        select("华东");
+        QCOMPARE(shownCodes(), QStringList({"K00001", "K00002", "K00003"}));
+        select("浙江");
+        QCOMPARE(shownCodes(), QStringList({"K00002", "K00003"}));
+        select("华南");
+        QCOMPARE(shownCodes(), QStringList("K00004"));
+        select("所有类别");
+        QCOMPARE(shownCodes().size(), 4);
+    }
+
+    void emptyListMessages()
+    {
+        openList();
+        const QList<QPair<QString, QString>> cases = {
+            {"btnMod", "当前没有客户资料记录。"},
+            {"btnView", "当前没有客户记录。"},
+            {"btnDel", "当前没有客户记录。"},
+        };
+        for (const auto &c : cases) {
+            click(frm.get(), c.first);
+            expectLast(Kind::Warning, c.second, "系统警告");
+        }
+        QVERIFY(!child<QToolButton>(frm.get(), "btnPrint")->isEnabled());
+        QCOMPARE(child<QToolButton>(frm.get(), "btnPrint")->text(), QStringLiteral("导入"));
+    }
+};
+
+QTEST_MAIN(TestCustomers)
+#include "tst_customers.moc"

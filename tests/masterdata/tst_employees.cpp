@@ -1,0 +1,284 @@
+#include "AppFixture.h"
+#include "DataGrid.h"
+#include "RecordSetModel.h"
+#include "Tdm.h"
+#include "TfrmEditEmployee.h"
+#include "TfrmZlEmployee.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTimer>
+#include <functional>
+
+using Kind = Prompter::MessageKind;
+
+class TestEmployees : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AppFixture> fx;
+    std::unique_ptr<Tdm> dm;
+    std::unique_ptr<TfrmZlEmployee> frm;
+    int m_class = 0;
+
+    void addEmployee(const QString &code, const QString &name, bool state = true)
+    {
+        dm->exec("INSERT INTO ZLEMPLOYEE (EMPCODE, EMPNAME, EMPSEX, EMPSTATE, CLASSID) "
+                 "VALUES (?, ?, '男性', ?, ?)",
+                 {code, name, state, m_class});
+    }
+    QString value(const QString &sql, const QVariantList &values = {})
+    {
+        QSqlQuery q = dm->exec(sql, values);
+        return q.next() ? q.value(0).toString().trimmed() : QStringLiteral("<none>");
+    }
+    QStringList shownCodes() const
+    {
+        QStringList out;
+        for (int row = 0; row < frm->model()->rowCount(); ++row)
+            out << frm->model()->text(row, "EMPCODE");
+        return out;
+    }
+    void click(QWidget *window, const QString &name)
+    {
+        auto *b = window->findChild<QAbstractButton *>(name);
+        QVERIFY2(b, qPrintable(name));
+        b->click();
+    }
+    template <typename T> T *child(QWidget *w, const char *name)
+    {
+        return w->findChild<T *>(QString::fromLatin1(name));
+    }
+    bool m_entryRan = false;
+    void inEntryWindow(std::function<void(TfrmEditEmployee &)> steps)
+    {
+        m_entryRan = false;
+        QTimer::singleShot(0, this, [this, steps] {
+            auto *w = qobject_cast<TfrmEditEmployee *>(QApplication::activeModalWidget());
+            if (!w)
+                return;
+            m_entryRan = true;
+            steps(*w);
+            if (w->isVisible())
+                w->reject();
+        });
+    }
+    void expectLast(Kind kind, const QString &text, const QString &caption)
+    {
+        QVERIFY(!fx->prompter.messages.isEmpty());
+        const auto &m = fx->prompter.messages.last();
+        QCOMPARE(m.text, text);
+        QCOMPARE(m.kind, kind);
+        QCOMPARE(m.caption, caption);
+    }
+    void openList()
+    {
+        frm = std::make_unique<TfrmZlEmployee>(*dm, fx->prompter);
+        frm->show();
+        fx->prompter.clear();
+    }
+    // Edits the employee of that row, runs the steps and saves.
+    void editRow(int row, std::function<void(TfrmEditEmployee &)> steps)
+    {
+        frm->grid()->setCurrentRow(row);
+        inEntryWindow([&, steps](TfrmEditEmployee &w) {
+            steps(w);
+            click(&w, "btnSave");
+        });
+        click(frm.get(), "btnMod");
+        QVERIFY(m_entryRan);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        fx = std::make_unique<AppFixture>();
+        dm = std::make_unique<Tdm>(fx->session, *fx->settings, fx->prompter);
+        QVERIFY2(dm->DataModuleCreate(), qPrintable(fx->prompter.lastText()));
+        fx->session.CurrentUserName = "admin";
+        QSqlQuery q = dm->exec("INSERT INTO ZLEMPLOYEECLASS (PARENTID, CLASSNAME) "
+                               "VALUES (0, '业务部') RETURNING ID");
+        q.next();
+        m_class = q.value(0).toInt();
+        fx->prompter.clear();
+    }
+    void cleanup()
+    {
+        frm.reset();
+        dm.reset();
+        fx.reset();
+    }
+
+    void addThroughTheWindow()
+    {
+        fx->settings->writeInteger(Settings::Key::AutoEmpCode, 1);
+        fx->session.AutoEmpCode = 1;
+        openList();
+        inEntryWindow([&](TfrmEditEmployee &w) {
+            QCOMPARE(w.codeEdit()->text(), QStringLiteral("E00001"));
+            QCOMPARE(child<QComboBox>(&w, "cbbSex")->currentText(), QStringLiteral("男性"));
+            QCOMPARE(child<QComboBox>(&w, "cbbState")->currentText(), QStringLiteral("在职"));
+            QCOMPARE(child<QDateEdit>(&w, "dDate")->date(), QDate::currentDate());
+            child<QLineEdit>(&w, "edtName")->setText("李小红");
+            click(&w, "btnSave");
+            expectLast(Kind::Warning, "请选择所属分类。", "系统警告");
+            child<QLineEdit>(&w, "edtClass")->setText(QString("%1)业务部").arg(m_class));
+            child<QComboBox>(&w, "cbbSex")->setCurrentText("女性");
+            // Leaving is saved without a question.
+            child<QComboBox>(&w, "cbbState")->setCurrentText("离职");
+            child<QDateEdit>(&w, "dDate")->setDate(QDate(2023, 4, 5));
+            click(&w, "btnSave");
+            expectLast(Kind::Info, "保存成功，可继续录入下笔记录。", "友情提示");
+            QCOMPARE(w.codeEdit()->text(), QStringLiteral("E00002"));
+        });
+        click(frm.get(), "btnAdd");
+        QVERIFY(m_entryRan);
+        QCOMPARE(value("SELECT EMPNAME || '|' || EMPSEX || '|' || IIF(EMPSTATE, 'on', 'no') || "
+                       "'|' || EMPINDATE || '|' || IMCODE || '|' || CLASSID FROM ZLEMPLOYEE "
+                       "WHERE EMPCODE='E00001'"),
+                 QStringLiteral("李小红|女性|no|2023-04-05|LXH|%1").arg(m_class));
+        QCOMPARE(shownCodes(), QStringList("E00001"));
+        QCOMPARE(frm->model()->data(frm->model()->index(0, 0), Qt::ForegroundRole).value<QColor>(),
+                 QColor(128, 128, 128));
+    }
+
+    void automaticCodeTurnsOffWhenNoneCanBeMade()
+    {
+        addEmployee("EABC", "旧工号");
+        fx->settings->writeInteger(Settings::Key::AutoEmpCode, 1);
+        fx->session.AutoEmpCode = 1;
+        TfrmEditEmployee w(*dm, fx->prompter);
+        QTimer::singleShot(0, &w, [&] {
+            QVERIFY(!child<QCheckBox>(&w, "btnAutoCode")->isChecked());
+            QVERIFY(w.codeEdit()->isEnabled());
+            w.reject();
+        });
+        w.AddRecord();
+        QVERIFY(fx->prompter.texts().contains(
+            "获取自动编码规则失效，请去掉自动编码选项并手工输入编码即可。"));
+        QCOMPARE(fx->session.AutoEmpCode, 0);
+        QCOMPARE(fx->settings->readInteger(Settings::Key::AutoEmpCode), 0);
+    }
+
+    void defaultHandler()
+    {
+        addEmployee("E00001", "张三");
+        addEmployee("E00002", "李四");
+        openList();
+        auto stored = [&] {
+            return std::make_pair(fx->settings->readString(Settings::Key::DefaultEmp),
+                                  fx->session.DefaultEmp);
+        };
+        editRow(0, [&](TfrmEditEmployee &w) {
+            QVERIFY(!child<QCheckBox>(&w, "btnDefault")->isChecked());
+            child<QCheckBox>(&w, "btnDefault")->setChecked(true);
+        });
+        QCOMPARE(stored(), std::make_pair(QString("张三"), QString("张三")));
+        // A second default replaces the first.
+        editRow(1,
+                [&](TfrmEditEmployee &w) { child<QCheckBox>(&w, "btnDefault")->setChecked(true); });
+        QCOMPARE(stored(), std::make_pair(QString("李四"), QString("李四")));
+        // Unticking the default does not clear it.
+        editRow(1, [&](TfrmEditEmployee &w) {
+            QVERIFY(child<QCheckBox>(&w, "btnDefault")->isChecked());
+            child<QCheckBox>(&w, "btnDefault")->setChecked(false);
+        });
+        QCOMPARE(stored(), std::make_pair(QString("李四"), QString("李四")));
+    }
+
+    void changeOfCode()
+    {
+        addEmployee("E00001", "张三");
+        addEmployee("E00002", "李四");
+        dm->exec("INSERT INTO BUSBILL (BILLCODE, BILLMAN) VALUES ('XS.1', '张三')");
+        openList();
+        editRow(0, [&](TfrmEditEmployee &w) {
+            QVERIFY(w.codeEdit()->isEnabled());
+            QVERIFY(!child<QCheckBox>(&w, "btnAutoCode")->isEnabled());
+            w.codeEdit()->setText("E00002");
+        });
+        expectLast(Kind::Warning, "系统已存在相同工号，请重新输入。", "系统警告");
+        editRow(0, [&](TfrmEditEmployee &w) { w.codeEdit()->setText("E'77"); });
+        expectLast(Kind::Info, "保存成功，即将关闭该窗口。", "友情提示");
+        QCOMPARE(value("SELECT EMPNAME FROM ZLEMPLOYEE WHERE EMPCODE='E''77'"), "张三");
+        // Notes name the handler, so they need no change.
+        QCOMPARE(value("SELECT BILLMAN FROM BUSBILL"), "张三");
+        QCOMPARE(shownCodes(), QStringList({"E'77", "E00002"}));
+    }
+
+    void deleteGuard_data()
+    {
+        QTest::addColumn<QString>("billMan");
+        QTest::addColumn<QString>("receiptMan");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("deleted");
+        const QString used = "该员工资料已经开始使用，不能删除，如不使用请修改为离职状态。";
+        const QString ask = "是否真的要删除该员工资料。";
+        QTest::newRow("handler of a note") << "张三"
+                                           << "" << used << false;
+        QTest::newRow("another's note") << "李四"
+                                        << "" << ask << true;
+        QTest::newRow("only on a receipt") << ""
+                                           << "张三" << ask << true;
+    }
+    void deleteGuard()
+    {
+        QFETCH(QString, billMan);
+        QFETCH(QString, receiptMan);
+        QFETCH(QString, message);
+        QFETCH(bool, deleted);
+        addEmployee("E00001", "张三");
+        if (!billMan.isEmpty())
+            dm->exec("INSERT INTO BUSBILL (BILLCODE, BILLMAN) VALUES ('XS.1', ?)", {billMan});
+        if (!receiptMan.isEmpty())
+            dm->exec("INSERT INTO SKFKBILL (BILLCODE, SKMAN) VALUES ('SK.1', ?)", {receiptMan});
+        openList();
+        fx->prompter.answers << true;
+        click(frm.get(), "btnDel");
+        QCOMPARE(fx->prompter.messages.first().text, message);
+        QCOMPARE(value("SELECT COUNT(*) FROM ZLEMPLOYEE"), deleted ? "0" : "1");
+        QCOMPARE(shownCodes().isEmpty(), deleted);
+    }
+
+    void renamedEmployeeNoLongerGuarded()
+    {
+        // Old notes keep the old name: after a rename nothing names the employee any more.
+        addEmployee("E00001", "张三");
+        dm->exec("INSERT INTO BUSBILL (BILLCODE, BILLMAN) VALUES ('XS.1', '张三')");
+        openList();
+        editRow(0,
+                [&](TfrmEditEmployee &w) { child<QLineEdit>(&w, "edtName")->setText("张三丰"); });
+        fx->prompter.clear();
+        fx->prompter.answers << true;
+        click(frm.get(), "btnDel");
+        QCOMPARE(fx->prompter.messages.first().text, QStringLiteral("是否真的要删除该员工资料。"));
+        QCOMPARE(value("SELECT COUNT(*) FROM ZLEMPLOYEE"), "0");
+        QCOMPARE(value("SELECT BILLMAN FROM BUSBILL"), "张三");
+    }
+
+    void initialsForTheCurrentPageOnly()
+    {
+        fx->session.iPageSize = 2;
+        addEmployee("E00001", "张三");
+        addEmployee("E00002", "李四");
+        addEmployee("E00003", "王五");
+        openList();
+        click(frm.get(), "BitBtn1");
+        expectLast(Kind::Info, "生成拼音简码成功。刷新数据后可看到效果", "友情提示");
+        QCOMPARE(value("SELECT LIST(COALESCE(IMCODE, '-'), ',') FROM (SELECT IMCODE FROM "
+                       "ZLEMPLOYEE ORDER BY EMPCODE)"),
+                 "ZS,LS,-");
+        frm->RefreshRecord(" WHERE EMPCODE='none'");
+        click(frm.get(), "BitBtn1");
+        expectLast(Kind::Warning, "当前没有职员记录。", "系统警告");
+    }
+};
+
+QTEST_MAIN(TestEmployees)
+#include "tst_employees.moc"
