@@ -129,6 +129,8 @@ std::optional<Decimal> Decimal::fromVariant(const QVariant &value)
 {
     if (value.isNull() || !value.isValid())
         return std::nullopt;
+    if (value.metaType() == QMetaType::fromType<Decimal>())
+        return value.value<Decimal>();
     switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float: {

@@ -121,6 +121,8 @@ void TestCore::decimalFromDriverValues()
         {QVariant(), QString()},
         {QVariant(QMetaType(QMetaType::QString)), QString()},
         {QVariant(QStringLiteral("abc")), QString()},
+        // A value the program's own models already hold as Decimal.
+        {QVariant::fromValue(Decimal::fromText("3.5")), QStringLiteral("3.5")},
     };
     for (const Case &c : cases) {
         const std::optional<Decimal> d = Decimal::fromVariant(c.value);
