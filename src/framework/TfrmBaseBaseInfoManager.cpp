@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "DataGrid.h"
 #include "GridLayoutStore.h"
+#include "PageSizeQuestion.h"
 #include "Prompter.h"
 #include "RecordSetModel.h"
 #include "Session.h"
@@ -232,34 +233,12 @@ void TfrmBaseBaseInfoManager::previousPage()
 
 void TfrmBaseBaseInfoManager::changePageSize()
 {
-    Session &session = m_dm.session();
-    const QString answer = m_prompter.inputText(
-        QStringLiteral("修改页记录"),
-        QStringLiteral("请输入每页显示的行数,视个人电脑网络环境而定\n\r建议取值500以下，"
-                       "大于此数值容易造成加载过慢或死机等"),
-        false, QString::number(session.iPageSize));
-    if (answer.trimmed().isEmpty())
+    const std::optional<QString> size =
+        PageSizeQuestion::ask(m_dm, m_prompter, Settings::Key::iPageSize);
+    if (!size)
         return;
-    bool ok = false;
-    const int size = answer.trimmed().toInt(&ok);
-    if (!ok) {
-        m_prompter.ShowError(QStringLiteral("设置错误：") +
-                             QStringLiteral("“%1”不是有效的整数。").arg(answer.trimmed()));
-        return;
-    }
-    if (size < 1) {
-        m_prompter.ShowInfo(QStringLiteral("请输入一个大于1的整数"));
-        return;
-    }
-    try {
-        m_dm.settings().writeInteger(Settings::Key::iPageSize, size);
-    } catch (const AppError &e) {
-        m_prompter.ShowError(QStringLiteral("设置错误：") + e.fullText());
-        return;
-    }
-    session.iPageSize = size;
     iPageIndex = 0;
-    lbTotal->setText(QStringLiteral("每页") + answer.trimmed() + QStringLiteral("条"));
+    lbTotal->setText(QStringLiteral("每页") + *size + QStringLiteral("条"));
     lbPage->setText(QStringLiteral("第1页"));
     m_dm.PageQuery(*m_model, m_sql, 0);
 }

@@ -1,36 +1,16 @@
 #include "CustomerService.h"
 
 #include "DateFormats.h"
-#include "PinyinInitials.h"
 #include "Tdm.h"
-#include "Transaction.h"
 
 #include <QDateTime>
-#include <QSqlQuery>
-#include <QSqlRecord>
-
-namespace {
-// A blank field is stored as an empty text, not as NULL.
-QVariantList stored(QVariantList values)
-{
-    for (QVariant &v : values) {
-        if (v.typeId() == QMetaType::QString && v.toString().isNull())
-            v = QStringLiteral("");
-    }
-    return values;
-}
-
-QString trimmedText(const QSqlQuery &q, const char *field)
-{
-    return q.value(QString::fromLatin1(field)).toString().trimmed();
-}
-} // namespace
 
 std::optional<CustomerRecord> CustomerService::load(const QString &code)
 {
-    QSqlQuery q = m_dm.exec(QStringLiteral("SELECT * FROM ZLCUSTOM WHERE CUSCODE=?"), {code});
-    if (!q.next())
+    const std::optional<QSqlQuery> found = selectByCode(code);
+    if (!found)
         return std::nullopt;
+    const QSqlQuery &q = *found;
     CustomerRecord r;
     r.code = trimmedText(q, "CUSCODE");
     r.name = trimmedText(q, "CUSNAME");
@@ -49,22 +29,6 @@ std::optional<CustomerRecord> CustomerService::load(const QString &code)
     r.state = q.value(QStringLiteral("CUSSTATE")).toBool();
     r.imCode = trimmedText(q, "IMCODE");
     return r;
-}
-
-bool CustomerService::codeExists(const QString &code)
-{
-    return m_dm
-        .exec(QStringLiteral("SELECT FIRST 1 CUSCODE FROM ZLCUSTOM WHERE CUSCODE=?"),
-              {code.trimmed()})
-        .next();
-}
-
-bool CustomerService::isUsed(const QString &code)
-{
-    return m_dm
-        .exec(QStringLiteral("SELECT FIRST 1 CUSCODE FROM BUSBILL WHERE CUSCODE=?"),
-              {code.trimmed()})
-        .next();
 }
 
 void CustomerService::add(const CustomerRecord &r, const QString &operMan)
@@ -91,27 +55,9 @@ void CustomerService::update(const CustomerRecord &r, const QString &operMan)
                       DateTimeText(QDateTime::currentDateTime()), operMan.trimmed(), r.code}));
 }
 
-void CustomerService::remove(const QString &code)
-{
-    m_dm.exec(QStringLiteral("DELETE FROM ZLCUSTOM WHERE CUSCODE=?"), {code});
-}
-
 void CustomerService::changeCode(const QString &oldCode, const QString &newCode)
 {
-    Transaction tr(m_dm.database());
-    m_dm.exec(QStringLiteral("UPDATE BUSBILL SET CUSCODE=? WHERE CUSCODE=?"), {newCode, oldCode});
-    m_dm.exec(QStringLiteral("UPDATE SKFKBILL SET UNITCODE=? WHERE UNITCODE=?"),
-              {newCode, oldCode});
-    m_dm.exec(QStringLiteral("UPDATE ZLCUSTOM SET CUSCODE=? WHERE CUSCODE=?"), {newCode, oldCode});
-    tr.commit();
-}
-
-void CustomerService::writeInitials(const QList<QPair<QString, QString>> &codesAndNames)
-{
-    Transaction tr(m_dm.database());
-    for (const auto &row : codesAndNames)
-        m_dm.exec(QStringLiteral("UPDATE ZLCUSTOM SET IMCODE=? WHERE CUSCODE=?"),
-                  {PinyinInitials(row.second, PinyinUnknownAsQuestionMark, 255).trimmed(),
-                   row.first.trimmed()});
-    tr.commit();
+    moveCode({{QStringLiteral("BUSBILL"), QStringLiteral("CUSCODE")},
+              {QStringLiteral("SKFKBILL"), QStringLiteral("UNITCODE")}},
+             oldCode, newCode);
 }

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <QList>
-#include <QPair>
+#include "MasterDataService.h"
+
 #include <QString>
 #include <optional>
-
-class Tdm;
 
 // One customer (往来单位) as the entry window edits it.
 struct CustomerRecord
@@ -31,28 +29,23 @@ struct CustomerRecord
 };
 
 // Reads and writes ZLCUSTOM. Throws AppError with the database's message; shows nothing.
-class CustomerService
+class CustomerService : public MasterDataService
 {
 public:
-    explicit CustomerService(Tdm &dm) : m_dm(dm) {}
+    explicit CustomerService(Tdm &dm)
+        // A customer named on a delivery-note header is in use (receipts alone do not count).
+        : MasterDataService(dm, QStringLiteral("ZLCUSTOM"), QStringLiteral("CUSCODE"),
+                            QStringLiteral("BUSBILL"), QStringLiteral("CUSCODE"))
+    {}
 
     static QString baseSql() { return QStringLiteral("SELECT * FROM ZLCUSTOM"); }
 
     std::optional<CustomerRecord> load(const QString &code);
-    bool codeExists(const QString &code);
-    // A customer named on a delivery-note header is in use (receipts alone do not count).
-    bool isUsed(const QString &code);
 
     // Inserts with zero receivable and payable; stamps the times and the operator.
     void add(const CustomerRecord &record, const QString &operMan);
     // Updates every edited column of the row with that code; the amounts stay as they are.
     void update(const CustomerRecord &record, const QString &operMan);
-    void remove(const QString &code);
     // Moves delivery-note headers, receipts and the customer row to the new code, all or nothing.
     void changeCode(const QString &oldCode, const QString &newCode);
-    // Pinyin initials of each (code, name) pair, in one transaction.
-    void writeInitials(const QList<QPair<QString, QString>> &codesAndNames);
-
-private:
-    Tdm &m_dm;
 };

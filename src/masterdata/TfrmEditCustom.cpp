@@ -1,23 +1,19 @@
 #include "TfrmEditCustom.h"
 
 #include "AppError.h"
+#include "ButtonEdit.h"
+#include "ChoiceComboBox.h"
 #include "ClassTree.h"
 #include "CustomerService.h"
-#include "DataGrid.h"
 #include "FieldLengths.h"
 #include "PinyinInitials.h"
 #include "Prompter.h"
-#include "RecordSetModel.h"
-#include "Session.h"
-#include "Settings.h"
 #include "Tdm.h"
-#include "TfrmClassSelect.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,41 +21,20 @@
 namespace {
 const QString Enabled = QStringLiteral("启用");
 const QString Disabled = QStringLiteral("停用");
-
-// A list whose value is only chosen, never typed: keys other than focus moves are swallowed.
-class ChoiceComboBox : public QComboBox
-{
-public:
-    using QComboBox::QComboBox;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        switch (event->key()) {
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            QComboBox::keyPressEvent(event);
-            break;
-        default:
-            event->accept();
-        }
-    }
-};
 } // namespace
 
 TfrmEditCustom::TfrmEditCustom(Tdm &dm, Prompter &prompter, QWidget *parent)
-    : TfrmBaseBaseInfoInput(dm, prompter, parent)
+    : TfrmMasterDataEntry(dm, prompter,
+                          {QStringLiteral("ZlCustom"), QStringLiteral("CusCode"),
+                           QStringLiteral("K"), Settings::Key::AutoCusCode, &Session::AutoCusCode,
+                           QStringLiteral("自动编码"), QStringLiteral("ZlCustomClass")},
+                          parent)
 {
     setObjectName(QStringLiteral("TfrmEditCustom"));
     lbCode->setText(QStringLiteral("客户编码"));
-    m_labels.insert(QStringLiteral("CUSCODE"), lbCode);
+    setCaption(QStringLiteral("CUSCODE"), lbCode);
 
     // The code row also holds the automatic-code switch and "修改编码".
-    btnAutoCode = new QCheckBox(QStringLiteral("自动编码"), this);
-    btnAutoCode->setObjectName(QStringLiteral("btnAutoCode"));
-    connect(btnAutoCode, &QCheckBox::clicked, this, &TfrmEditCustom::setAutoCode);
     btnEditCode = new QPushButton(QStringLiteral("修改编码"), this);
     btnEditCode->setObjectName(QStringLiteral("btnEditCode"));
     btnEditCode->setAutoDefault(false);
@@ -89,26 +64,21 @@ TfrmEditCustom::TfrmEditCustom(Tdm &dm, Prompter &prompter, QWidget *parent)
     cbbPrice->setObjectName(QStringLiteral("cbbPrice"));
     cbbPrice->addItems({QString(), QStringLiteral("送货单价"), QStringLiteral("送货单价二"),
                         QStringLiteral("送货单价三")});
-    m_labels.insert(QStringLiteral("CUSFIELD1"), addField(QStringLiteral("价格来源"), cbbPrice));
+    setCaption(QStringLiteral("CUSFIELD1"), addField(QStringLiteral("价格来源"), cbbPrice));
 
     edtEmail = addEdit(QStringLiteral("edtEmail"), QStringLiteral("电子邮箱"), FieldLengths::Email,
                        QStringLiteral("CUSEMAIL"));
 
     // The category is picked from the tree, never typed.
-    edtClass = new QLineEdit(this);
-    edtClass->setObjectName(QStringLiteral("edtClass"));
-    edtClass->setReadOnly(true);
     auto *btnSelClass = new QPushButton(QStringLiteral("..."), this);
     btnSelClass->setObjectName(QStringLiteral("btnSelClass"));
     btnSelClass->setAutoDefault(false);
     btnSelClass->setFixedWidth(32);
-    connect(btnSelClass, &QPushButton::clicked, this, &TfrmEditCustom::chooseClass);
-    auto *classBox = new QHBoxLayout;
-    classBox->addWidget(edtClass, 1);
-    classBox->addWidget(btnSelClass);
+    ButtonEdit *classField = addClassField(QStringLiteral("edtClass"), btnSelClass);
+    edtClass = classField->lineEdit();
     auto *lbClass = new QLabel(QStringLiteral("所属类别"), this);
     lbClass->setBuddy(edtClass);
-    fieldsLayout()->addRow(lbClass, classBox);
+    fieldsLayout()->addRow(lbClass, classField);
 
     edtUrl = addEdit(QStringLiteral("edtUrl"), QStringLiteral("企业网址"), FieldLengths::Url,
                      QStringLiteral("CUSURL"));
@@ -124,7 +94,7 @@ TfrmEditCustom::TfrmEditCustom(Tdm &dm, Prompter &prompter, QWidget *parent)
     cbbState = new ChoiceComboBox(this);
     cbbState->setObjectName(QStringLiteral("cbbState"));
     cbbState->addItems({Enabled, Disabled});
-    m_labels.insert(QStringLiteral("CUSSTATE"), addField(QStringLiteral("使用状态 "), cbbState));
+    setCaption(QStringLiteral("CUSSTATE"), addField(QStringLiteral("使用状态 "), cbbState));
 
     edtIMCode = addEdit(QStringLiteral("edtIMCode"), QStringLiteral("拼音"), FieldLengths::Name,
                         QStringLiteral("IMCODE"));
@@ -133,115 +103,25 @@ TfrmEditCustom::TfrmEditCustom(Tdm &dm, Prompter &prompter, QWidget *parent)
     });
 }
 
-QLineEdit *TfrmEditCustom::addEdit(const QString &name, const QString &caption, int maxLength,
-                                   const QString &field)
+void TfrmEditCustom::presetNewRecord()
 {
-    auto *edit = new QLineEdit(this);
-    edit->setObjectName(name);
-    edit->setMaxLength(maxLength);
-    edit->setMinimumWidth(300);
-    m_labels.insert(field, addField(caption, edit));
-    return edit;
-}
-
-void TfrmEditCustom::applyGridCaptions()
-{
-    if (!m_captionGrid || !m_captionGrid->model() || !m_captionGrid->model()->isOpen())
-        return;
-    for (const DataGrid::Column &column : m_captionGrid->columns()) {
-        QLabel *label = m_labels.value(column.field.toUpper());
-        if (label && !column.title.trimmed().isEmpty())
-            label->setText(column.title.trimmed());
-    }
-}
-
-QString TfrmEditCustom::automaticCode()
-{
-    // "新增" after a saved customer: the category stays for the next one.
-    if (!m_keptClass.isEmpty())
-        edtClass->setText(m_keptClass);
-    if (!btnAutoCode->isChecked())
-        return QString();
-    const QString code = m_dm.GetAutoCode(QStringLiteral("ZlCustom"), QStringLiteral("CusCode"),
-                                          QStringLiteral("K"));
-    if (code.isEmpty())
-        setAutoCode(false);
-    return code;
-}
-
-void TfrmEditCustom::setAutoCode(bool on)
-{
-    btnAutoCode->setChecked(on);
-    try {
-        m_dm.settings().writeInteger(Settings::Key::AutoCusCode, on ? 1 : 0);
-    } catch (const AppError &e) {
-        m_prompter.ShowError(e.fullText());
-    }
-    m_dm.session().AutoCusCode = on ? 1 : 0;
-    edtCode->setEnabled(!on);
-    if (!on) {
-        edtCode->clear();
-        return;
-    }
-    const QString code = m_dm.GetAutoCode(QStringLiteral("ZlCustom"), QStringLiteral("CusCode"),
-                                          QStringLiteral("K"));
-    edtCode->setText(code);
-    // No code could be made: the user types one, and the switch stays off.
-    if (code.isEmpty())
-        setAutoCode(false);
-}
-
-void TfrmEditCustom::AddRecord()
-{
-    TfrmBaseBaseInfoInput::AddRecord();
-    applyGridCaptions();
     cbbState->setCurrentText(Enabled);
-    edtCode->setFocus();
-    if (m_dm.session().AutoCusCode == 1) {
-        setAutoCode(true);
-        if (btnAutoCode->isChecked())
-            edtName->setFocus();
-    } else {
-        btnAutoCode->setChecked(false);
-        edtCode->setEnabled(true);
-    }
-    exec();
 }
 
-void TfrmEditCustom::EditRecord(const QString &code)
+bool TfrmEditCustom::loadRecord(const QString &code)
 {
-    TfrmBaseBaseInfoInput::EditRecord(code);
-    applyGridCaptions();
-    btnAutoCode->setEnabled(false);
+    const std::optional<CustomerRecord> found = CustomerService(m_dm).load(code);
+    if (found)
+        fill(*found);
+    return found.has_value();
+}
+
+void TfrmEditCustom::recordLoaded(const QString &)
+{
+    if (FOpt != otEdit)
+        return;
     btnEditCode->show();
     edtCode->setEnabled(false);
-    try {
-        const std::optional<CustomerRecord> found = CustomerService(m_dm).load(code);
-        if (!found)
-            return;
-        fill(*found);
-    } catch (const AppError &e) {
-        m_prompter.ShowError(e.fullText());
-        return;
-    }
-    edtName->setFocus();
-    exec();
-}
-
-void TfrmEditCustom::ViewRecord(const QString &code)
-{
-    applyGridCaptions();
-    try {
-        const std::optional<CustomerRecord> found = CustomerService(m_dm).load(code);
-        if (!found)
-            return;
-        fill(*found);
-    } catch (const AppError &e) {
-        m_prompter.ShowError(e.fullText());
-        return;
-    }
-    TfrmBaseBaseInfoInput::ViewRecord(code);
-    exec();
 }
 
 void TfrmEditCustom::fill(const CustomerRecord &r)
@@ -286,50 +166,16 @@ CustomerRecord TfrmEditCustom::record() const
     return r;
 }
 
-void TfrmEditCustom::chooseClass()
-{
-    TfrmClassSelect picker(m_dm, m_prompter, this);
-    picker.ShowMe(QStringLiteral("ZlCustomClass"));
-    edtClass->setText(picker.GetClass());
-}
-
 bool TfrmEditCustom::CheckInput()
 {
-    if (edtCode->text().trimmed().isEmpty()) {
-        m_prompter.ShowWarning(QStringLiteral("客户编码不能为空。"));
-        edtCode->setFocus();
+    if (!requireText(edtCode, QStringLiteral("客户编码不能为空。")) ||
+        !requireText(edtName, QStringLiteral("客户名称不能为空。")) ||
+        !requireChoice(cbbState, QStringLiteral("使用状态不能为空。")) ||
+        !requireText(edtClass, QStringLiteral("所属分类不能为空。")))
         return false;
-    }
-    if (edtName->text().trimmed().isEmpty()) {
-        m_prompter.ShowWarning(QStringLiteral("客户名称不能为空。"));
-        edtName->setFocus();
+    CustomerService service(m_dm);
+    if (!newCodeIsFree(service, QStringLiteral("系统已存在相同的客户编码，请重新录入。")))
         return false;
-    }
-    if (cbbState->currentText().trimmed().isEmpty()) {
-        m_prompter.ShowWarning(QStringLiteral("使用状态不能为空。"));
-        cbbState->showPopup();
-        return false;
-    }
-    if (edtClass->text().trimmed().isEmpty()) {
-        m_prompter.ShowWarning(QStringLiteral("所属分类不能为空。"));
-        edtClass->setFocus();
-        return false;
-    }
-    if (FOpt == otAdd) {
-        bool exists = false;
-        try {
-            exists = CustomerService(m_dm).codeExists(edtCode->text());
-        } catch (const AppError &e) {
-            m_prompter.ShowError(e.fullText());
-            return false;
-        }
-        if (exists) {
-            m_prompter.ShowWarning(QStringLiteral("系统已存在相同的客户编码，请重新录入。"));
-            edtCode->setFocus();
-            edtCode->selectAll();
-            return false;
-        }
-    }
     if (cbbState->currentText() == Disabled &&
         !m_prompter.AskYesNo(QStringLiteral("是否要停用该客户信息？停用后在业务单据中将不能使用本"
                                             "信息，继续吗？")))
@@ -340,20 +186,13 @@ bool TfrmEditCustom::CheckInput()
 bool TfrmEditCustom::SaveAddRecord()
 {
     CustomerRecord r = record();
-    // Another workstation may have taken the code shown meanwhile: the saved code is fresh.
-    if (btnAutoCode->isChecked()) {
-        const QString fresh = m_dm.GetAutoCode(QStringLiteral("ZlCustom"),
-                                               QStringLiteral("CusCode"), QStringLiteral("K"));
-        if (!fresh.isEmpty())
-            r.code = fresh;
-    }
+    r.code = codeToSave(r.code);
     try {
         CustomerService(m_dm).add(r, m_dm.session().CurrentUserName);
     } catch (const AppError &e) {
         m_prompter.ShowWarning(QStringLiteral("提示：") + e.fullText());
         return false;
     }
-    m_keptClass = edtClass->text();
     Q_EMIT saved(r.code);
     return true;
 }

@@ -1,24 +1,20 @@
 #include "TfrmEditEmployee.h"
 
 #include "AppError.h"
+#include "ButtonEdit.h"
+#include "ChoiceComboBox.h"
 #include "ClassTree.h"
-#include "DataGrid.h"
 #include "EmployeeService.h"
 #include "FieldLengths.h"
 #include "PinyinInitials.h"
 #include "Prompter.h"
-#include "RecordSetModel.h"
-#include "Session.h"
-#include "Settings.h"
 #include "Tdm.h"
-#include "TfrmClassSelect.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -29,40 +25,19 @@ const QString Male = QStringLiteral("男性");
 const QString Female = QStringLiteral("女性");
 const QString Working = QStringLiteral("在职");
 const QString Resigned = QStringLiteral("离职");
-
-// A list whose value is only chosen, never typed: keys other than focus moves are swallowed.
-class ChoiceComboBox : public QComboBox
-{
-public:
-    using QComboBox::QComboBox;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        switch (event->key()) {
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            QComboBox::keyPressEvent(event);
-            break;
-        default:
-            event->accept();
-        }
-    }
-};
 } // namespace
 
 TfrmEditEmployee::TfrmEditEmployee(Tdm &dm, Prompter &prompter, QWidget *parent)
-    : TfrmBaseBaseInfoInput(dm, prompter, parent)
+    : TfrmMasterDataEntry(dm, prompter,
+                          {QStringLiteral("ZlEmployee"), QStringLiteral("EmpCode"),
+                           QStringLiteral("E"), Settings::Key::AutoEmpCode, &Session::AutoEmpCode,
+                           QStringLiteral("工号自动编码"), QStringLiteral("ZlEmployeeClass")},
+                          parent)
 {
     setObjectName(QStringLiteral("TfrmEditEmployee"));
     lbCode->setText(QStringLiteral("职员工号"));
-    m_labels.insert(QStringLiteral("EMPCODE"), lbCode);
+    setCaption(QStringLiteral("EMPCODE"), lbCode);
 
-    btnAutoCode = new QCheckBox(QStringLiteral("工号自动编码"), this);
-    btnAutoCode->setObjectName(QStringLiteral("btnAutoCode"));
-    connect(btnAutoCode, &QCheckBox::clicked, this, &TfrmEditEmployee::setAutoCode);
     const QFormLayout::TakeRowResult codeRow = fieldsLayout()->takeRow(0);
     Q_UNUSED(codeRow);
     auto *codeBox = new QHBoxLayout;
@@ -79,7 +54,7 @@ TfrmEditEmployee::TfrmEditEmployee(Tdm &dm, Prompter &prompter, QWidget *parent)
     cbbSex = new ChoiceComboBox(this);
     cbbSex->setObjectName(QStringLiteral("cbbSex"));
     cbbSex->addItems({Male, Female});
-    m_labels.insert(QStringLiteral("EMPSEX"), addField(QStringLiteral("职员性别 "), cbbSex));
+    setCaption(QStringLiteral("EMPSEX"), addField(QStringLiteral("职员性别 "), cbbSex));
 
     edtPhone = addEdit(QStringLiteral("edtPhone"), QStringLiteral("联系电话"), FieldLengths::Phone,
                        QStringLiteral("EMPPHONE"));
@@ -91,28 +66,23 @@ TfrmEditEmployee::TfrmEditEmployee(Tdm &dm, Prompter &prompter, QWidget *parent)
     dDate->setCalendarPopup(true);
     dDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     dDate->setDate(QDate::currentDate());
-    m_labels.insert(QStringLiteral("EMPINDATE"), addField(QStringLiteral("入职日期"), dDate));
+    setCaption(QStringLiteral("EMPINDATE"), addField(QStringLiteral("入职日期"), dDate));
 
     cbbState = new ChoiceComboBox(this);
     cbbState->setObjectName(QStringLiteral("cbbState"));
     cbbState->addItems({Working, Resigned});
-    m_labels.insert(QStringLiteral("EMPSTATE"), addField(QStringLiteral("在职状态"), cbbState));
+    setCaption(QStringLiteral("EMPSTATE"), addField(QStringLiteral("在职状态"), cbbState));
 
     // The department is picked from the tree, never typed.
-    edtClass = new QLineEdit(this);
-    edtClass->setObjectName(QStringLiteral("edtClass"));
-    edtClass->setReadOnly(true);
     auto *btnSelClass = new QPushButton(QStringLiteral("..."), this);
     btnSelClass->setObjectName(QStringLiteral("btnSelClass"));
     btnSelClass->setAutoDefault(false);
     btnSelClass->setFixedWidth(32);
-    connect(btnSelClass, &QPushButton::clicked, this, &TfrmEditEmployee::chooseClass);
-    auto *classBox = new QHBoxLayout;
-    classBox->addWidget(edtClass, 1);
-    classBox->addWidget(btnSelClass);
+    ButtonEdit *classField = addClassField(QStringLiteral("edtClass"), btnSelClass);
+    edtClass = classField->lineEdit();
     auto *lbClass = new QLabel(QStringLiteral("所属部门"), this);
     lbClass->setBuddy(edtClass);
-    fieldsLayout()->addRow(lbClass, classBox);
+    fieldsLayout()->addRow(lbClass, classField);
 
     edtIMCode = addEdit(QStringLiteral("edtIMCode"), QStringLiteral("拼音简码"), FieldLengths::Name,
                         QStringLiteral("IMCODE"));
@@ -128,126 +98,34 @@ TfrmEditEmployee::TfrmEditEmployee(Tdm &dm, Prompter &prompter, QWidget *parent)
         mmNote->setPlainText(text.left(FieldLengths::Note));
         mmNote->moveCursor(QTextCursor::End);
     });
-    m_labels.insert(QStringLiteral("EMPNOTE"), addField(QStringLiteral("备注说明 "), mmNote));
+    setCaption(QStringLiteral("EMPNOTE"), addField(QStringLiteral("备注说明 "), mmNote));
 
     btnDefault = new QCheckBox(QStringLiteral("设为单据的默认经手人"), this);
     btnDefault->setObjectName(QStringLiteral("btnDefault"));
     fieldsLayout()->addRow(QString(), btnDefault);
 }
 
-QLineEdit *TfrmEditEmployee::addEdit(const QString &name, const QString &caption, int maxLength,
-                                     const QString &field)
+void TfrmEditEmployee::presetNewRecord()
 {
-    auto *edit = new QLineEdit(this);
-    edit->setObjectName(name);
-    edit->setMaxLength(maxLength);
-    edit->setMinimumWidth(300);
-    m_labels.insert(field, addField(caption, edit));
-    return edit;
-}
-
-void TfrmEditEmployee::applyGridCaptions()
-{
-    if (!m_captionGrid || !m_captionGrid->model() || !m_captionGrid->model()->isOpen())
-        return;
-    for (const DataGrid::Column &column : m_captionGrid->columns()) {
-        QLabel *label = m_labels.value(column.field.toUpper());
-        if (label && !column.title.trimmed().isEmpty())
-            label->setText(column.title.trimmed());
-    }
-}
-
-QString TfrmEditEmployee::automaticCode()
-{
-    // "新增" after a saved employee: the department stays for the next one.
-    if (!m_keptClass.isEmpty())
-        edtClass->setText(m_keptClass);
-    if (!btnAutoCode->isChecked())
-        return QString();
-    const QString code = m_dm.GetAutoCode(QStringLiteral("ZlEmployee"), QStringLiteral("EmpCode"),
-                                          QStringLiteral("E"));
-    if (code.isEmpty())
-        setAutoCode(false);
-    return code;
-}
-
-void TfrmEditEmployee::setAutoCode(bool on)
-{
-    btnAutoCode->setChecked(on);
-    try {
-        m_dm.settings().writeInteger(Settings::Key::AutoEmpCode, on ? 1 : 0);
-    } catch (const AppError &e) {
-        m_prompter.ShowError(e.fullText());
-    }
-    m_dm.session().AutoEmpCode = on ? 1 : 0;
-    edtCode->setEnabled(!on);
-    if (!on) {
-        edtCode->clear();
-        return;
-    }
-    const QString code = m_dm.GetAutoCode(QStringLiteral("ZlEmployee"), QStringLiteral("EmpCode"),
-                                          QStringLiteral("E"));
-    edtCode->setText(code);
-    // No code could be made: the user types one, and the switch stays off.
-    if (code.isEmpty())
-        setAutoCode(false);
-}
-
-void TfrmEditEmployee::AddRecord()
-{
-    TfrmBaseBaseInfoInput::AddRecord();
-    applyGridCaptions();
     m_oldCode.clear();
     cbbSex->setCurrentText(Male);
     cbbState->setCurrentText(Working);
-    edtCode->setFocus();
-    if (m_dm.session().AutoEmpCode == 1) {
-        setAutoCode(true);
-        if (btnAutoCode->isChecked())
-            edtName->setFocus();
-    } else {
-        btnAutoCode->setChecked(false);
-        edtCode->setEnabled(true);
-    }
-    exec();
 }
 
-void TfrmEditEmployee::EditRecord(const QString &code)
+bool TfrmEditEmployee::loadRecord(const QString &code)
 {
-    TfrmBaseBaseInfoInput::EditRecord(code);
-    applyGridCaptions();
+    const std::optional<EmployeeRecord> found = EmployeeService(m_dm).load(code);
+    if (found)
+        fill(*found);
+    return found.has_value();
+}
+
+void TfrmEditEmployee::recordLoaded(const QString &code)
+{
     // The code stays editable: notes name their handler, not the code.
-    btnAutoCode->setEnabled(false);
-    try {
-        const std::optional<EmployeeRecord> found = EmployeeService(m_dm).load(code);
-        if (!found)
-            return;
-        fill(*found);
-    } catch (const AppError &e) {
-        m_prompter.ShowError(e.fullText());
-        return;
-    }
-    m_oldCode = code;
+    if (FOpt == otEdit)
+        m_oldCode = code;
     btnDefault->setChecked(m_dm.session().DefaultEmp.trimmed() == edtName->text().trimmed());
-    edtName->setFocus();
-    exec();
-}
-
-void TfrmEditEmployee::ViewRecord(const QString &code)
-{
-    applyGridCaptions();
-    try {
-        const std::optional<EmployeeRecord> found = EmployeeService(m_dm).load(code);
-        if (!found)
-            return;
-        fill(*found);
-    } catch (const AppError &e) {
-        m_prompter.ShowError(e.fullText());
-        return;
-    }
-    btnDefault->setChecked(m_dm.session().DefaultEmp.trimmed() == edtName->text().trimmed());
-    TfrmBaseBaseInfoInput::ViewRecord(code);
-    exec();
 }
 
 void TfrmEditEmployee::fill(const EmployeeRecord &r)
@@ -281,56 +159,16 @@ EmployeeRecord TfrmEditEmployee::record() const
     return r;
 }
 
-void TfrmEditEmployee::chooseClass()
-{
-    TfrmClassSelect picker(m_dm, m_prompter, this);
-    picker.ShowMe(QStringLiteral("ZlEmployeeClass"));
-    edtClass->setText(picker.GetClass());
-}
-
 bool TfrmEditEmployee::CheckInput()
 {
-    if (edtCode->text().trimmed().isEmpty()) {
-        m_prompter.ShowWarning(QStringLiteral("工号不能为空。"));
-        edtCode->setFocus();
+    if (!requireText(edtCode, QStringLiteral("工号不能为空。")) ||
+        !requireText(edtName, QStringLiteral("姓名不能为空。")) ||
+        !requireChoice(cbbSex, QStringLiteral("请选择性别。")) ||
+        !requireText(edtClass, QStringLiteral("请选择所属分类。")) ||
+        !requireChoice(cbbState, QStringLiteral("请选择职员状态。")))
         return false;
-    }
-    if (edtName->text().trimmed().isEmpty()) {
-        m_prompter.ShowWarning(QStringLiteral("姓名不能为空。"));
-        edtName->setFocus();
-        return false;
-    }
-    if (cbbSex->currentText().trimmed().isEmpty()) {
-        m_prompter.ShowWarning(QStringLiteral("请选择性别。"));
-        cbbSex->showPopup();
-        return false;
-    }
-    if (edtClass->text().trimmed().isEmpty()) {
-        m_prompter.ShowWarning(QStringLiteral("请选择所属分类。"));
-        edtClass->setFocus();
-        return false;
-    }
-    if (cbbState->currentText().trimmed().isEmpty()) {
-        m_prompter.ShowWarning(QStringLiteral("请选择职员状态。"));
-        cbbState->showPopup();
-        return false;
-    }
-    if (FOpt == otAdd) {
-        bool exists = false;
-        try {
-            exists = EmployeeService(m_dm).codeExists(edtCode->text());
-        } catch (const AppError &e) {
-            m_prompter.ShowError(e.fullText());
-            return false;
-        }
-        if (exists) {
-            m_prompter.ShowWarning(QStringLiteral("系统已存在相同的工号。"));
-            edtCode->setFocus();
-            edtCode->selectAll();
-            return false;
-        }
-    }
-    return true;
+    EmployeeService service(m_dm);
+    return newCodeIsFree(service, QStringLiteral("系统已存在相同的工号。"));
 }
 
 void TfrmEditEmployee::storeDefaultHandler()
@@ -350,13 +188,7 @@ void TfrmEditEmployee::storeDefaultHandler()
 bool TfrmEditEmployee::SaveAddRecord()
 {
     EmployeeRecord r = record();
-    // Another workstation may have taken the code shown meanwhile: the saved code is fresh.
-    if (btnAutoCode->isChecked()) {
-        const QString fresh = m_dm.GetAutoCode(QStringLiteral("ZlEmployee"),
-                                               QStringLiteral("EmpCode"), QStringLiteral("E"));
-        if (!fresh.isEmpty())
-            r.code = fresh;
-    }
+    r.code = codeToSave(r.code);
     storeDefaultHandler();
     try {
         EmployeeService(m_dm).add(r, m_dm.session().CurrentUserName);
@@ -364,7 +196,6 @@ bool TfrmEditEmployee::SaveAddRecord()
         m_prompter.ShowWarning(QStringLiteral("提示：") + e.fullText());
         return false;
     }
-    m_keptClass = edtClass->text();
     Q_EMIT saved(r.code);
     return true;
 }

@@ -1,16 +1,14 @@
 #include "TfrmEditSp.h"
 
 #include "AppError.h"
+#include "ButtonEdit.h"
 #include "ClassTree.h"
-#include "DataGrid.h"
 #include "FieldLengths.h"
 #include "ProductService.h"
 #include "Prompter.h"
-#include "RecordSetModel.h"
 #include "Session.h"
 #include "Settings.h"
 #include "Tdm.h"
-#include "TfrmClassSelect.h"
 #include "TfrmGroup.h"
 
 #include <QCheckBox>
@@ -57,7 +55,12 @@ protected:
 } // namespace
 
 TfrmEditSp::TfrmEditSp(Tdm &dm, Prompter &prompter, QWidget *parent)
-    : TfrmBaseBaseInfoInput(dm, prompter, parent), m_service(std::make_unique<ProductService>(dm))
+    : TfrmMasterDataEntry(dm, prompter,
+                          {QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"),
+                           QStringLiteral("S"), Settings::Key::AutoSpCode, &Session::AutoSpCode,
+                           QStringLiteral("自动编码"), ClassTable},
+                          parent),
+      m_service(std::make_unique<ProductService>(dm))
 {
     setObjectName(QStringLiteral("TfrmEditSp"));
     setWindowTitle(QStringLiteral("商品资料"));
@@ -77,15 +80,12 @@ TfrmEditSp::TfrmEditSp(Tdm &dm, Prompter &prompter, QWidget *parent)
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(label, row, column * 2);
         grid->addWidget(widget, row, column * 2 + 1);
-        m_captions.insert(field, label);
+        setCaption(field, label);
         return label;
     };
 
     lbCode->setText(QStringLiteral("商品编码"));
     lbCode->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    btnAutoCode = new QCheckBox(QStringLiteral("自动编码"), this);
-    btnAutoCode->setObjectName(QStringLiteral("btnAutoCode"));
-    connect(btnAutoCode, &QCheckBox::clicked, this, &TfrmEditSp::autoCodeClicked);
     auto *codeRow = new QWidget(this);
     auto *codeLayout = new QHBoxLayout(codeRow);
     codeLayout->setContentsMargins(0, 0, 0, 0);
@@ -93,7 +93,7 @@ TfrmEditSp::TfrmEditSp(Tdm &dm, Prompter &prompter, QWidget *parent)
     codeLayout->addWidget(btnAutoCode);
     grid->addWidget(lbCode, 0, 0);
     grid->addWidget(codeRow, 0, 1);
-    m_captions.insert(QStringLiteral("SPCODE"), lbCode);
+    setCaption(QStringLiteral("SPCODE"), lbCode);
 
     edtSn = new QLineEdit(this);
     edtSn->setObjectName(QStringLiteral("edtSn"));
@@ -116,27 +116,26 @@ TfrmEditSp::TfrmEditSp(Tdm &dm, Prompter &prompter, QWidget *parent)
 
     QWidget *row = nullptr;
     edtKG = pickerEdit(
-        QStringLiteral("edtKG"), FieldLengths::Name, [this] { pickFromList(edtKG, 3); }, &row);
+        QStringLiteral("edtKG"), [this] { pickFromList(edtKG, 3); }, &row);
     place(2, 0, QStringLiteral("SPKG"), QStringLiteral("商品规格"), row, edtKG,
           QStringLiteral("lbKG"));
-    cbbCls = pickerEdit(
-        QStringLiteral("cbbCls"), FieldLengths::Name, [this] { pickCategory(); }, &row);
-    // The category is only ever chosen in the category window.
-    cbbCls->setReadOnly(true);
+    ButtonEdit *classField =
+        addClassField(QStringLiteral("cbbCls"), pickerButton(QStringLiteral("cbbCls")));
+    cbbCls = classField->lineEdit();
+    cbbCls->setMaxLength(FieldLengths::Name);
+    row = classField;
     place(2, 1, QStringLiteral("CLASSID"), QStringLiteral("所属类别"), row, cbbCls,
           QStringLiteral("lbCls"));
     edtPinPai = pickerEdit(
-        QStringLiteral("edtPinPai"), FieldLengths::Name, [this] { pickFromList(edtPinPai, 2); },
-        &row);
+        QStringLiteral("edtPinPai"), [this] { pickFromList(edtPinPai, 2); }, &row);
     place(3, 0, QStringLiteral("SPPINPAI"), QStringLiteral("品牌名称"), row, edtPinPai,
           QStringLiteral("lbPinPai"));
     edtColor = pickerEdit(
-        QStringLiteral("edtColor"), FieldLengths::Name, [this] { pickFromList(edtColor, 1); },
-        &row);
+        QStringLiteral("edtColor"), [this] { pickFromList(edtColor, 1); }, &row);
     place(3, 1, QStringLiteral("SPCOLOR"), QStringLiteral("商品颜色"), row, edtColor,
           QStringLiteral("lbColor"));
     edtDW = pickerEdit(
-        QStringLiteral("edtDW"), FieldLengths::Name, [this] { pickFromList(edtDW, 6); }, &row);
+        QStringLiteral("edtDW"), [this] { pickFromList(edtDW, 6); }, &row);
     place(4, 0, QStringLiteral("SPDW"), QStringLiteral("计量单位"), row, edtDW,
           QStringLiteral("lbDW"));
     cbbState = new QComboBox(this);
@@ -168,8 +167,8 @@ TfrmEditSp::TfrmEditSp(Tdm &dm, Prompter &prompter, QWidget *parent)
     lbRemark->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(lbRemark, 7, 0);
     grid->addWidget(edtRemark, 7, 1, 1, 3);
-    m_captions.insert(QStringLiteral("SPNOTE"), lbRemark);
-    m_captions.remove(QStringLiteral("CLASSID"));
+    setCaption(QStringLiteral("SPNOTE"), lbRemark);
+    removeCaption(QStringLiteral("CLASSID"));
     fieldsLayout()->addRow(grid);
 
     // Enter in a field moves on in reading order: left column, then right column, row by row.
@@ -189,25 +188,25 @@ TfrmEditSp::TfrmEditSp(Tdm &dm, Prompter &prompter, QWidget *parent)
 
 TfrmEditSp::~TfrmEditSp() = default;
 
-QLineEdit *TfrmEditSp::pickerEdit(const QString &name, int maxLength,
-                                  const std::function<void()> &pick, QWidget **row)
+QToolButton *TfrmEditSp::pickerButton(const QString &editName)
 {
-    *row = new QWidget(this);
-    auto *layout = new QHBoxLayout(*row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    auto *edit = new QLineEdit(*row);
-    edit->setObjectName(name);
-    edit->setMaxLength(maxLength);
-    auto *button = new QToolButton(*row);
-    button->setObjectName(QStringLiteral("btnPick_") + name);
+    auto *button = new QToolButton(this);
+    button->setObjectName(QStringLiteral("btnPick_") + editName);
     button->setText(QStringLiteral("…"));
     button->setToolTip(QStringLiteral("选择"));
     button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QLineEdit *TfrmEditSp::pickerEdit(const QString &name, const std::function<void()> &pick,
+                                  QWidget **row)
+{
+    QToolButton *button = pickerButton(name);
     connect(button, &QToolButton::clicked, this, pick);
-    layout->addWidget(edit, 1);
-    layout->addWidget(button);
-    return edit;
+    ButtonEdit *field = addPickerField(name, button);
+    field->lineEdit()->setMaxLength(FieldLengths::Name);
+    *row = field;
+    return field->lineEdit();
 }
 
 QLineEdit *TfrmEditSp::priceEdit(const QString &name)
@@ -230,69 +229,20 @@ void TfrmEditSp::pickFromList(QLineEdit *edit, int listNumber)
         edit->setText(picker.FClassName);
 }
 
-void TfrmEditSp::pickCategory()
-{
-    TfrmClassSelect picker(m_dm, m_prompter, this);
-    picker.ShowMe(ClassTable);
-    cbbCls->setText(picker.GetClass());
-}
-
 void TfrmEditSp::showEvent(QShowEvent *event)
 {
-    applyGridCaptions();
-    TfrmBaseBaseInfoInput::showEvent(event);
-}
-
-void TfrmEditSp::applyGridCaptions()
-{
-    if (!m_captionGrid || !m_captionGrid->model() || !m_captionGrid->model()->isOpen())
-        return;
-    for (const DataGrid::Column &column : m_captionGrid->columns()) {
-        if (QLabel *label = m_captions.value(column.field.toUpper()))
-            if (!column.title.trimmed().isEmpty())
-                label->setText(column.title);
-    }
-}
-
-QString TfrmEditSp::freshCode()
-{
-    return m_dm.GetAutoCode(QStringLiteral("ZlSpInfo"), QStringLiteral("SpCode"),
-                            QStringLiteral("S"));
-}
-
-void TfrmEditSp::autoCodeClicked(bool checked)
-{
-    try {
-        m_dm.settings().writeInteger(Settings::Key::AutoSpCode, checked ? 1 : 0);
-    } catch (const AppError &e) {
-        m_prompter.ShowError(e.fullText());
-    }
-    m_dm.session().AutoSpCode = checked ? 1 : 0;
-    edtCode->setEnabled(!checked);
-    if (!checked) {
-        edtCode->clear();
-        return;
-    }
-    const QString code = freshCode();
-    edtCode->setText(code);
-    // A code that cannot be produced (a hand-typed "SP100" spoils the numbering) switches the
-    // automatic code off, so the user types the code.
-    if (code.isEmpty()) {
-        btnAutoCode->setChecked(false);
-        autoCodeClicked(false);
-    }
+    // Product captions take the column titles exactly as they are.
+    applyGridCaptions(false);
+    TfrmMasterDataEntry::showEvent(event);
 }
 
 QString TfrmEditSp::automaticCode()
 {
-    for (auto it = m_keptPickers.cbegin(); it != m_keptPickers.cend(); ++it)
-        it.key()->setText(it.value());
     if (!btnAutoCode->isChecked() || m_dm.session().AutoSpCode != 1)
         return QString();
     const QString code = freshCode();
     if (code.isEmpty()) {
-        btnAutoCode->setChecked(false);
-        autoCodeClicked(false);
+        setAutoCode(false);
         return QString();
     }
     edtName->setFocus();
@@ -302,19 +252,11 @@ QString TfrmEditSp::automaticCode()
 void TfrmEditSp::prepareAdd()
 {
     TfrmBaseBaseInfoInput::AddRecord();
-    m_keptPickers.clear();
     btnEditCode->hide();
     btnAutoCode->setEnabled(true);
     edtCode->setEnabled(true);
     edtCode->setFocus();
-    if (m_dm.session().AutoSpCode == 1) {
-        btnAutoCode->setChecked(true);
-        autoCodeClicked(true);
-        if (btnAutoCode->isChecked())
-            edtName->setFocus();
-    } else {
-        btnAutoCode->setChecked(false);
-    }
+    startAutoCode();
 }
 
 void TfrmEditSp::AddRecord()
@@ -323,7 +265,7 @@ void TfrmEditSp::AddRecord()
     exec();
 }
 
-bool TfrmEditSp::fillFrom(const QString &code)
+bool TfrmEditSp::loadRecord(const QString &code)
 {
     const std::optional<ProductRecord> p = m_service->load(code);
     if (!p) {
@@ -356,7 +298,7 @@ bool TfrmEditSp::prepareEdit(const QString &code)
     btnAutoCode->setEnabled(false);
     btnEditCode->show();
     edtCode->setEnabled(false);
-    if (!fillFrom(code))
+    if (!loadRecord(code))
         return false;
     edtName->setFocus();
     return true;
@@ -375,7 +317,7 @@ void TfrmEditSp::EditRecord(const QString &code)
 bool TfrmEditSp::prepareView(const QString &code)
 {
     btnEditCode->hide();
-    if (!fillFrom(code))
+    if (!loadRecord(code))
         return false;
     TfrmBaseBaseInfoInput::ViewRecord(code);
     return true;
@@ -488,9 +430,6 @@ bool TfrmEditSp::SaveAddRecord()
         m_prompter.ShowWarning(QStringLiteral("提示：") + e.fullText());
         return false;
     }
-    m_keptPickers.clear();
-    for (QLineEdit *picker : {edtKG, cbbCls, edtPinPai, edtColor, edtDW})
-        m_keptPickers.insert(picker, picker->text());
     edtCode->setText(code);
     Q_EMIT saved(code);
     return true;

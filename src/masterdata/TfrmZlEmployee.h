@@ -1,12 +1,9 @@
 #pragma once
 
-#include "TfrmBaseBaseInfoLeftManager.h"
-
-class QPushButton;
-class QTreeWidget;
+#include "TfrmMasterDataList.h"
 
 // "员工资料管理": the paged employee list with the category tree on its left.
-class TfrmZlEmployee : public TfrmBaseBaseInfoLeftManager
+class TfrmZlEmployee : public TfrmMasterDataList
 {
     Q_OBJECT
 
@@ -15,29 +12,11 @@ public:
 
     QList<TFieldObj> FillSearchFields() const override;
     void RefreshRecord(const QString &condition) override;
-    void AddRecord() override;
-    void EditRecord() override;
     void DelRecord() override;
-    void ViewRecord() override;
-    QString captionTable() const override { return QStringLiteral("ZLEMPLOYEE"); }
 
     // "生成拼音简码" for the employees of the current page.
-    void generateInitials();
-    // Reloads the category tree (which shows every employee again).
-    void loadTree();
-
-    QTreeWidget *tree() const { return tvClass; }
+    void generateInitials() override;
 
 protected:
-    void FormShow() override;
-
-private:
-    void classChanged();
-    // The current page again, standing on the employee with that code.
-    void showSaved(const QString &code);
-    QString currentCode() const;
-    bool hasRows() const;
-
-    QTreeWidget *tvClass = nullptr;
-    QPushButton *BitBtn1 = nullptr;
+    TfrmMasterDataEntry *newEntryWindow() override;
 };

@@ -4,9 +4,6 @@
 #include "ClassTree.h"
 #include "DataGrid.h"
 #include "Decimal.h"
-#include "FieldCaptions.h"
-#include "GridLayoutStore.h"
-#include "Permissions.h"
 #include "ProductService.h"
 #include "Prompter.h"
 #include "RecordSetModel.h"
@@ -17,15 +14,12 @@
 #include "TfrmEditSp.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
-#include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace {
 const QString ClassTable = QStringLiteral("ZlSpClass");
@@ -33,44 +27,24 @@ const QString NoProducts = QStringLiteral("当前没有商品记录。");
 } // namespace
 
 TfrmZlSp::TfrmZlSp(Tdm &dm, Prompter &prompter, QWidget *parent)
-    : TfrmBaseBaseInfoLeftManager(dm, prompter, parent),
+    : TfrmMasterDataList(dm, prompter,
+                         {ClassTable, QStringLiteral("ZLSPINFO"), QStringLiteral("SPCODE"),
+                          QStringLiteral("mmSpInfo"), QStringLiteral("刷新商品类别"), QString(),
+                          QStringLiteral("pmClass"), NoProducts, NoProducts},
+                         parent),
       m_service(std::make_unique<ProductService>(dm))
 {
     setObjectName(QStringLiteral("TfrmZlSp"));
     setWindowTitle(QStringLiteral("商品资料管理"));
 
-    tvClass = new QTreeWidget(leftPanel());
-    tvClass->setObjectName(QStringLiteral("tvClass"));
-    tvClass->setHeaderHidden(true);
-    tvClass->setContextMenuPolicy(Qt::CustomContextMenu);
-    auto *treeMenu = new QMenu(tvClass);
-    treeMenu->setObjectName(QStringLiteral("pmClass"));
-    treeMenu->addAction(QStringLiteral("刷新商品类别"), this, &TfrmZlSp::reloadTree);
-    connect(tvClass, &QWidget::customContextMenuRequested, this,
-            [this, treeMenu](const QPoint &at) { treeMenu->popup(tvClass->mapToGlobal(at)); });
-    connect(tvClass, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem *item) { categoryChosen(item); });
-    auto *leftLayout = new QVBoxLayout(leftPanel());
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->addWidget(tvClass);
-    leftPanel()->show();
-
-    connect(btnClass, &QToolButton::clicked, this, &TfrmZlSp::classifyCategories);
     btnPrint->setText(QStringLiteral("导入"));
     // The product import window is not part of this build yet; the button stays in its place
     // (and in the permission catalogue) but cannot be used.
     btnPrint->setEnabled(false);
 
-    auto stripButton = [this](const QString &name, const QString &caption) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
-    BitBtn1 = stripButton(QStringLiteral("BitBtn1"), QStringLiteral("生成拼音简码"));
-    connect(BitBtn1, &QPushButton::clicked, this, &TfrmZlSp::generatePinyin);
-    btnPrintBarCode =
-        stripButton(QStringLiteral("btnPrintBarCode"), QStringLiteral("打印标签条码"));
+    btnPrintBarCode = new QPushButton(QStringLiteral("打印标签条码"), this);
+    btnPrintBarCode->setObjectName(QStringLiteral("btnPrintBarCode"));
+    btnPrintBarCode->setAutoDefault(false);
     // The barcode label window is not part of this build yet.
     btnPrintBarCode->setEnabled(false);
     CheckBox1 = new QCheckBox(QStringLiteral("批量选择"), this);
@@ -87,16 +61,12 @@ TfrmZlSp::TfrmZlSp(Tdm &dm, Prompter &prompter, QWidget *parent)
     RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
     RadioButton2->hide();
     connect(RadioButton2, &QRadioButton::clicked, this, [this] { grid()->clearSelectedRows(); });
-    // Right of the search button, before the strip's closing stretch.
+    // Right of "生成拼音简码", before the strip's closing stretch.
     int at = searchStrip()->count() - 1;
-    for (QWidget *w : std::initializer_list<QWidget *>{BitBtn1, btnPrintBarCode, CheckBox1,
-                                                       btnState, RadioButton1, RadioButton2})
+    for (QWidget *w : std::initializer_list<QWidget *>{btnPrintBarCode, CheckBox1, btnState,
+                                                       RadioButton1, RadioButton2})
         searchStrip()->insertWidget(at++, w);
-
-    // The base fills the field list while it is constructed, before this window's fields exist.
-    for (const TFieldObj &f : FillSearchFields())
-        cbbField->addItem(f.FChName, f.FEnName);
-    cbbField->setCurrentIndex(-1);
+    fillSearchFieldList();
 
     QMenu *batch = moreMenu()->addMenu(QStringLiteral("批量操作"));
     batch->setObjectName(QStringLiteral("mmBatch"));
@@ -163,42 +133,14 @@ QList<TFieldObj> TfrmZlSp::FillSearchFields() const
 
 void TfrmZlSp::FormShow()
 {
-    Session &session = m_dm.session();
-    btnState->setChecked(session.SpState == 1);
-    // Loading selects the root, which shows every product: the first load of the list.
-    ClassTree::LoadClassTree(m_dm, m_prompter, ClassTable, tvClass);
-    GridLayoutStore::GetDBGridCol(session.AppPath, layoutName(), grid());
-    FieldCaptions::GetFieldInfo(session.fieldCaptions, grid(), QStringLiteral("ZLSPINFO"));
-    Permissions::ModuleIfTrue(m_dm, QStringLiteral("mmSpInfo"), this);
+    btnState->setChecked(m_dm.session().SpState == 1);
+    TfrmMasterDataList::FormShow();
 }
 
 void TfrmZlSp::RefreshRecord(const QString &condition)
 {
     WaitScope wait(m_prompter);
     openList(ProductService::listSql(listSql(), condition, btnState->isChecked()));
-}
-
-void TfrmZlSp::categoryChosen(QTreeWidgetItem *item)
-{
-    if (!item)
-        return;
-    if (ClassTree::isRoot(item))
-        RefreshRecord(QString());
-    else
-        RefreshRecord(QStringLiteral(" WHERE CLASSID IN(") + ClassTree::descendantIds(item) +
-                      QStringLiteral(")"));
-}
-
-void TfrmZlSp::reloadTree()
-{
-    ClassTree::LoadClassTree(m_dm, m_prompter, ClassTable, tvClass);
-}
-
-void TfrmZlSp::classifyCategories()
-{
-    TfrmClassSelect classes(m_dm, m_prompter, this);
-    classes.ShowMe(ClassTable);
-    reloadTree();
 }
 
 void TfrmZlSp::hideDisabledToggled(bool on)
@@ -224,7 +166,7 @@ void TfrmZlSp::batchSelectionToggled(bool on)
 
 bool TfrmZlSp::listEmpty()
 {
-    if (model()->isOpen() && !model()->isEmpty())
+    if (hasRows())
         return false;
     m_prompter.ShowWarning(NoProducts);
     return true;
@@ -320,7 +262,7 @@ void TfrmZlSp::batchCategory()
         [this, classId](const QStringList &codes) { m_service->setClassOfRows(codes, classId); });
 }
 
-void TfrmZlSp::generatePinyin()
+void TfrmZlSp::generateInitials()
 {
     if (listEmpty())
         return;
@@ -372,52 +314,7 @@ void TfrmZlSp::DelRecord()
     }
 }
 
-TfrmEditSp *TfrmZlSp::newEntryWindow()
+TfrmMasterDataEntry *TfrmZlSp::newEntryWindow()
 {
-    auto *entry = new TfrmEditSp(m_dm, m_prompter, this);
-    entry->setCaptionGrid(grid());
-    connect(entry, &TfrmEditSp::saved, this, &TfrmZlSp::showSaved);
-    return entry;
-}
-
-void TfrmZlSp::showSaved(const QString &code)
-{
-    reloadPage();
-    const int row = model()->findRow(QStringLiteral("SPCODE"), code);
-    if (row >= 0)
-        grid()->setCurrentRow(row);
-}
-
-void TfrmZlSp::AddRecord()
-{
-    try {
-        std::unique_ptr<TfrmEditSp> entry(newEntryWindow());
-        entry->AddRecord();
-    } catch (const AppError &e) {
-        m_prompter.ShowError(QStringLiteral("打开窗体失败。") + e.fullText());
-    }
-}
-
-void TfrmZlSp::EditRecord()
-{
-    if (listEmpty())
-        return;
-    try {
-        std::unique_ptr<TfrmEditSp> entry(newEntryWindow());
-        entry->EditRecord(currentCode());
-    } catch (const AppError &e) {
-        m_prompter.ShowError(QStringLiteral("打开窗体失败。") + e.fullText());
-    }
-}
-
-void TfrmZlSp::ViewRecord()
-{
-    if (listEmpty())
-        return;
-    try {
-        std::unique_ptr<TfrmEditSp> entry(newEntryWindow());
-        entry->ViewRecord(currentCode());
-    } catch (const AppError &e) {
-        m_prompter.ShowError(QStringLiteral("打开窗体失败。") + e.fullText());
-    }
+    return new TfrmEditSp(m_dm, m_prompter, this);
 }

@@ -1,7 +1,7 @@
 #include "AppError.h"
-#include "AppFixture.h"
 #include "CustomerService.h"
 #include "DataGrid.h"
+#include "MasterDataListTest.h"
 #include "RecordSetModel.h"
 #include "Tdm.h"
 #include "TfrmEditCustom.h"
@@ -20,15 +20,14 @@
 
 using Kind = Prompter::MessageKind;
 
-class TestCustomers : public QObject
+class TestCustomers : public MasterDataListTest<TfrmZlCustom, TfrmEditCustom>
 {
     Q_OBJECT
 
-private:
-    std::unique_ptr<AppFixture> fx;
-    std::unique_ptr<Tdm> dm;
-    std::unique_ptr<TfrmZlCustom> frm;
+public:
+    TestCustomers() : MasterDataListTest("CUSCODE") {}
 
+private:
     int addClass(int parentId, const QString &name)
     {
         QSqlQuery q = dm->exec("INSERT INTO ZLCUSTOMCLASS (PARENTID, CLASSNAME) VALUES (?, ?) "
@@ -43,51 +42,6 @@ private:
                  "VALUES (?, ?, ?, ?, 0, 0)",
                  {code, name, classId, state});
     }
-    QString value(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery q = dm->exec(sql, values);
-        return q.next() ? q.value(0).toString().trimmed() : QStringLiteral("<none>");
-    }
-    QStringList shownCodes() const
-    {
-        QStringList out;
-        for (int row = 0; row < frm->model()->rowCount(); ++row)
-            out << frm->model()->text(row, "CUSCODE");
-        return out;
-    }
-    void click(QWidget *window, const QString &name)
-    {
-        auto *b = window->findChild<QAbstractButton *>(name);
-        QVERIFY2(b, qPrintable(name));
-        b->click();
-    }
-    template <typename T> T *child(QWidget *w, const char *name)
-    {
-        return w->findChild<T *>(QString::fromLatin1(name));
-    }
-    // Runs the steps in the entry window the next action opens, and closes it if still open.
-    bool m_entryRan = false;
-    void inEntryWindow(std::function<void(TfrmEditCustom &)> steps)
-    {
-        m_entryRan = false;
-        QTimer::singleShot(0, this, [this, steps] {
-            auto *w = qobject_cast<TfrmEditCustom *>(QApplication::activeModalWidget());
-            if (!w)
-                return;
-            m_entryRan = true;
-            steps(*w);
-            if (w->isVisible())
-                w->reject();
-        });
-    }
-    void expectLast(Kind kind, const QString &text, const QString &caption)
-    {
-        QVERIFY(!fx->prompter.messages.isEmpty());
-        const auto &m = fx->prompter.messages.last();
-        QCOMPARE(m.text, text);
-        QCOMPARE(m.kind, kind);
-        QCOMPARE(m.caption, caption);
-    }
     void openList()
     {
         frm = std::make_unique<TfrmZlCustom>(*dm, fx->prompter);
@@ -99,18 +53,11 @@ private:
 private Q_SLOTS:
     void init()
     {
-        fx = std::make_unique<AppFixture>();
-        dm = std::make_unique<Tdm>(fx->session, *fx->settings, fx->prompter);
-        QVERIFY2(dm->DataModuleCreate(), qPrintable(fx->prompter.lastText()));
+        QVERIFY2(openAccountSet(), qPrintable(fx->prompter.lastText()));
         fx->session.CurrentUserName = "admin";
         fx->prompter.clear();
     }
-    void cleanup()
-    {
-        frm.reset();
-        dm.reset();
-        fx.reset();
-    }
+    void cleanup() { closeAll(); }
 
     void addAndEditThroughTheWindows()
     {

@@ -1,5 +1,5 @@
-#include "AppFixture.h"
 #include "DataGrid.h"
+#include "MasterDataListTest.h"
 #include "RecordSetModel.h"
 #include "Tdm.h"
 #include "TfrmEditEmployee.h"
@@ -17,14 +17,14 @@
 
 using Kind = Prompter::MessageKind;
 
-class TestEmployees : public QObject
+class TestEmployees : public MasterDataListTest<TfrmZlEmployee, TfrmEditEmployee>
 {
     Q_OBJECT
 
+public:
+    TestEmployees() : MasterDataListTest("EMPCODE") {}
+
 private:
-    std::unique_ptr<AppFixture> fx;
-    std::unique_ptr<Tdm> dm;
-    std::unique_ptr<TfrmZlEmployee> frm;
     int m_class = 0;
 
     void addEmployee(const QString &code, const QString &name, bool state = true)
@@ -32,50 +32,6 @@ private:
         dm->exec("INSERT INTO ZLEMPLOYEE (EMPCODE, EMPNAME, EMPSEX, EMPSTATE, CLASSID) "
                  "VALUES (?, ?, '男性', ?, ?)",
                  {code, name, state, m_class});
-    }
-    QString value(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery q = dm->exec(sql, values);
-        return q.next() ? q.value(0).toString().trimmed() : QStringLiteral("<none>");
-    }
-    QStringList shownCodes() const
-    {
-        QStringList out;
-        for (int row = 0; row < frm->model()->rowCount(); ++row)
-            out << frm->model()->text(row, "EMPCODE");
-        return out;
-    }
-    void click(QWidget *window, const QString &name)
-    {
-        auto *b = window->findChild<QAbstractButton *>(name);
-        QVERIFY2(b, qPrintable(name));
-        b->click();
-    }
-    template <typename T> T *child(QWidget *w, const char *name)
-    {
-        return w->findChild<T *>(QString::fromLatin1(name));
-    }
-    bool m_entryRan = false;
-    void inEntryWindow(std::function<void(TfrmEditEmployee &)> steps)
-    {
-        m_entryRan = false;
-        QTimer::singleShot(0, this, [this, steps] {
-            auto *w = qobject_cast<TfrmEditEmployee *>(QApplication::activeModalWidget());
-            if (!w)
-                return;
-            m_entryRan = true;
-            steps(*w);
-            if (w->isVisible())
-                w->reject();
-        });
-    }
-    void expectLast(Kind kind, const QString &text, const QString &caption)
-    {
-        QVERIFY(!fx->prompter.messages.isEmpty());
-        const auto &m = fx->prompter.messages.last();
-        QCOMPARE(m.text, text);
-        QCOMPARE(m.kind, kind);
-        QCOMPARE(m.caption, caption);
     }
     void openList()
     {
@@ -98,9 +54,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        fx = std::make_unique<AppFixture>();
-        dm = std::make_unique<Tdm>(fx->session, *fx->settings, fx->prompter);
-        QVERIFY2(dm->DataModuleCreate(), qPrintable(fx->prompter.lastText()));
+        QVERIFY2(openAccountSet(), qPrintable(fx->prompter.lastText()));
         fx->session.CurrentUserName = "admin";
         QSqlQuery q = dm->exec("INSERT INTO ZLEMPLOYEECLASS (PARENTID, CLASSNAME) "
                                "VALUES (0, '业务部') RETURNING ID");
@@ -108,12 +62,7 @@ private Q_SLOTS:
         m_class = q.value(0).toInt();
         fx->prompter.clear();
     }
-    void cleanup()
-    {
-        frm.reset();
-        dm.reset();
-        fx.reset();
-    }
+    void cleanup() { closeAll(); }
 
     void addThroughTheWindow()
     {
