@@ -114,3 +114,18 @@ void TfrmZlEmployee::generateInitials()
     // The list shows the new initials after the next refresh.
     m_prompter.ShowInfo(QStringLiteral("生成拼音简码成功。刷新数据后可看到效果"));
 }
+
+void TfrmZlEmployee::DoSearch(const QString &field, const QString &value, bool exact)
+{
+    // A text search on a boolean column cannot match Chinese words (the database refuses to
+    // compare them), so the two state words become the state itself.
+    if (field.compare(QStringLiteral("EmpState"), Qt::CaseInsensitive) == 0) {
+        const QString v = value.trimmed();
+        if (v == QStringLiteral("在职") || v == QStringLiteral("离职")) {
+            RefreshRecord(v == QStringLiteral("在职") ? QStringLiteral(" WHERE EmpState=TRUE ")
+                                                      : QStringLiteral(" WHERE EmpState=FALSE "));
+            return;
+        }
+    }
+    TfrmMasterDataList::DoSearch(field, value, exact);
+}

@@ -11,6 +11,8 @@ public:
     TfrmZlEmployee(Tdm &dm, Prompter &prompter, QWidget *parent = nullptr);
 
     QList<TFieldObj> FillSearchFields() const override;
+    // The state is a yes/no column: "在职" and "离职" search it as such.
+    void DoSearch(const QString &field, const QString &value, bool exact) override;
     void RefreshRecord(const QString &condition) override;
     void DelRecord() override;
 

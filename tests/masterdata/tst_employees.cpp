@@ -211,6 +211,20 @@ private Q_SLOTS:
         QCOMPARE(value("SELECT BILLMAN FROM BUSBILL"), "张三");
     }
 
+    // The state column is yes/no: its two words search it, other words leave the database alone.
+    void searchByState()
+    {
+        addEmployee("E00001", "张三");
+        addEmployee("E00002", "李四", false);
+        openList();
+        frm->DoSearch("EmpState", "离职", false);
+        QCOMPARE(frm->model()->rowCount(), 1);
+        QCOMPARE(frm->model()->text(0, "EMPCODE"), QStringLiteral("E00002"));
+        frm->DoSearch("EmpState", "在职", true);
+        QCOMPARE(frm->model()->text(0, "EMPCODE"), QStringLiteral("E00001"));
+        QCOMPARE(frm->model()->rowCount(), 1);
+    }
+
     void initialsForTheCurrentPageOnly()
     {
         fx->session.iPageSize = 2;
