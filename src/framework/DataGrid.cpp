@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -100,6 +101,8 @@ void DataGrid::modelReset()
     }
     m_footer->update();
     refreshChecks();
+    if (m_emptyText)
+        m_emptyText->setVisible(m_model->rowCount() == 0);
 }
 
 QList<DataGrid::Column> DataGrid::columns() const
@@ -226,6 +229,20 @@ void DataGrid::setSumFields(const QStringList &fields)
 {
     m_sumFields = fields;
     m_footer->setSumFields(fields);
+}
+
+void DataGrid::setEmptyText(const QString &text)
+{
+    if (!m_emptyText) {
+        m_emptyText = new QLabel(m_view->viewport());
+        m_emptyText->setObjectName(QStringLiteral("lbEmpty"));
+        m_emptyText->setStyleSheet(QStringLiteral("color: gray;"));
+        m_emptyText->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_emptyText->move(12, 12);
+    }
+    m_emptyText->setText(text);
+    m_emptyText->adjustSize();
+    m_emptyText->setVisible(!m_model || m_model->rowCount() == 0);
 }
 
 void DataGrid::setFontSize(int points)

@@ -49,6 +49,8 @@ public:
 
     // Footer sums: the fields whose column sums show under the grid, and how a sum is shown.
     void setSumFields(const QStringList &fields);
+    // A grey text shown over the grid while it has no rows (object name lbEmpty).
+    void setEmptyText(const QString &text);
     void setFontSize(int points);
 
 Q_SIGNALS:
@@ -65,5 +67,6 @@ private:
     RecordSetModel *m_model = nullptr;
     QList<QPair<QString, QString>> m_designed;
     QStringList m_sumFields;
+    class QLabel *m_emptyText = nullptr;
     bool m_multiSelect = false;
 };

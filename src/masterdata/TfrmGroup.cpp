@@ -24,15 +24,7 @@ TfrmGroup::TfrmGroup(Tdm &dm, Prompter &prompter, QWidget *parent)
     m_grid->setMinimumSize(320, 360);
     connect(m_grid, &DataGrid::rowDoubleClicked, this, [this] { choose(); });
 
-    // The grid's text while the list has no rows.
-    m_emptyText = new QLabel(QStringLiteral("暂无数据显示"), m_grid->view()->viewport());
-    m_emptyText->setObjectName(QStringLiteral("lbEmpty"));
-    m_emptyText->setAlignment(Qt::AlignCenter);
-    m_emptyText->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_emptyText->move(8, 32);
-    m_emptyText->adjustSize();
-    connect(m_model, &QAbstractItemModel::modelReset, this,
-            [this] { m_emptyText->setVisible(m_model->rowCount() == 0); });
+    m_grid->setEmptyText(QStringLiteral("暂无数据显示"));
 
     QPushButton *btnAdd = addButton(QStringLiteral("btnAdd"), QStringLiteral("新增(&A)"));
     QPushButton *btnMod = addButton(QStringLiteral("btnMod"), QStringLiteral("修改(&M)"));

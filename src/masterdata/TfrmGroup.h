@@ -49,5 +49,4 @@ private:
     Prompter &m_prompter;
     DataGrid *m_grid = nullptr;
     RecordSetModel *m_model = nullptr;
-    QLabel *m_emptyText = nullptr;
 };

@@ -58,14 +58,7 @@ TfrmSelectSp::TfrmSelectSp(Tdm &dm, Prompter &prompter, QWidget *parent)
         TfrmEditSp entry(m_dm, m_prompter, this);
         entry.AddRecord();
     });
-    // The grid's text while no product is listed.
-    auto *emptyText = new QLabel(QStringLiteral("无商品数据"), grid()->view()->viewport());
-    emptyText->setObjectName(QStringLiteral("lbEmpty"));
-    emptyText->setStyleSheet(QStringLiteral("color: gray;"));
-    emptyText->move(12, 12);
-    emptyText->adjustSize();
-    connect(model(), &QAbstractItemModel::modelReset, emptyText,
-            [this, emptyText] { emptyText->setVisible(model()->rowCount() == 0); });
+    grid()->setEmptyText(QStringLiteral("无商品数据"));
     const QString priceSet = dm.session().PriceSet;
     model()->setFieldFormat(QStringLiteral("SPOUTPRICE"), [priceSet](const QVariant &v) {
         const auto d = Decimal::fromVariant(v);
