@@ -1,0 +1,106 @@
+#include "BillConnection.h"
+
+#include "AppError.h"
+#include "FirebirdConnection.h"
+#include "Tdm.h"
+#include "Transaction.h"
+
+#include <QSqlError>
+
+namespace {
+// Failures that mean another workstation got in between; the change is worth running again.
+// The driver reports Firebird's SQL code or its status code depending on the version, so both
+// are recognised, and the message as a last resort.
+enum class Failure
+{
+    Other,
+    DuplicateKey,
+    ConcurrentUpdate
+};
+
+Failure classify(const QSqlError &error)
+{
+    static const QStringList duplicate = {QStringLiteral("-803"), QStringLiteral("335544665"),
+                                          QStringLiteral("335544349")};
+    static const QStringList concurrent = {QStringLiteral("-913"), QStringLiteral("335544336"),
+                                           QStringLiteral("335544451"),
+                                           QStringLiteral("335544345")};
+    const QString code = error.nativeErrorCode();
+    const QString text = error.databaseText() + error.driverText();
+    if (duplicate.contains(code) ||
+        text.contains(QLatin1String("PRIMARY or UNIQUE KEY"), Qt::CaseInsensitive))
+        return Failure::DuplicateKey;
+    if (concurrent.contains(code) ||
+        text.contains(QLatin1String("update conflicts"), Qt::CaseInsensitive) ||
+        text.contains(QLatin1String("deadlock"), Qt::CaseInsensitive))
+        return Failure::ConcurrentUpdate;
+    return Failure::Other;
+}
+
+// Thrown by exec() for a failure worth a second run; caught by transact().
+class ConcurrentChange : public AppError
+{
+public:
+    using AppError::AppError;
+};
+} // namespace
+
+BillConnection::BillConnection(Tdm &dm, const QString &connectionName)
+    : m_dm(dm), m_connectionName(connectionName)
+{}
+
+QSqlDatabase BillConnection::database()
+{
+    if (m_connectionName.isEmpty())
+        return m_dm.database();
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!db.isOpen())
+        throw AppError(QStringLiteral("没有连接到账套。"));
+    return db;
+}
+
+QSqlQuery BillConnection::exec(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q(database());
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    bool ok = q.prepare(sql);
+    if (ok) {
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        ok = q.exec();
+    }
+    if (!ok) {
+        const QSqlError error = q.lastError();
+        const QString text = FirebirdConnection::errorText(error);
+        if (classify(error) != Failure::Other)
+            throw ConcurrentChange(QString(), text);
+        throw AppError(QString(), text);
+    }
+    return q;
+}
+
+int BillConnection::execCount(const QString &sql, const QVariantList &values)
+{
+    return exec(sql, values).numRowsAffected();
+}
+
+QString BillConnection::nextCode(const QString &table, const QString &field, const QString &prefix)
+{
+    return m_dm.GetBillCode(table, field, prefix);
+}
+
+void BillConnection::transact(const std::function<void()> &change)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            Transaction tr(database());
+            change();
+            tr.commit();
+            return;
+        } catch (const ConcurrentChange &e) {
+            // The transaction is rolled back by now; a new one sees the other workstation's work.
+            if (attempt >= MaxAttempts)
+                throw AppError(e.message(), e.detail());
+        }
+    }
+}

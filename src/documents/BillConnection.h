@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+#include <functional>
+
+class Tdm;
+
+// The connection the document services write through, and the way they run a change so that
+// several workstations on one database cannot spoil each other's work.
+class BillConnection
+{
+public:
+    // connectionName empty: the account set's own connection of the data module. Otherwise another
+    // open connection to the same database (a second workstation in tests and benchmarks); the
+    // numbering still reads through the data module.
+    explicit BillConnection(Tdm &dm, const QString &connectionName = QString());
+
+    QSqlDatabase database();
+    // Prepares and runs one statement with positional values; numbers are read as exact text.
+    // Throws AppError with the database's message.
+    QSqlQuery exec(const QString &sql, const QVariantList &values = {});
+    // Runs a changing statement and returns the number of rows it touched.
+    int execCount(const QString &sql, const QVariantList &values = {});
+    // The next document code, read from the committed codes.
+    QString nextCode(const QString &table, const QString &field, const QString &prefix);
+
+    // Runs the change as one transaction. When another workstation got in between (a code taken
+    // by it meanwhile, or a row it changed since this transaction began), everything done so far
+    // is rolled back and the change runs again on fresh data; the change therefore re-reads
+    // whatever it relies on. Any other error rolls back and is passed on.
+    void transact(const std::function<void()> &change);
+
+    Tdm &dm() { return m_dm; }
+
+    static constexpr int MaxAttempts = 20;
+
+private:
+    Tdm &m_dm;
+    QString m_connectionName;
+};

@@ -1,0 +1,376 @@
+#include "DeliveryBillService.h"
+
+#include "AppError.h"
+#include "DateFormats.h"
+#include "FirebirdConnection.h"
+#include "Tdm.h"
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlRecord>
+
+const QString DeliveryBillService::BillType = QStringLiteral("XS");
+const QString DeliveryBillService::EntryReceiptNote = QStringLiteral("【开送货单时产生的收款】");
+const QString DeliveryBillService::ListReceiptNote = QStringLiteral("【审核送货单时产生的收款】");
+
+namespace {
+const QString NoBill = QStringLiteral("单据不存在，原因：没保存或已被删除。");
+
+// Decimals go to the database as their exact text: the driver would pass a number through a double.
+QVariant num(Decimal d)
+{
+    return d.toString();
+}
+
+// A blank field is stored as an empty text, not as NULL.
+QVariant text(const QString &s)
+{
+    return s.isNull() ? QStringLiteral("") : s.trimmed();
+}
+
+QVariant date(const QDate &d)
+{
+    return d.isValid() ? QVariant(d) : QVariant(QMetaType::fromType<QDate>());
+}
+
+QString nowText()
+{
+    return DateTimeText(QDateTime::currentDateTime());
+}
+
+Decimal dec(const QSqlQuery &q, const char *field)
+{
+    return Decimal::fromVariant(q.value(QString::fromLatin1(field))).value_or(Decimal());
+}
+
+QString str(const QSqlQuery &q, const char *field)
+{
+    return q.value(QString::fromLatin1(field)).toString().trimmed();
+}
+} // namespace
+
+DeliveryBillService::DeliveryBillService(Tdm &dm, const QString &connectionName)
+    : m_con(dm, connectionName)
+{}
+
+std::optional<DeliveryBill> DeliveryBillService::load(const QString &code)
+{
+    QSqlQuery q = m_con.exec(QStringLiteral("SELECT FIRST 1 * FROM BUSBILL WHERE BILLCODE=?"),
+                             {code.trimmed()});
+    if (!q.next())
+        return std::nullopt;
+    DeliveryBill b;
+    b.billCode = str(q, "BILLCODE");
+    b.dDate = q.value(QStringLiteral("DDATE")).toDate();
+    b.myBillCode = str(q, "MYBILLCODE");
+    b.billMan = str(q, "BILLMAN");
+    b.cusCode = str(q, "CUSCODE");
+    b.cusName = str(q, "CUSNAME");
+    b.cusAddr = str(q, "CUSADDR");
+    b.cusPhone = str(q, "CUSPHONE");
+    b.cusMan = str(q, "CUSMAN");
+    b.dBillCode = str(q, "DBILLCODE");
+    b.fpCode = str(q, "FPCODE");
+    b.moneyType = str(q, "MONEYTYPE");
+    b.shType = str(q, "SHTYPE");
+    b.carNo = str(q, "CARNO");
+    b.billNote = str(q, "BILLNOTE");
+    b.billMoney = dec(q, "BILLMONEY");
+    b.billQty = dec(q, "BILLQTY");
+    b.yhMoney = dec(q, "YHMONEY");
+    b.ysMoney = dec(q, "YSMONEY");
+    b.getedMoney = dec(q, "GETEDMONEY");
+    b.wlMoney = dec(q, "WLMONEY");
+    b.operMan = str(q, "OPERMAN");
+    b.isSh = q.value(QStringLiteral("ISSH")).toBool();
+    b.isOver = q.value(QStringLiteral("ISOVER")).toBool();
+    b.isPrint = q.value(QStringLiteral("ISPRINT")).toBool();
+    b.shMan = str(q, "SHMAN");
+    b.billType = str(q, "BILLTYPE");
+    b.inputDate = str(q, "INPUTDATE");
+    b.lastDate = str(q, "LASTDATE");
+
+    QSqlQuery l = m_con.exec(
+        QStringLiteral("SELECT * FROM BUSBILL_2 WHERE BILLCODE=? ORDER BY SH ASC"), {b.billCode});
+    while (l.next()) {
+        DeliveryBillLine line;
+        line.sh = l.value(QStringLiteral("SH")).toInt();
+        line.spCode = str(l, "SPCODE");
+        line.spName = str(l, "SPNAME");
+        line.spKg = str(l, "SPKG");
+        line.spDw = str(l, "SPDW");
+        line.spSn = str(l, "SPSN");
+        line.spPinpai = str(l, "SPPINPAI");
+        line.spColor = str(l, "SPCOLOR");
+        line.spPrice = dec(l, "SPPRICE");
+        line.spQty = dec(l, "SPQTY");
+        line.jk = dec(l, "JK");
+        line.jkPrice = dec(l, "JKPRICE");
+        line.spMoney = dec(l, "SPMONEY");
+        line.spNote = str(l, "SPNOTE");
+        line.spInPrice = dec(l, "SPINPRICE");
+        line.spInMoney = dec(l, "SPINMONEY");
+        b.lines.append(line);
+    }
+    return b;
+}
+
+void DeliveryBillService::insertLines(const QString &code, const QList<DeliveryBillLine> &lines)
+{
+    if (lines.isEmpty())
+        throw AppError(QStringLiteral("表格中的商品资料填写不完整。如：数量、单价等商品信息"));
+    // One statement prepared once and run for every line.
+    QSqlQuery q(m_con.database());
+    if (!q.prepare(QStringLiteral(
+            "INSERT INTO BUSBILL_2(BILLCODE, SPCODE, SPNAME, SPKG, SPDW, SPSN, SPPINPAI, SPCOLOR, "
+            "SPPRICE, SPQTY, JK, JKPRICE, SPMONEY, SPNOTE, SPINPRICE, SPINMONEY, SH) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+        throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));
+    for (const DeliveryBillLine &l : lines) {
+        int index = 0;
+        for (const QVariant &v :
+             {QVariant(code), text(l.spCode), text(l.spName), text(l.spKg), text(l.spDw),
+              text(l.spSn), text(l.spPinpai), text(l.spColor), num(l.spPrice), num(l.spQty),
+              num(l.jk), num(l.jkPrice), num(l.spMoney), text(l.spNote), num(l.spInPrice),
+              num(costOf(l)), QVariant(l.sh)})
+            q.bindValue(index++, v);
+        if (!q.exec())
+            throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));
+    }
+    // Every line must have arrived; counting once is far cheaper than asking after each insert.
+    QSqlQuery stored =
+        m_con.exec(QStringLiteral("SELECT COUNT(*) FROM BUSBILL_2 WHERE BILLCODE=?"), {code});
+    if (!stored.next() || stored.value(0).toInt() != lines.size())
+        throw AppError(QStringLiteral("保存失败"));
+}
+
+QString DeliveryBillService::saveNew(const DeliveryBill &bill)
+{
+    QString code;
+    m_con.transact([&] {
+        code = m_con.nextCode(QStringLiteral("BUSBILL"), QStringLiteral("BILLCODE"),
+                              QStringLiteral("XS."));
+        const QString now = nowText();
+        m_con.exec(
+            QStringLiteral(
+                "INSERT INTO BUSBILL (BILLCODE, DDATE, BILLMAN, CUSCODE, CUSNAME, CUSADDR, "
+                "CUSPHONE, CUSMAN, DBILLCODE, BILLMONEY, BILLQTY, YHMONEY, YSMONEY, GETEDMONEY, "
+                "BILLNOTE, ISSH, ISPRINT, OPERMAN, INPUTDATE, LASTDATE, FPCODE, SHMAN, MONEYTYPE, "
+                "SHTYPE, WLMONEY, BILLTYPE, ISOVER, MYBILLCODE, CARNO) VALUES (?, ?, ?, ?, ?, ?, "
+                "?, ?, ?, ?, ?, ?, ?, ?, ?, FALSE, FALSE, ?, ?, ?, ?, '', ?, ?, ?, ?, FALSE, ?, "
+                "?)"),
+            {code,
+             date(bill.dDate),
+             text(bill.billMan),
+             text(bill.cusCode),
+             text(bill.cusName),
+             text(bill.cusAddr),
+             text(bill.cusPhone),
+             text(bill.cusMan),
+             text(bill.dBillCode),
+             num(bill.billMoney),
+             num(bill.billQty),
+             num(bill.yhMoney),
+             num(bill.ysMoney),
+             num(bill.getedMoney),
+             text(bill.billNote),
+             text(bill.operMan),
+             now,
+             now,
+             text(bill.fpCode),
+             text(bill.moneyType),
+             text(bill.shType),
+             num(bill.wlMoney),
+             BillType,
+             text(bill.myBillCode),
+             text(bill.carNo)});
+        insertLines(code, bill.lines);
+    });
+    return code;
+}
+
+void DeliveryBillService::saveChange(const DeliveryBill &bill)
+{
+    const QString code = bill.billCode.trimmed();
+    m_con.transact([&] {
+        // Only a pending note may change; the condition also locks it against other workstations.
+        const int n = m_con.execCount(
+            QStringLiteral(
+                "UPDATE BUSBILL SET DDATE=?, BILLMAN=?, CUSCODE=?, CUSNAME=?, CUSADDR=?, "
+                "CUSPHONE=?, CUSMAN=?, DBILLCODE=?, BILLMONEY=?, BILLQTY=?, YHMONEY=?, YSMONEY=?, "
+                "GETEDMONEY=?, BILLNOTE=?, OPERMAN=?, LASTDATE=?, FPCODE=?, MONEYTYPE=?, "
+                "SHTYPE=?, WLMONEY=?, BILLTYPE=?, MYBILLCODE=?, CARNO=?, ISSH=FALSE, ISOVER=FALSE "
+                "WHERE BILLCODE=? AND ISSH IS DISTINCT FROM TRUE"),
+            {date(bill.dDate),
+             text(bill.billMan),
+             text(bill.cusCode),
+             text(bill.cusName),
+             text(bill.cusAddr),
+             text(bill.cusPhone),
+             text(bill.cusMan),
+             text(bill.dBillCode),
+             num(bill.billMoney),
+             num(bill.billQty),
+             num(bill.yhMoney),
+             num(bill.ysMoney),
+             num(bill.getedMoney),
+             text(bill.billNote),
+             text(bill.operMan),
+             nowText(),
+             text(bill.fpCode),
+             text(bill.moneyType),
+             text(bill.shType),
+             num(bill.wlMoney),
+             BillType,
+             text(bill.myBillCode),
+             text(bill.carNo),
+             code});
+        if (n != 1)
+            refuse(code, QStringLiteral("已审核的单据不能修改，请点击去审后再修改。"));
+        m_con.exec(QStringLiteral("DELETE FROM BUSBILL_2 WHERE BILLCODE=?"), {code});
+        insertLines(code, bill.lines);
+    });
+}
+
+void DeliveryBillService::remove(const QString &code)
+{
+    const QString c = code.trimmed();
+    m_con.transact([&] {
+        const int n = m_con.execCount(
+            QStringLiteral("DELETE FROM BUSBILL WHERE BILLCODE=? AND ISSH IS DISTINCT FROM TRUE"),
+            {c});
+        if (n != 1)
+            refuse(c, QStringLiteral("单据已审核不能删除，请点击去审后再删除。"));
+        // A pending note has no receipts: they are made only by audits, and unauditing deletes
+        // them.
+        m_con.exec(QStringLiteral("DELETE FROM BUSBILL_2 WHERE BILLCODE=?"), {c});
+    });
+}
+
+void DeliveryBillService::audit(const QString &code, const QString &operMan, AuditFrom from)
+{
+    const QString c = code.trimmed();
+    m_con.transact([&] {
+        if (from == AuditFrom::Entry &&
+            !m_con
+                 .exec(QStringLiteral("SELECT FIRST 1 BILLCODE FROM BUSBILL_2 WHERE BILLCODE=?"),
+                       {c})
+                 .next())
+            throw AppError(
+                QStringLiteral("单据明细信息保存失败，不能审核，请在单据列表界面删除本单据后"
+                               "重新录入"));
+        // Settled exactly when received equals receivable, compared on the stored values.
+        const int n = m_con.execCount(
+            QStringLiteral("UPDATE BUSBILL SET ISSH=TRUE, SHMAN=?, "
+                           "ISOVER=(COALESCE(YSMONEY, 0) = COALESCE(GETEDMONEY, 0)) "
+                           "WHERE BILLCODE=? AND ISSH IS DISTINCT FROM TRUE"),
+            {text(operMan), c});
+        if (n != 1)
+            refuse(c, QStringLiteral("单据已经处于审核状态，不需执行此操作。"));
+
+        QSqlQuery q = m_con.exec(QStringLiteral("SELECT GETEDMONEY, DDATE, BILLMAN, CUSCODE, "
+                                                "CUSNAME FROM BUSBILL WHERE BILLCODE=?"),
+                                 {c});
+        if (!q.next())
+            throw AppError(NoBill);
+        const Decimal geted = dec(q, "GETEDMONEY");
+        if (geted.isZero())
+            return;
+        const QDate receiptDate = from == AuditFrom::Entry
+                                      ? QDate::currentDate()
+                                      : q.value(QStringLiteral("DDATE")).toDate();
+        const QString now = nowText();
+        const QString receiptCode = m_con.nextCode(
+            QStringLiteral("SKFKBILL"), QStringLiteral("BILLCODE"), QStringLiteral("SK."));
+        m_con.exec(
+            QStringLiteral("INSERT INTO SKFKBILL (BILLCODE, DDATE, SKMAN, UNITCODE, UNITNAME, "
+                           "BILLTYPE, BUSBILLCODE, BILLMONEY, INPUTDATE, LASTDATE, ISSH, "
+                           "SHMAN, OPERMAN, BILLNOTE) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, TRUE, ?, ?, ?)"),
+            {receiptCode, date(receiptDate), str(q, "BILLMAN"), str(q, "CUSCODE"),
+             str(q, "CUSNAME"), QStringLiteral("销售收款"), c, num(geted), now, now, text(operMan),
+             text(operMan), from == AuditFrom::Entry ? EntryReceiptNote : ListReceiptNote});
+    });
+}
+
+void DeliveryBillService::unaudit(const QString &code, const QString &operMan)
+{
+    const QString c = code.trimmed();
+    m_con.transact([&] {
+        const int n = m_con.execCount(QStringLiteral("UPDATE BUSBILL SET ISSH=FALSE, ISOVER=FALSE, "
+                                                     "SHMAN=? WHERE BILLCODE=? AND ISSH=TRUE"),
+                                      {text(operMan), c});
+        if (n != 1)
+            refuse(c, QStringLiteral("单据已经处于未审核状态，不需执行此操作。"));
+        // Every receipt of the note goes, whoever made it and whatever its state; the received
+        // total stays, so that a new audit makes one receipt for all of it.
+        m_con.exec(QStringLiteral("DELETE FROM SKFKBILL WHERE BUSBILLCODE=?"), {c});
+    });
+}
+
+void DeliveryBillService::settle(const QString &code)
+{
+    const QString c = code.trimmed();
+    m_con.transact([&] {
+        const int n = m_con.execCount(
+            QStringLiteral("UPDATE BUSBILL SET GETEDMONEY=YSMONEY, ISOVER=TRUE "
+                           "WHERE BILLCODE=? AND ISSH=TRUE AND ISOVER IS DISTINCT FROM TRUE"),
+            {c});
+        if (n == 1)
+            return;
+        QSqlQuery q = m_con.exec(QStringLiteral("SELECT ISSH FROM BUSBILL WHERE BILLCODE=?"), {c});
+        if (!q.next())
+            throw AppError(NoBill);
+        if (!q.value(0).toBool())
+            throw AppError(QStringLiteral("当前单据未审核，请审核后再结算。"));
+        throw AppError(QStringLiteral("当前单据已经结算，不需要再执行此操作。"));
+    });
+}
+
+void DeliveryBillService::refuse(const QString &code, const QString &message)
+{
+    if (!m_con.exec(QStringLiteral("SELECT BILLCODE FROM BUSBILL WHERE BILLCODE=?"), {code}).next())
+        throw AppError(NoBill);
+    throw AppError(message);
+}
+
+DeliveryBillLine DeliveryBillService::priced(DeliveryBillLine line, const QString &priceFormat,
+                                             const QString &moneyFormat)
+{
+    line.jkPrice = (line.spPrice * line.jk).rounded(Decimal::decimalsOfPattern(priceFormat));
+    line.spMoney = (line.spQty * line.jkPrice).rounded(Decimal::decimalsOfPattern(moneyFormat));
+    return line;
+}
+
+DeliveryBillLine DeliveryBillService::pricedFromAmount(DeliveryBillLine line,
+                                                       const QString &priceFormat)
+{
+    const int priceDecimals = Decimal::decimalsOfPattern(priceFormat);
+    if (line.spQty.isZero())
+        line.spQty = Decimal::fromInt(1);
+    line.jkPrice = (line.spMoney / line.spQty).rounded(priceDecimals);
+    if (line.jk.isZero())
+        line.jk = Decimal::fromInt(1);
+    line.spPrice = (line.jkPrice / line.jk).rounded(priceDecimals);
+    return line;
+}
+
+Decimal DeliveryBillService::costOf(const DeliveryBillLine &line)
+{
+    return line.spQty * line.spInPrice;
+}
+
+DeliveryBillService::Totals DeliveryBillService::totals(const QList<DeliveryBillLine> &lines,
+                                                        Decimal yhMoney, const QString &countFormat,
+                                                        const QString &moneyFormat)
+{
+    const int moneyDecimals = Decimal::decimalsOfPattern(moneyFormat);
+    Totals t;
+    for (const DeliveryBillLine &l : lines) {
+        t.billQty += l.spQty;
+        t.billMoney += l.spMoney.rounded(moneyDecimals);
+    }
+    t.billQty = t.billQty.rounded(Decimal::decimalsOfPattern(countFormat));
+    t.ysMoney = (t.billMoney - yhMoney).rounded(moneyDecimals);
+    return t;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "BillConnection.h"
+#include "DeliveryBill.h"
+
+#include <optional>
+
+class Tdm;
+
+// The life cycle of delivery notes: store, change, delete, audit, unaudit and settle. Every change
+// of several rows is one transaction, and each change re-checks the note's state inside it, so a
+// note changed meanwhile by another workstation is refused with the same message the user would
+// have seen. Throws AppError with the Chinese message; shows nothing.
+class DeliveryBillService
+{
+public:
+    // Where an audit was asked for: the entry window (the note must have lines; its receipt is
+    // dated today) or the list of notes (the receipt carries the note's date).
+    enum class AuditFrom
+    {
+        List,
+        Entry
+    };
+
+    static const QString BillType; // "XS"
+    static const QString
+        EntryReceiptNote; // note of the receipt made by an audit in the entry window
+    static const QString ListReceiptNote; // the same from the list
+
+    explicit DeliveryBillService(Tdm &dm, const QString &connectionName = QString());
+
+    std::optional<DeliveryBill> load(const QString &code);
+    // Stores a new pending note with its lines and returns its new code. A code taken meanwhile by
+    // another workstation makes the save take the next one.
+    QString saveNew(const DeliveryBill &bill);
+    // Replaces header and lines of a pending note; settled becomes false.
+    void saveChange(const DeliveryBill &bill);
+    // Deletes a pending note with its lines.
+    void remove(const QString &code);
+    // Puts a pending note in force: settled when received equals receivable; money received at
+    // entry becomes one audited receipt.
+    void audit(const QString &code, const QString &operMan, AuditFrom from = AuditFrom::List);
+    // Back to pending: every receipt of the note is deleted; the received total stays.
+    void unaudit(const QString &code, const QString &operMan);
+    // Marks an audited note fully paid: received := receivable.
+    void settle(const QString &code);
+
+    // Line amounts: the discounted price is the unit price times the rate, rounded to the price
+    // format; the amount is the quantity times that rounded price, rounded to the money format.
+    static DeliveryBillLine priced(DeliveryBillLine line, const QString &priceFormat,
+                                   const QString &moneyFormat);
+    // The other way, from an amount typed by the user: a quantity or rate of 0 counts as 1; the
+    // discounted price is amount / quantity and the unit price discounted price / rate, both
+    // rounded to the price format.
+    static DeliveryBillLine pricedFromAmount(DeliveryBillLine line, const QString &priceFormat);
+    // Purchase cost of a line: quantity × purchase price.
+    static Decimal costOf(const DeliveryBillLine &line);
+
+    struct Totals
+    {
+        Decimal billQty;   // sum of quantities, rounded to the quantity format
+        Decimal billMoney; // sum of the amounts as shown (each rounded to the money format)
+        Decimal ysMoney;   // billMoney − discount, rounded to the money format
+    };
+    static Totals totals(const QList<DeliveryBillLine> &lines, Decimal yhMoney,
+                         const QString &countFormat, const QString &moneyFormat);
+
+private:
+    void insertLines(const QString &code, const QList<DeliveryBillLine> &lines);
+    // Throws the reason a guarded statement touched no row: the note is gone, or `message`.
+    [[noreturn]] void refuse(const QString &code, const QString &message);
+
+    BillConnection m_con;
+};

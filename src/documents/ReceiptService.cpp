@@ -1,0 +1,174 @@
+#include "ReceiptService.h"
+
+#include "AppError.h"
+#include "DateFormats.h"
+#include "Tdm.h"
+
+#include <QDateTime>
+
+const QString ReceiptService::BillType = QStringLiteral("销售收款");
+
+namespace {
+const QString NoReceipt = QStringLiteral("单据不存在，原因：没保存或已被删除。");
+
+QVariant num(Decimal d)
+{
+    return d.toString();
+}
+
+QVariant text(const QString &s)
+{
+    return s.isNull() ? QStringLiteral("") : s.trimmed();
+}
+
+QVariant date(const QDate &d)
+{
+    return d.isValid() ? QVariant(d) : QVariant(QMetaType::fromType<QDate>());
+}
+
+QString str(const QSqlQuery &q, const char *field)
+{
+    return q.value(QString::fromLatin1(field)).toString().trimmed();
+}
+} // namespace
+
+ReceiptService::ReceiptService(Tdm &dm, const QString &connectionName) : m_con(dm, connectionName)
+{}
+
+std::optional<Receipt> ReceiptService::load(const QString &code)
+{
+    QSqlQuery q = m_con.exec(QStringLiteral("SELECT FIRST 1 * FROM SKFKBILL WHERE BILLCODE=?"),
+                             {code.trimmed()});
+    if (!q.next())
+        return std::nullopt;
+    Receipt r;
+    r.billCode = str(q, "BILLCODE");
+    r.dDate = q.value(QStringLiteral("DDATE")).toDate();
+    r.skMan = str(q, "SKMAN");
+    r.unitCode = str(q, "UNITCODE");
+    r.unitName = str(q, "UNITNAME");
+    r.busBillCode = str(q, "BUSBILLCODE");
+    r.billMoney = Decimal::fromVariant(q.value(QStringLiteral("BILLMONEY"))).value_or(Decimal());
+    r.billNote = str(q, "BILLNOTE");
+    r.operMan = str(q, "OPERMAN");
+    r.isSh = q.value(QStringLiteral("ISSH")).toBool();
+    r.shMan = str(q, "SHMAN");
+    r.billType = str(q, "BILLTYPE");
+    r.inputDate = str(q, "INPUTDATE");
+    r.lastDate = str(q, "LASTDATE");
+    return r;
+}
+
+QString ReceiptService::saveNew(const Receipt &r)
+{
+    QString code;
+    m_con.transact([&] {
+        code = m_con.nextCode(QStringLiteral("SKFKBILL"), QStringLiteral("BILLCODE"),
+                              QStringLiteral("SK."));
+        const QString now = DateTimeText(QDateTime::currentDateTime());
+        m_con.exec(QStringLiteral("INSERT INTO SKFKBILL (BILLCODE, DDATE, UNITCODE, UNITNAME, "
+                                  "SKMAN, BILLMONEY, BUSBILLCODE, BILLNOTE, OPERMAN, SHMAN, "
+                                  "INPUTDATE, LASTDATE, ISSH, BILLTYPE) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, FALSE, ?)"),
+                   {code, date(r.dDate), text(r.unitCode), text(r.unitName), text(r.skMan),
+                    num(r.billMoney), text(r.busBillCode), text(r.billNote), text(r.operMan), now,
+                    now, BillType});
+    });
+    return code;
+}
+
+void ReceiptService::saveChange(const Receipt &r)
+{
+    const QString code = r.billCode.trimmed();
+    m_con.transact([&] {
+        const int n = m_con.execCount(
+            QStringLiteral(
+                "UPDATE SKFKBILL SET DDATE=?, UNITCODE=?, UNITNAME=?, SKMAN=?, "
+                "BILLMONEY=?, BUSBILLCODE=?, BILLNOTE=?, OPERMAN=?, LASTDATE=?, "
+                "ISSH=FALSE, BILLTYPE=? WHERE BILLCODE=? AND ISSH IS DISTINCT FROM TRUE"),
+            {date(r.dDate), text(r.unitCode), text(r.unitName), text(r.skMan), num(r.billMoney),
+             text(r.busBillCode), text(r.billNote), text(r.operMan),
+             DateTimeText(QDateTime::currentDateTime()), BillType, code});
+        if (n != 1)
+            refuse(code, QStringLiteral("已审核的单据不能修改，请点击去审后再修改。"));
+    });
+}
+
+void ReceiptService::remove(const QString &code)
+{
+    const QString c = code.trimmed();
+    m_con.transact([&] {
+        const int n = m_con.execCount(
+            QStringLiteral("DELETE FROM SKFKBILL WHERE BILLCODE=? AND ISSH IS DISTINCT FROM TRUE"),
+            {c});
+        if (n != 1)
+            refuse(c, QStringLiteral("单据已审核不能删除，请点击去审后再删除。"));
+    });
+}
+
+void ReceiptService::audit(const QString &code, const QString &operMan, AuditFrom from)
+{
+    post(code.trimmed(), operMan, true, from);
+}
+
+void ReceiptService::unaudit(const QString &code, const QString &operMan)
+{
+    post(code.trimmed(), operMan, false, AuditFrom::List);
+}
+
+void ReceiptService::post(const QString &code, const QString &operMan, bool audit, AuditFrom from)
+{
+    m_con.transact([&] {
+        // The lock keeps another workstation from auditing or changing the receipt meanwhile.
+        QSqlQuery q = m_con.exec(QStringLiteral("SELECT BUSBILLCODE, BILLMONEY, ISSH FROM SKFKBILL "
+                                                "WHERE BILLCODE=? WITH LOCK"),
+                                 {code});
+        if (!q.next()) {
+            throw AppError(
+                audit && from == AuditFrom::Entry
+                    ? QStringLiteral("单据还没有保存，不能执行审核操作，请录好本张单据信息"
+                                     "点保存")
+                    : NoReceipt);
+        }
+        if (q.value(2).toBool() == audit)
+            throw AppError(audit ? QStringLiteral("单据已经处于审核状态，不需执行此操作。")
+                                 : QStringLiteral("单据已经处于去审状态，不需执行此操作。"));
+        const QString busBillCode = q.value(0).toString().trimmed();
+        Decimal amount = Decimal::fromVariant(q.value(1)).value_or(Decimal());
+        if (!audit)
+            amount = -amount;
+        // Added on the stored value, and settled from the stored receivable, in one statement.
+        const int n = m_con.execCount(
+            QStringLiteral("UPDATE BUSBILL SET GETEDMONEY = COALESCE(GETEDMONEY, 0) + ?, "
+                           "ISOVER = (COALESCE(YSMONEY, 0) = COALESCE(GETEDMONEY, 0) + ?) "
+                           "WHERE BILLCODE=?"),
+            {num(amount), num(amount), busBillCode});
+        if (n != 1) {
+            if (!audit)
+                throw AppError(QStringLiteral("关联的送货单据不存在，去审失败。"));
+            throw AppError(from == AuditFrom::Entry
+                               ? QStringLiteral("找不到相关联的送货单，本次审核失败。")
+                               : QStringLiteral("关联的送货单据已经不存在，审核失败。"));
+        }
+        m_con.exec(QStringLiteral("UPDATE SKFKBILL SET ISSH=?, SHMAN=? WHERE BILLCODE=?"),
+                   {audit, text(operMan), code});
+    });
+}
+
+std::optional<Decimal> ReceiptService::outstanding(const QString &busBillCode)
+{
+    QSqlQuery q =
+        m_con.exec(QStringLiteral("SELECT YSMONEY, GETEDMONEY FROM BUSBILL WHERE BILLCODE=?"),
+                   {busBillCode.trimmed()});
+    if (!q.next())
+        return std::nullopt;
+    return Tdm::CalcNoGet(Decimal::fromVariant(q.value(0)), Decimal::fromVariant(q.value(1)));
+}
+
+void ReceiptService::refuse(const QString &code, const QString &message)
+{
+    if (!m_con.exec(QStringLiteral("SELECT BILLCODE FROM SKFKBILL WHERE BILLCODE=?"), {code})
+             .next())
+        throw AppError(NoReceipt);
+    throw AppError(message);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "BillConnection.h"
+#include "Receipt.h"
+
+#include <optional>
+
+class Tdm;
+
+// The life cycle of receipts. Auditing a receipt adds its amount to its delivery note's received
+// total and settles the note exactly when received equals receivable; unauditing subtracts it
+// again. The amount is added in SQL on the stored value, so receipts audited at the same time on
+// several workstations all count. Throws AppError with the Chinese message; shows nothing.
+class ReceiptService
+{
+public:
+    // Where an audit was asked for: the receipt list, or the receipt entry window (whose messages
+    // speak of an unsaved receipt and of a note that cannot be found).
+    enum class AuditFrom
+    {
+        List,
+        Entry
+    };
+
+    static const QString BillType; // "销售收款"
+
+    explicit ReceiptService(Tdm &dm, const QString &connectionName = QString());
+
+    std::optional<Receipt> load(const QString &code);
+    // Stores a new unaudited receipt and returns its new code; a code taken meanwhile by another
+    // workstation makes the save take the next one.
+    QString saveNew(const Receipt &receipt);
+    // Changes an unaudited receipt.
+    void saveChange(const Receipt &receipt);
+    // Deletes an unaudited receipt.
+    void remove(const QString &code);
+    void audit(const QString &code, const QString &operMan, AuditFrom from = AuditFrom::List);
+    void unaudit(const QString &code, const QString &operMan);
+
+    // What a delivery note still awaits: receivable − received; nothing when the note is missing
+    // or has no receivable.
+    std::optional<Decimal> outstanding(const QString &busBillCode);
+
+private:
+    // Adds `sign` × the receipt's amount to its note and sets the receipt's audit state.
+    void post(const QString &code, const QString &operMan, bool audit, AuditFrom from);
+    [[noreturn]] void refuse(const QString &code, const QString &message);
+
+    BillConnection m_con;
+};

@@ -1,0 +1,683 @@
+#include "AppError.h"
+#include "AppFixture.h"
+#include "DeliveryBillService.h"
+#include "FirebirdConnection.h"
+#include "ReceiptService.h"
+#include "Tdm.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <thread>
+
+namespace {
+Decimal D(const char *text)
+{
+    return Decimal::fromText(QString::fromLatin1(text));
+}
+
+const QString Op = QStringLiteral("管理员");
+const QDate Today(2024, 3, 5);
+const QDate NoteDate(2024, 3, 1);
+
+// A note of one line whose amount is the receivable; `geted` is the money taken at entry.
+DeliveryBill makeNote(Decimal ys, Decimal geted)
+{
+    DeliveryBill b;
+    b.dDate = NoteDate;
+    b.billMan = QStringLiteral("张三");
+    b.cusCode = QStringLiteral("C0001");
+    b.cusName = QStringLiteral("甲公司");
+    b.operMan = Op;
+    DeliveryBillLine l;
+    l.sh = 1;
+    l.spCode = QStringLiteral("P0001");
+    l.spName = QStringLiteral("螺丝");
+    l.spPrice = l.jkPrice = l.spMoney = ys;
+    l.spQty = l.jk = Decimal::fromInt(1);
+    b.lines = {l};
+    b.billMoney = b.ysMoney = ys;
+    b.billQty = Decimal::fromInt(1);
+    b.getedMoney = geted;
+    return b;
+}
+
+Receipt makeReceipt(const QString &busBillCode, Decimal amount)
+{
+    Receipt r;
+    r.dDate = Today;
+    r.skMan = QStringLiteral("李四");
+    r.unitCode = QStringLiteral("C0001");
+    r.unitName = QStringLiteral("甲公司");
+    r.busBillCode = busBillCode;
+    r.billMoney = amount;
+    r.operMan = Op;
+    return r;
+}
+
+struct NoteState
+{
+    bool isSh = false;
+    bool isOver = false;
+    Decimal geted;
+    int receipts = 0;
+    Decimal auditedReceipts;
+};
+} // namespace
+
+class TestBillServices : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AppFixture> fx;
+    std::unique_ptr<Tdm> dm;
+    std::unique_ptr<DeliveryBillService> bills;
+    std::unique_ptr<ReceiptService> receipts;
+
+    NoteState state(const QString &code)
+    {
+        NoteState s;
+        QSqlQuery q =
+            dm->exec("SELECT ISSH, ISOVER, GETEDMONEY FROM BUSBILL WHERE BILLCODE=?", {code});
+        if (!q.next())
+            return s;
+        s.isSh = q.value(0).toBool();
+        s.isOver = q.value(1).toBool();
+        s.geted = *Decimal::fromVariant(q.value(2));
+        QSqlQuery r = dm->exec("SELECT ISSH, BILLMONEY FROM SKFKBILL WHERE BUSBILLCODE=?", {code});
+        while (r.next()) {
+            ++s.receipts;
+            if (r.value(0).toBool())
+                s.auditedReceipts += *Decimal::fromVariant(r.value(1));
+        }
+        return s;
+    }
+    int count(const QString &sql, const QVariantList &values = {})
+    {
+        QSqlQuery q = dm->exec(sql, values);
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+    // Another workstation: a second connection to the same database in this process.
+    QString openSecond(const QString &name)
+    {
+        FirebirdConnection::open(name, dm->localParams().target());
+        return name;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        // The amount rules are pure arithmetic and need no database.
+        static const QByteArrayList pure = {"lineAmounts", "amountTypedBackwards", "totals"};
+        if (pure.contains(QTest::currentTestFunction()))
+            return;
+        fx = std::make_unique<AppFixture>();
+        dm = std::make_unique<Tdm>(fx->session, *fx->settings, fx->prompter);
+        QVERIFY2(dm->DataModuleCreate(), qPrintable(fx->prompter.lastText()));
+        dm->setToday([] { return Today; });
+        bills = std::make_unique<DeliveryBillService>(*dm);
+        receipts = std::make_unique<ReceiptService>(*dm);
+    }
+    void cleanup()
+    {
+        receipts.reset();
+        bills.reset();
+        dm.reset();
+        fx.reset();
+    }
+
+    void lineAmounts_data()
+    {
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QString>("qty");
+        QTest::addColumn<QString>("priceFormat");
+        QTest::addColumn<QString>("jkPrice");
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("20% off") << "10"
+                                 << "0.8"
+                                 << "3"
+                                 << "0.00"
+                                 << "8"
+                                 << "24";
+        // The amount uses the discounted price as shown, not the exact product.
+        QTest::newRow("price rounded first") << "3.333"
+                                             << "1"
+                                             << "3"
+                                             << "0.00"
+                                             << "3.33"
+                                             << "9.99";
+        QTest::newRow("half away from zero") << "1.005"
+                                             << "1"
+                                             << "1000"
+                                             << "0.00"
+                                             << "1.01"
+                                             << "1010";
+        QTest::newRow("whole prices") << "9.6"
+                                      << "1"
+                                      << "2"
+                                      << "0."
+                                      << "10"
+                                      << "20";
+        QTest::newRow("returned goods") << "10"
+                                        << "0.8"
+                                        << "-2"
+                                        << "0.00"
+                                        << "8"
+                                        << "-16";
+        QTest::newRow("amount rounded to money") << "0.3333"
+                                                 << "1"
+                                                 << "0.5"
+                                                 << "0.0000"
+                                                 << "0.3333"
+                                                 << "0.17";
+    }
+    void lineAmounts()
+    {
+        QFETCH(QString, price);
+        QFETCH(QString, rate);
+        QFETCH(QString, qty);
+        QFETCH(QString, priceFormat);
+        DeliveryBillLine l;
+        l.spPrice = Decimal::fromText(price);
+        l.jk = Decimal::fromText(rate);
+        l.spQty = Decimal::fromText(qty);
+        l = DeliveryBillService::priced(l, priceFormat, QStringLiteral("0.00"));
+        QTEST(l.jkPrice.toString(), "jkPrice");
+        QTEST(l.spMoney.toString(), "amount");
+    }
+
+    void amountTypedBackwards_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("qty");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QString>("jkPrice");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("qtyAfter");
+        QTest::newRow("25 over 3 at 0.8") << "25"
+                                          << "3"
+                                          << "0.8"
+                                          << "8.33"
+                                          << "10.41"
+                                          << "3";
+        QTest::newRow("zero quantity and rate count as 1") << "7"
+                                                           << "0"
+                                                           << "0"
+                                                           << "7"
+                                                           << "7"
+                                                           << "1";
+    }
+    void amountTypedBackwards()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, qty);
+        QFETCH(QString, rate);
+        QFETCH(QString, jkPrice);
+        QFETCH(QString, price);
+        QFETCH(QString, qtyAfter);
+        DeliveryBillLine l;
+        l.spMoney = Decimal::fromText(amount);
+        l.spQty = Decimal::fromText(qty);
+        l.jk = Decimal::fromText(rate);
+        l = DeliveryBillService::pricedFromAmount(l, QStringLiteral("0.00"));
+        QCOMPARE(l.jkPrice.toString(), jkPrice);
+        QCOMPARE(l.spPrice.toString(), price);
+        QCOMPARE(l.spQty.toString(), qtyAfter);
+        QVERIFY(!l.jk.isZero());
+    }
+
+    void totals()
+    {
+        DeliveryBillLine a, b;
+        a.spQty = D("3");
+        a.spMoney = D("24");
+        b.spQty = D("1.5");
+        b.spMoney = D("1.005"); // counts as shown: 1.01
+        const auto t = DeliveryBillService::totals({a, b}, D("4"), "0.", "0.00");
+        QCOMPARE(t.billMoney, D("25.01"));
+        QCOMPARE(t.ysMoney, D("21.01"));
+        QCOMPARE(t.billQty, D("5")); // 4.5 shown without decimals
+        QCOMPARE(DeliveryBillService::costOf(a), Decimal());
+        a.spInPrice = D("0.29");
+        QCOMPARE(DeliveryBillService::costOf(a), D("0.87"));
+    }
+
+    // Header and lines come back exactly as stored; a change replaces all lines.
+    void saveChangeAndLoad()
+    {
+        DeliveryBill b = makeNote(D("1234567.8901"), D("0.29"));
+        b.billNote = QStringLiteral("备注 O'Brien");
+        DeliveryBillLine l2 = b.lines.first();
+        l2.sh = 2;
+        l2.spCode = QStringLiteral("P0002");
+        l2.spQty = D("3");
+        l2.spInPrice = D("0.29");
+        DeliveryBillLine l4 = l2;
+        l4.sh = 4;
+        b.lines << l2 << l4;
+        const QString code = bills->saveNew(b);
+        QCOMPARE(code, QStringLiteral("XS.20240305-00001"));
+        QCOMPARE(bills->saveNew(b), QStringLiteral("XS.20240305-00002"));
+
+        std::optional<DeliveryBill> got = bills->load(code);
+        QVERIFY(got);
+        QCOMPARE(got->ysMoney, D("1234567.8901"));
+        QCOMPARE(got->getedMoney, D("0.29"));
+        QCOMPARE(got->billNote, b.billNote);
+        QCOMPARE(got->billType, QStringLiteral("XS"));
+        QCOMPARE(got->operMan, Op);
+        QVERIFY(!got->isSh && !got->isOver && !got->isPrint);
+        QCOMPARE(got->lines.size(), 3);
+        QCOMPARE(got->lines[2].sh, 4);
+        QCOMPARE(got->lines[1].spInMoney, D("0.87"));
+        b.lines[1].spInMoney = b.lines[2].spInMoney = D("0.87");
+        QCOMPARE(got->lines, b.lines);
+
+        got->lines.removeAt(1);
+        got->getedMoney = D("5");
+        bills->saveChange(*got);
+        const std::optional<DeliveryBill> changed = bills->load(code);
+        QCOMPARE(changed->getedMoney, D("5"));
+        QCOMPARE(changed->inputDate, got->inputDate);
+        QCOMPARE(changed->lines.size(), 2);
+        QCOMPARE(changed->lines[1].sh, 4);
+    }
+
+    // A failing line leaves neither a header nor other lines behind, and a failing change keeps
+    // the old lines.
+    void failedSaveLeavesNothing()
+    {
+        DeliveryBill b = makeNote(D("10"), D("0"));
+        DeliveryBillLine bad = b.lines.first();
+        bad.sh = 2;
+        bad.spNote = QString(1001, QLatin1Char('x'));
+        b.lines << bad;
+        QVERIFY_THROWS_EXCEPTION(AppError, bills->saveNew(b));
+        QCOMPARE(count("SELECT COUNT(*) FROM BUSBILL"), 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM BUSBILL_2"), 0);
+
+        const QString code = bills->saveNew(makeNote(D("10"), D("0")));
+        b.billCode = code;
+        b.ysMoney = D("99");
+        QVERIFY_THROWS_EXCEPTION(AppError, bills->saveChange(b));
+        QCOMPARE(bills->load(code)->ysMoney, D("10"));
+        QCOMPARE(bills->load(code)->lines.size(), 1);
+
+        DeliveryBill empty = makeNote(D("10"), D("0"));
+        empty.lines.clear();
+        try {
+            bills->saveNew(empty);
+            QFAIL("a note without lines was stored");
+        } catch (const AppError &e) {
+            QCOMPARE(e.message(),
+                     QStringLiteral("表格中的商品资料填写不完整。如：数量、单价等商品信息"));
+        }
+        QCOMPARE(count("SELECT COUNT(*) FROM BUSBILL"), 1);
+    }
+
+    // Steps: audit, auditEntry, unaudit, settle, change, delete, flagOver (settled flag forced on),
+    // rc+N (a receipt of N saved and audited), rc-last (the last such receipt unaudited), rc-audit
+    // (the receipt made by the note's audit unaudited). Only the last step may fail, with `error`;
+    // the state is read afterwards.
+    void lifeCycle_data()
+    {
+        QTest::addColumn<QString>("ys");
+        QTest::addColumn<QString>("geted");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("isSh");
+        QTest::addColumn<bool>("isOver");
+        QTest::addColumn<QString>("getedAfter");
+        QTest::addColumn<int>("receiptCount");
+        QTest::addColumn<QString>("audited");
+        const QString none;
+        QTest::newRow("saved is pending")
+            << "100"
+            << "40" << QStringList{} << none << false << false << "40" << 0 << "0";
+        QTest::newRow("audit, nothing received")
+            << "100"
+            << "0" << QStringList{"audit"} << none << true << false << "0" << 0 << "0";
+        QTest::newRow("audit, part received")
+            << "100"
+            << "50" << QStringList{"audit"} << none << true << false << "50" << 1 << "50";
+        QTest::newRow("audit, all received")
+            << "20"
+            << "20" << QStringList{"auditEntry"} << none << true << true << "20" << 1 << "20";
+        QTest::newRow("audit, more received")
+            << "20"
+            << "25" << QStringList{"audit"} << none << true << false << "25" << 1 << "25";
+        QTest::newRow("audit twice")
+            << "20"
+            << "0" << QStringList{"audit", "audit"} << "单据已经处于审核状态，不需执行此操作。"
+            << true << false << "0" << 0 << "0";
+        QTest::newRow("receipt settles exactly")
+            << "100"
+            << "40" << QStringList{"audit", "rc+60"} << none << true << true << "100" << 2 << "100";
+        QTest::newRow("over-payment stays unsettled")
+            << "100"
+            << "40" << QStringList{"audit", "rc+70"} << none << true << false << "110" << 2
+            << "110";
+        QTest::newRow("receipt unaudit unsettles")
+            << "100"
+            << "70" << QStringList{"audit", "rc+30", "rc-last"} << none << true << false << "70"
+            << 2 << "70";
+        QTest::newRow("unaudit the audit's receipt")
+            << "100"
+            << "70" << QStringList{"audit", "rc-audit"} << none << true << false << "0" << 1 << "0";
+        QTest::newRow("unaudit deletes receipts, keeps money")
+            << "100"
+            << "30" << QStringList{"audit", "rc+20", "rc+50", "unaudit"} << none << false << false
+            << "100" << 0 << "0";
+        QTest::newRow("audit again: one receipt for all")
+            << "100"
+            << "30" << QStringList{"audit", "rc+20", "rc+50", "unaudit", "audit"} << none << true
+            << true << "100" << 1 << "100";
+        QTest::newRow("unaudit pending")
+            << "100"
+            << "0" << QStringList{"unaudit"} << "单据已经处于未审核状态，不需执行此操作。" << false
+            << false << "0" << 0 << "0";
+        QTest::newRow("change audited")
+            << "100"
+            << "0" << QStringList{"audit", "change"} << "已审核的单据不能修改，请点击去审后再修改。"
+            << true << false << "0" << 0 << "0";
+        QTest::newRow("change after unaudit") << "20"
+                                              << "20" << QStringList{"audit", "unaudit", "change"}
+                                              << none << false << false << "20" << 0 << "0";
+        QTest::newRow("change clears settled") << "20"
+                                               << "0" << QStringList{"flagOver", "change"} << none
+                                               << false << false << "0" << 0 << "0";
+        QTest::newRow("delete audited")
+            << "100"
+            << "10" << QStringList{"audit", "delete"} << "单据已审核不能删除，请点击去审后再删除。"
+            << true << false << "10" << 1 << "10";
+        QTest::newRow("settle") << "100"
+                                << "30" << QStringList{"audit", "settle"} << none << true << true
+                                << "100" << 1 << "30";
+        QTest::newRow("settle pending")
+            << "100"
+            << "30" << QStringList{"settle"} << "当前单据未审核，请审核后再结算。" << false << false
+            << "30" << 0 << "0";
+        QTest::newRow("settle settled")
+            << "20"
+            << "20" << QStringList{"audit", "settle"} << "当前单据已经结算，不需要再执行此操作。"
+            << true << true << "20" << 1 << "20";
+    }
+    void lifeCycle()
+    {
+        QFETCH(QString, ys);
+        QFETCH(QString, geted);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, error);
+        const QString code =
+            bills->saveNew(makeNote(Decimal::fromText(ys), Decimal::fromText(geted)));
+        QStringList made;
+        QString failure;
+        for (int i = 0; i < steps.size(); ++i) {
+            const QString &s = steps[i];
+            try {
+                if (s == "audit")
+                    bills->audit(code, Op);
+                else if (s == "auditEntry")
+                    bills->audit(code, Op, DeliveryBillService::AuditFrom::Entry);
+                else if (s == "unaudit")
+                    bills->unaudit(code, Op);
+                else if (s == "settle")
+                    bills->settle(code);
+                else if (s == "change")
+                    bills->saveChange(*bills->load(code));
+                else if (s == "flagOver")
+                    dm->exec("UPDATE BUSBILL SET ISOVER=TRUE WHERE BILLCODE=?", {code});
+                else if (s == "delete")
+                    bills->remove(code);
+                else if (s.startsWith("rc+")) {
+                    made << receipts->saveNew(makeReceipt(code, Decimal::fromText(s.mid(3))));
+                    receipts->audit(made.last(), Op);
+                } else if (s == "rc-last")
+                    receipts->unaudit(made.last(), Op);
+                else if (s == "rc-audit") {
+                    QSqlQuery q =
+                        dm->exec("SELECT BILLCODE FROM SKFKBILL WHERE BUSBILLCODE=?", {code});
+                    QVERIFY(q.next());
+                    receipts->unaudit(q.value(0).toString(), Op);
+                } else
+                    QFAIL(qPrintable("unknown step " + s));
+            } catch (const AppError &e) {
+                QCOMPARE(i, steps.size() - 1);
+                failure = e.message();
+            }
+        }
+        QCOMPARE(failure, error);
+        const NoteState st = state(code);
+        QTEST(st.isSh, "isSh");
+        QTEST(st.isOver, "isOver");
+        QTEST(st.geted.toString(), "getedAfter");
+        QTEST(st.receipts, "receiptCount");
+        QTEST(st.auditedReceipts.toString(), "audited");
+    }
+
+    // The receipt an audit makes for the money taken at entry.
+    void auditMakesReceipt_data()
+    {
+        QTest::addColumn<bool>("fromEntry");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("list") << false << NoteDate << "【审核送货单时产生的收款】";
+        QTest::newRow("entry") << true << QDate::currentDate() << "【开送货单时产生的收款】";
+    }
+    void auditMakesReceipt()
+    {
+        QFETCH(bool, fromEntry);
+        const auto from = fromEntry ? DeliveryBillService::AuditFrom::Entry
+                                    : DeliveryBillService::AuditFrom::List;
+        QFETCH(QDate, date);
+        QFETCH(QString, note);
+        const QString code = bills->saveNew(makeNote(D("100"), D("50")));
+        bills->audit(code, QStringLiteral("审核人"), from);
+        QCOMPARE(bills->load(code)->shMan, QStringLiteral("审核人"));
+        QSqlQuery q = dm->exec("SELECT BILLCODE FROM SKFKBILL WHERE BUSBILLCODE=?", {code});
+        QVERIFY(q.next());
+        const Receipt r = *receipts->load(q.value(0).toString());
+        QCOMPARE(r.billCode, QStringLiteral("SK.20240305-00001"));
+        QCOMPARE(r.dDate, date);
+        QCOMPARE(r.billNote, note);
+        QCOMPARE(r.billType, QStringLiteral("销售收款"));
+        QCOMPARE(r.billMoney, D("50"));
+        QVERIFY(r.isSh);
+        QCOMPARE(r.skMan, QStringLiteral("张三"));
+        QCOMPARE(r.unitCode, QStringLiteral("C0001"));
+        QCOMPARE(r.unitName, QStringLiteral("甲公司"));
+        QCOMPARE(r.shMan, QStringLiteral("审核人"));
+        QCOMPARE(r.operMan, QStringLiteral("审核人"));
+
+        bills->unaudit(code, QStringLiteral("去审人"));
+        QCOMPARE(bills->load(code)->shMan, QStringLiteral("去审人"));
+    }
+
+    void entryAuditNeedsLines()
+    {
+        dm->exec("INSERT INTO BUSBILL (BILLCODE, ISSH, ISOVER, YSMONEY, GETEDMONEY) "
+                 "VALUES ('XS.X', FALSE, FALSE, 0, 0)");
+        try {
+            bills->audit("XS.X", Op, DeliveryBillService::AuditFrom::Entry);
+            QFAIL("audited without lines");
+        } catch (const AppError &e) {
+            QCOMPARE(e.message(),
+                     QStringLiteral("单据明细信息保存失败，不能审核，请在单据列表界面删"
+                                    "除本单据后重新录入"));
+        }
+        bills->audit("XS.X", Op); // the list does not ask for lines
+        QVERIFY(state("XS.X").isSh && state("XS.X").isOver);
+    }
+
+    void deleteRemovesLines()
+    {
+        const QString keep = bills->saveNew(makeNote(D("1"), D("0")));
+        const QString code = bills->saveNew(makeNote(D("1"), D("0")));
+        bills->remove(code);
+        QVERIFY(!bills->load(code));
+        QCOMPARE(count("SELECT COUNT(*) FROM BUSBILL_2 WHERE BILLCODE=?", {code}), 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM BUSBILL_2 WHERE BILLCODE=?", {keep}), 1);
+        // Gone meanwhile (another workstation deleted it): every command says so.
+        const QString gone = QStringLiteral("单据不存在，原因：没保存或已被删除。");
+        for (const auto &command : std::initializer_list<std::function<void()>>{
+                 [&] { bills->remove(code); }, [&] { bills->audit(code, Op); },
+                 [&] { bills->unaudit(code, Op); }, [&] { bills->settle(code); },
+                 [&] {
+                     DeliveryBill b = makeNote(D("1"), D("0"));
+                     b.billCode = code;
+                     bills->saveChange(b);
+                 }}) {
+            try {
+                command();
+                QFAIL("a missing note was accepted");
+            } catch (const AppError &e) {
+                QCOMPARE(e.message(), gone);
+            }
+        }
+        QCOMPARE(count("SELECT COUNT(*) FROM BUSBILL_2 WHERE BILLCODE=?", {code}), 0);
+    }
+
+    void receiptGuards()
+    {
+        const QString note = bills->saveNew(makeNote(D("100"), D("0")));
+        bills->audit(note, Op);
+        Receipt r = makeReceipt(note, D("30"));
+        r.billCode = receipts->saveNew(r);
+        r.billMoney = D("35");
+        r.billNote = QStringLiteral("改");
+        receipts->saveChange(r);
+        QCOMPARE(receipts->load(r.billCode)->billMoney, D("35"));
+        QCOMPARE(*receipts->outstanding(note), D("100"));
+        receipts->audit(r.billCode, QStringLiteral("甲"));
+        QCOMPARE(*receipts->outstanding(note), D("65"));
+        QVERIFY(!receipts->outstanding("XS.none"));
+
+        const auto refused = [&](const std::function<void()> &command, const QString &message) {
+            try {
+                command();
+                QFAIL(qPrintable("accepted, expected " + message));
+            } catch (const AppError &e) {
+                QCOMPARE(e.message(), message);
+            }
+        };
+        refused([&] { receipts->audit(r.billCode, Op); }, "单据已经处于审核状态，不需执行此操作。");
+        refused([&] { receipts->saveChange(r); }, "已审核的单据不能修改，请点击去审后再修改。");
+        refused([&] { receipts->remove(r.billCode); }, "单据已审核不能删除，请点击去审后再删除。");
+        receipts->unaudit(r.billCode, QStringLiteral("乙"));
+        QCOMPARE(receipts->load(r.billCode)->shMan, QStringLiteral("乙"));
+        refused([&] { receipts->unaudit(r.billCode, Op); },
+                "单据已经处于去审状态，不需执行此操作。");
+        refused([&] { receipts->audit("SK.none", Op, ReceiptService::AuditFrom::Entry); },
+                "单据还没有保存，不能执行审核操作，请录好本张单据信息点保存");
+        receipts->remove(r.billCode);
+        QVERIFY(!receipts->load(r.billCode));
+        QCOMPARE(state(note).geted, D("0"));
+    }
+
+    // Nothing changes, and the message names the missing note.
+    void receiptWhoseNoteWasDeleted()
+    {
+        const QString note = bills->saveNew(makeNote(D("100"), D("0")));
+        const QString pending = receipts->saveNew(makeReceipt(note, D("30")));
+        bills->remove(note);
+        const auto refused = [&](const std::function<void()> &command, const QString &message) {
+            try {
+                command();
+                QFAIL("accepted");
+            } catch (const AppError &e) {
+                QCOMPARE(e.message(), message);
+            }
+        };
+        refused([&] { receipts->audit(pending, Op); }, "关联的送货单据已经不存在，审核失败。");
+        refused([&] { receipts->audit(pending, Op, ReceiptService::AuditFrom::Entry); },
+                "找不到相关联的送货单，本次审核失败。");
+        QVERIFY(!receipts->load(pending)->isSh);
+
+        const QString other = bills->saveNew(makeNote(D("100"), D("0")));
+        bills->audit(other, Op);
+        const QString audited = receipts->saveNew(makeReceipt(other, D("30")));
+        receipts->audit(audited, Op);
+        dm->exec("DELETE FROM BUSBILL WHERE BILLCODE=?", {other});
+        refused([&] { receipts->unaudit(audited, Op); }, "关联的送货单据不存在，去审失败。");
+        QVERIFY(receipts->load(audited)->isSh);
+        // An unaudited receipt of a missing note can still be deleted.
+        receipts->remove(pending);
+        QVERIFY(!receipts->load(pending));
+    }
+
+    // Another workstation stores a note with the code this save is about to take, after this
+    // save's transaction began: the save takes the next code and stores its own lines under it.
+    void codeCollisionTakesNextCode_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("note") << "BUSBILL";
+        QTest::newRow("receipt") << "SKFKBILL";
+    }
+    void codeCollisionTakesNextCode()
+    {
+        QFETCH(QString, table);
+        const QString other = openSecond("workstation2");
+        const QString prefix = table == "BUSBILL" ? "XS." : "SK.";
+        const QString taken = prefix + "20240305-00001";
+        int calls = 0;
+        dm->setToday([&] {
+            if (++calls == 1) {
+                QSqlQuery q(QSqlDatabase::database(other));
+                if (!q.exec(QStringLiteral("INSERT INTO %1 (BILLCODE, BILLNOTE) VALUES ('%2', "
+                                           "'other')")
+                                .arg(table, taken)))
+                    qWarning() << q.lastError().text();
+            }
+            return Today;
+        });
+        const QString code = table == "BUSBILL" ? bills->saveNew(makeNote(D("10"), D("0")))
+                                                : receipts->saveNew(makeReceipt("XS.1", D("10")));
+        FirebirdConnection::close(other);
+        dm->setToday([] { return Today; });
+        QVERIFY(calls >= 2);
+        QCOMPARE(code, prefix + "20240305-00002");
+        QCOMPARE(count(QString("SELECT COUNT(*) FROM %1 WHERE BILLNOTE='other'").arg(table)), 1);
+        if (table == "BUSBILL") {
+            QCOMPARE(count("SELECT COUNT(*) FROM BUSBILL_2 WHERE BILLCODE=?", {code}), 1);
+            QCOMPARE(count("SELECT COUNT(*) FROM BUSBILL_2 WHERE BILLCODE=?", {taken}), 0);
+        }
+    }
+
+    // Two workstations audit receipts of one note at the same time: every amount counts once and
+    // the note is settled when the last one arrives.
+    void twoWorkstationsAuditReceipts()
+    {
+        const QString note = bills->saveNew(makeNote(D("100"), D("0")));
+        bills->audit(note, Op);
+        QStringList codes[2];
+        for (int i = 0; i < 20; ++i)
+            codes[i % 2] << receipts->saveNew(makeReceipt(note, D("5")));
+        const FirebirdTarget target = dm->localParams().target();
+        QStringList errors[2];
+        const auto workstation = [&](int n) {
+            const QString name = QStringLiteral("workstation%1").arg(n);
+            try {
+                FirebirdConnection::open(name, target);
+                ReceiptService service(*dm, name);
+                for (const QString &code : std::as_const(codes[n]))
+                    service.audit(code, Op);
+            } catch (const AppError &e) {
+                errors[n] << e.fullText();
+            }
+            FirebirdConnection::close(name);
+        };
+        std::thread a(workstation, 0), b(workstation, 1);
+        a.join();
+        b.join();
+        QCOMPARE(errors[0], QStringList());
+        QCOMPARE(errors[1], QStringList());
+        const NoteState st = state(note);
+        QCOMPARE(st.geted, D("100"));
+        QCOMPARE(st.auditedReceipts, D("100"));
+        QVERIFY(st.isOver);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBillServices)
+#include "tst_billservices.moc"
