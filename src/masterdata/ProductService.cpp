@@ -116,9 +116,9 @@ bool ProductService::nameExists(const QString &name)
     return m_dm.HaveValue(QStringLiteral("ZLSPINFO"), QStringLiteral("SPNAME"), name);
 }
 
-bool ProductService::specExists(const QString &spec)
+bool ProductService::modelExists(const QString &model)
 {
-    return m_dm.HaveValue(QStringLiteral("ZLSPINFO"), QStringLiteral("SPKG"), spec);
+    return m_dm.HaveValue(QStringLiteral("ZLSPINFO"), QStringLiteral("SPKG"), model);
 }
 
 bool ProductService::usedInBills(const QStringList &codes)

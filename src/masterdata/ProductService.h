@@ -51,7 +51,7 @@ public:
 
     bool codeExists(const QString &code);
     bool nameExists(const QString &name);
-    bool specExists(const QString &spec);
+    bool modelExists(const QString &model);
     // True when any of the products stands on a delivery-note line.
     bool usedInBills(const QStringList &codes);
 

@@ -366,7 +366,7 @@ bool TfrmEditSp::CheckInput()
             if (m_dm.session().SameSpName == 1 && m_service->nameExists(edtName->text()))
                 return refuse(QStringLiteral("已存在相同商品名称， 不能录入。"), edtName);
             if (m_dm.session().SameSpKg == 1 && !edtKG->text().trimmed().isEmpty() &&
-                m_service->specExists(edtKG->text()))
+                m_service->modelExists(edtKG->text()))
                 return refuse(QStringLiteral("已存在相同商品规格， 不能录入。"), edtKG);
         }
     } catch (const AppError &e) {

@@ -40,10 +40,10 @@ private:
         return q.value(0).toInt();
     }
     void addProduct(const QString &code, const QString &name, int classId = 0, bool state = true,
-                    const QString &spec = QString())
+                    const QString &model = QString())
     {
         dm->exec("INSERT INTO ZLSPINFO (SPCODE, SPNAME, CLASSID, SPSTATE, SPKG) VALUES (?,?,?,?,?)",
-                 {code, name, classId, state, spec});
+                 {code, name, classId, state, model});
     }
     void addBillLine(const QString &code)
     {
@@ -95,12 +95,12 @@ private:
         return nullptr;
     }
     void typeProduct(TfrmEditSp &e, const QString &code, const QString &name, int classId,
-                     const QString &spec = QString())
+                     const QString &model = QString())
     {
         e.findChild<QLineEdit *>("edtCode")->setText(code);
         e.findChild<QLineEdit *>("edtName")->setText(name);
         e.findChild<QLineEdit *>("cbbCls")->setText(QString::number(classId) + ")饮料");
-        e.findChild<QLineEdit *>("edtKG")->setText(spec);
+        e.findChild<QLineEdit *>("edtKG")->setText(model);
     }
     void expectLast(Kind kind, const QString &text)
     {
@@ -285,7 +285,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("sameSpec");
         QTest::addColumn<bool>("edit");
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("model");
         QTest::addColumn<QString>("refusal");
         QTest::newRow("same name allowed") << 0 << 0 << false << "可乐"
                                            << ""
@@ -293,13 +293,13 @@ private Q_SLOTS:
         QTest::newRow("same name refused") << 1 << 0 << false << "可乐"
                                            << ""
                                            << "已存在相同商品名称， 不能录入。";
-        QTest::newRow("same spec refused") << 0 << 1 << false << "雪碧"
-                                           << "500ml"
-                                           << "已存在相同商品规格， 不能录入。";
-        QTest::newRow("blank spec never compared") << 0 << 1 << false << "雪碧"
-                                                   << ""
-                                                   << "";
-        // Saving a change never runs the name or specification test.
+        QTest::newRow("same model refused") << 0 << 1 << false << "雪碧"
+                                            << "500ml"
+                                            << "已存在相同商品规格， 不能录入。";
+        QTest::newRow("blank model never compared") << 0 << 1 << false << "雪碧"
+                                                    << ""
+                                                    << "";
+        // Saving a change never runs the name or model test.
         QTest::newRow("edit keeps own name") << 1 << 1 << true << "可乐"
                                              << "500ml"
                                              << "";
@@ -310,7 +310,7 @@ private Q_SLOTS:
         QFETCH(int, sameSpec);
         QFETCH(bool, edit);
         QFETCH(QString, name);
-        QFETCH(QString, spec);
+        QFETCH(QString, model);
         QFETCH(QString, refusal);
         const int cls = addClass("饮料");
         addProduct("P1", "可乐", cls, true, "500ml");
@@ -323,7 +323,7 @@ private Q_SLOTS:
             QVERIFY(entry.prepareEdit(code));
         else
             entry.prepareAdd();
-        typeProduct(entry, code, name, cls, spec);
+        typeProduct(entry, code, name, cls, model);
         entry.findChild<QPushButton *>("btnSave")->click();
         if (refusal.isEmpty()) {
             QCOMPARE(column(code, "SPNAME"), name);
