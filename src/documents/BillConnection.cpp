@@ -1,5 +1,9 @@
 #include "BillConnection.h"
 
+#include "Decimal.h"
+
+#include <QDate>
+
 #include "AppError.h"
 #include "FirebirdConnection.h"
 #include "Tdm.h"
@@ -103,4 +107,19 @@ void BillConnection::transact(const std::function<void()> &change)
                 throw AppError(e.message(), e.detail());
         }
     }
+}
+
+QVariant BillConnection::num(const Decimal &d)
+{
+    return d.toString();
+}
+
+QVariant BillConnection::text(const QString &s)
+{
+    return s.isNull() ? QStringLiteral("") : s.trimmed();
+}
+
+QVariant BillConnection::date(const QDate &d)
+{
+    return d.isValid() ? QVariant(d) : QVariant(QMetaType::fromType<QDate>());
 }

@@ -34,6 +34,12 @@ public:
 
     Tdm &dm() { return m_dm; }
 
+    // How values are bound: decimals as their exact text (the driver would pass a number through
+    // a double), blank texts as "" rather than NULL, invalid dates as NULL.
+    static QVariant num(const class Decimal &d);
+    static QVariant text(const QString &s);
+    static QVariant date(const class QDate &d);
+
     static constexpr int MaxAttempts = 20;
 
 private:

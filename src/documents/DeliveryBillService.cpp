@@ -14,24 +14,11 @@ const QString DeliveryBillService::EntryReceiptNote = QStringLiteral("【开送�
 const QString DeliveryBillService::ListReceiptNote = QStringLiteral("【审核送货单时产生的收款】");
 
 namespace {
+// The binding rules of every document statement.
+constexpr auto num = &BillConnection::num;
+constexpr auto text = &BillConnection::text;
+constexpr auto date = &BillConnection::date;
 const QString NoBill = QStringLiteral("单据不存在，原因：没保存或已被删除。");
-
-// Decimals go to the database as their exact text: the driver would pass a number through a double.
-QVariant num(Decimal d)
-{
-    return d.toString();
-}
-
-// A blank field is stored as an empty text, not as NULL.
-QVariant text(const QString &s)
-{
-    return s.isNull() ? QStringLiteral("") : s.trimmed();
-}
-
-QVariant date(const QDate &d)
-{
-    return d.isValid() ? QVariant(d) : QVariant(QMetaType::fromType<QDate>());
-}
 
 QString nowText()
 {

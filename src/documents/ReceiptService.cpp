@@ -9,22 +9,11 @@
 const QString ReceiptService::BillType = QStringLiteral("销售收款");
 
 namespace {
+// The binding rules of every document statement.
+constexpr auto num = &BillConnection::num;
+constexpr auto text = &BillConnection::text;
+constexpr auto date = &BillConnection::date;
 const QString NoReceipt = QStringLiteral("单据不存在，原因：没保存或已被删除。");
-
-QVariant num(Decimal d)
-{
-    return d.toString();
-}
-
-QVariant text(const QString &s)
-{
-    return s.isNull() ? QStringLiteral("") : s.trimmed();
-}
-
-QVariant date(const QDate &d)
-{
-    return d.isValid() ? QVariant(d) : QVariant(QMetaType::fromType<QDate>());
-}
 
 QString str(const QSqlQuery &q, const char *field)
 {
