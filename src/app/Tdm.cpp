@@ -21,17 +21,25 @@ const QString Tdm::ConnectionName = QStringLiteral("fdCon");
 const QString Tdm::ManagementConnectionName = QStringLiteral("MUTILDB");
 
 namespace {
-// Firebird's status codes for a connection that went away under a running statement.
+// A connection that went away under a running statement: the driver reports SQLCODE -902 with
+// the client library's network message.
 bool isConnectionLost(const QSqlError &error)
 {
-    static const QStringList codes = {
-        QStringLiteral("335544721"), // isc_network_error
-        QStringLiteral("335544726"), // isc_net_read_err
-        QStringLiteral("335544727"), // isc_net_write_err
-        QStringLiteral("335544741"), // isc_lost_db_connection
-        QStringLiteral("335544856"), // isc_att_shutdown
+    if (error.nativeErrorCode() != QLatin1String("-902"))
+        return false;
+    static const QStringList texts = {
+        QStringLiteral("connection lost"),
+        QStringLiteral("connection shutdown"),
+        QStringLiteral("error reading data from the connection"),
+        QStringLiteral("error writing data to the connection"),
+        QStringLiteral("network"),
     };
-    return codes.contains(error.nativeErrorCode());
+    const QString text = error.text().toLower();
+    for (const QString &t : texts) {
+        if (text.contains(t))
+            return true;
+    }
+    return false;
 }
 
 bool anyBlank(std::initializer_list<QString> texts)
