@@ -210,6 +210,16 @@ QString Decimal::toString() const
     return result;
 }
 
+Decimal Decimal::dividedRounded(const Decimal &divisor, int decimals) const
+{
+    if (divisor.m_raw == 0)
+        throw AppError(QStringLiteral("除数不能为零。"));
+    const int kept = qBound(0, decimals, Places);
+    // (a / b) in units of 10^-kept, from the raw values in units of 10^-4 each.
+    const Wide units = divideRounded(Wide(m_raw) * powerOfTen(kept), Wide(divisor.m_raw));
+    return Decimal(checkedRaw(units * powerOfTen(Places - kept)));
+}
+
 Decimal Decimal::rounded(int decimals) const
 {
     decimals = qBound(0, decimals, Places);

@@ -45,6 +45,10 @@ public:
 
     // Rounded half away from zero to 0..4 decimals (values outside that range are clamped).
     Decimal rounded(int decimals) const;
+    // The exact quotient rounded once to `decimals` places (0..4), half away from zero; rounding
+    // the 4-place quotient again could round twice (2.0099 / 2 is 1.00, not 1.01). Division by
+    // zero throws AppError.
+    Decimal dividedRounded(const Decimal &divisor, int decimals) const;
 
     bool isZero() const { return m_raw == 0; }
 

@@ -335,10 +335,10 @@ DeliveryBillLine DeliveryBillService::pricedFromAmount(DeliveryBillLine line,
     const int priceDecimals = Decimal::decimalsOfPattern(priceFormat);
     if (line.spQty.isZero())
         line.spQty = Decimal::fromInt(1);
-    line.jkPrice = (line.spMoney / line.spQty).rounded(priceDecimals);
+    line.jkPrice = line.spMoney.dividedRounded(line.spQty, priceDecimals);
     if (line.jk.isZero())
         line.jk = Decimal::fromInt(1);
-    line.spPrice = (line.jkPrice / line.jk).rounded(priceDecimals);
+    line.spPrice = line.jkPrice.dividedRounded(line.jk, priceDecimals);
     return line;
 }
 

@@ -68,6 +68,7 @@ private Q_SLOTS:
     void decimalEdgesOfRange();
     void decimalComparisonsAndAssignments();
     void decimalFromDriverValues();
+    void decimalDividedRoundsOnce();
 
     void iniCaseInsensitive();
     void iniKeepsHandWrittenSpelling();
@@ -128,6 +129,29 @@ void TestCore::decimalFromDriverValues()
         const std::optional<Decimal> d = Decimal::fromVariant(c.value);
         QCOMPARE(d ? d->toString() : QString(), c.expected);
     }
+}
+
+// A price worked back from an amount is rounded once: rounding the 4-place quotient first
+// would turn 1.00495 into 1.0050 and then into 1.01.
+void TestCore::decimalDividedRoundsOnce()
+{
+    struct Case
+    {
+        const char *a;
+        const char *b;
+        int decimals;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"2.0099", "2", 2, "1"}, {"25", "3", 2, "8.33"},  {"-2.0099", "2", 2, "-1"},
+        {"10", "4", 0, "3"},     {"1", "3", 4, "0.3333"}, {"0.0005", "1", 3, "0.001"},
+    };
+    for (const Case &c : cases)
+        QCOMPARE(Decimal::fromText(QString::fromLatin1(c.a))
+                     .dividedRounded(Decimal::fromText(QString::fromLatin1(c.b)), c.decimals)
+                     .toString(),
+                 QString::fromLatin1(c.expected));
+    QVERIFY_THROWS_EXCEPTION(AppError, Decimal::fromInt(1).dividedRounded(Decimal(), 2));
 }
 
 void TestCore::initTestCase()

@@ -1,0 +1,80 @@
+#include "BillPriceService.h"
+
+#include "AppError.h"
+#include "RecordSetModel.h"
+#include "Tdm.h"
+
+#include <QSqlQuery>
+
+namespace {
+QString levelText(const QString &text, const QString &priceFormat)
+{
+    const std::optional<Decimal> value = Decimal::parse(text);
+    if (!value)
+        throw AppError(QStringLiteral("“%1”不是有效的数字。").arg(text));
+    return value->format(priceFormat);
+}
+} // namespace
+
+BillPriceService::BillPriceService(Tdm &dm) : m_dm(dm) {}
+
+std::optional<QString> BillPriceService::customerLevel(const QString &cusCode)
+{
+    QSqlQuery q = m_dm.exec(QStringLiteral("SELECT CUSFIELD1 FROM ZLCUSTOM WHERE CUSCODE=?"),
+                            {cusCode.trimmed()});
+    if (!q.next())
+        return std::nullopt;
+    return q.value(0).toString().trimmed();
+}
+
+std::optional<Decimal> BillPriceService::lastPrice(const QString &spCode,
+                                                   const std::optional<QString> &cusCode)
+{
+    // Bills of any state count: a pending bill is the latest price the customer was offered.
+    QSqlQuery q = cusCode ? m_dm.exec(QStringLiteral("SELECT FIRST 1 A.JKPRICE FROM BUSBILL B, "
+                                                     "BUSBILL_2 A WHERE B.BILLCODE=A.BILLCODE AND "
+                                                     "B.CUSCODE=? AND A.SPCODE=? ORDER BY "
+                                                     "B.INPUTDATE DESC"),
+                                      {cusCode->trimmed(), spCode})
+                          : m_dm.exec(QStringLiteral("SELECT FIRST 1 A.JKPRICE FROM BUSBILL B, "
+                                                     "BUSBILL_2 A WHERE B.BILLCODE=A.BILLCODE AND "
+                                                     "A.SPCODE=? ORDER BY B.INPUTDATE DESC"),
+                                      {spCode});
+    if (!q.next())
+        return std::nullopt;
+    return Decimal::fromVariant(q.value(0)).value_or(Decimal());
+}
+
+void BillPriceService::productsByBarcode(RecordSetModel &model, const QString &barcode)
+{
+    QSqlQuery q = m_dm.exec(
+        QStringLiteral("SELECT * FROM ZLSPINFO WHERE SPSTATE=TRUE AND SPSN=? ORDER BY SPCODE"),
+        {barcode.trimmed()});
+    model.load(q);
+}
+
+QString BillPriceService::levelPrice(const Product &product, const std::optional<QString> &level,
+                                     const QString &priceFormat)
+{
+    QString price = product.spOutPrice ? product.spOutPrice->toString() : QString();
+    if (level) {
+        const QString l = level->trimmed();
+        if (l == QStringLiteral("送货单价二"))
+            price = levelText(product.spField1, priceFormat);
+        else if (l == QStringLiteral("送货单价三"))
+            price = levelText(product.spField2, priceFormat);
+    }
+    return price;
+}
+
+QString BillPriceService::linePrice(const Product &product, const std::optional<QString> &level,
+                                    int sxPrice, const QString &cusCode, const QString &priceFormat)
+{
+    const QString price = levelPrice(product, level, priceFormat);
+    std::optional<Decimal> last;
+    if (sxPrice == 2)
+        last = lastPrice(product.spCode, std::nullopt);
+    else if (sxPrice == 3)
+        last = lastPrice(product.spCode, cusCode.trimmed());
+    return last ? last->format(priceFormat) : price;
+}

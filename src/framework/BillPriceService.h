@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Decimal.h"
+
+#include <QString>
+#include <optional>
+
+class RecordSetModel;
+class Tdm;
+
+// The starting price of a new bill line and the lookups it needs: the customer's price level and
+// the last discounted price on earlier bills. Shows nothing; throws AppError.
+class BillPriceService
+{
+public:
+    // The price fields of one product record.
+    struct Product
+    {
+        QString spCode;
+        std::optional<Decimal> spOutPrice; // sale price; empty when the record has none
+        QString spField1;                  // "送货单价二" as typed text
+        QString spField2;                  // "送货单价三" as typed text
+    };
+
+    explicit BillPriceService(Tdm &dm);
+
+    // The customer's price level (CUSFIELD1, trimmed); nothing when the customer is unknown.
+    std::optional<QString> customerLevel(const QString &cusCode);
+    // The discounted price of the product on the latest bill of any state, of any customer when
+    // cusCode is empty, else of that customer.
+    std::optional<Decimal> lastPrice(const QString &spCode, const std::optional<QString> &cusCode);
+    // Lists the products in use carrying the barcode.
+    void productsByBarcode(RecordSetModel &model, const QString &barcode);
+
+    // The price text of a new line. The sale price, replaced by the level price of the customer's
+    // level, replaced in turn by the last price (sxPrice 2: on any bill; 3: on this customer's
+    // bills) when there is one. A level price that is not a number throws AppError.
+    QString linePrice(const Product &product, const std::optional<QString> &level, int sxPrice,
+                      const QString &cusCode, const QString &priceFormat);
+
+    // The level part alone, without database: the sale price or the level's price text.
+    static QString levelPrice(const Product &product, const std::optional<QString> &level,
+                              const QString &priceFormat);
+
+private:
+    Tdm &m_dm;
+};

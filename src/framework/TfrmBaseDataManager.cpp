@@ -1,0 +1,274 @@
+#include "TfrmBaseDataManager.h"
+
+#include "DataGrid.h"
+#include "GridLayoutStore.h"
+#include "PageSizeQuestion.h"
+#include "RecordSetModel.h"
+#include "Session.h"
+#include "Settings.h"
+#include "Tdm.h"
+#include "TfrmSetCol.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TfrmBaseDataManager::TfrmBaseDataManager(Tdm &dm, Prompter &prompter, QWidget *parent)
+    : TfrmBaseManager(dm, prompter, parent)
+{
+    setStyleSheet(
+        QStringLiteral("#ttBar { background: #eaf2fc; border-bottom: 1px solid #c8d8ec; }"
+                       "#ttBar QToolButton { padding: 4px 10px; border: 1px solid transparent; }"
+                       "#ttBar QToolButton:hover { border-color: #77b9f9; background: #f4f9ff; }"
+                       "#pnlPage { background: #f4f7fb; border-top: 1px solid #c8d8ec; }"));
+
+    auto *toolbar = new QWidget(this);
+    toolbar->setObjectName(QStringLiteral("ttBar"));
+    m_toolbar = new QHBoxLayout(toolbar);
+    m_toolbar->setContentsMargins(6, 4, 6, 4);
+    btnAdd = addToolButton(QStringLiteral("btnAdd"), QStringLiteral("      新建      "));
+    btnMod = addToolButton(QStringLiteral("btnMod"), QStringLiteral("修改"));
+    btnDel = addToolButton(QStringLiteral("btnDel"), QStringLiteral("删除"));
+    btnView = addToolButton(QStringLiteral("btnView"), QStringLiteral("查看"));
+    btnRefresh = addToolButton(QStringLiteral("btnRefresh"), QStringLiteral("刷新"));
+    btnExcel = addToolButton(QStringLiteral("btnExcel"), QStringLiteral("导出"));
+    btnPrint = addToolButton(QStringLiteral("btnPrint"), QStringLiteral("打印"));
+    btnConfir = addToolButton(QStringLiteral("btnConfir"), QStringLiteral("审核"));
+    btnCancel = addToolButton(QStringLiteral("btnCancel"), QStringLiteral("去审"));
+    btnSet = addToolButton(QStringLiteral("btnSet"), QStringLiteral("更多"));
+    m_toolbar->addStretch();
+    btnClose = addToolButton(QStringLiteral("btnClose"), QStringLiteral("退出"));
+
+    connect(btnAdd, &QToolButton::clicked, this, [this] { AddRecord(); });
+    connect(btnMod, &QToolButton::clicked, this, [this] { EditRecord(); });
+    connect(btnDel, &QToolButton::clicked, this, [this] { DelRecord(); });
+    connect(btnView, &QToolButton::clicked, this, [this] { ViewRecord(); });
+    connect(btnRefresh, &QToolButton::clicked, this, [this] { RefreshRecord(); });
+    connect(btnExcel, &QToolButton::clicked, this, [this] { ToExcel(m_grid, windowTitle()); });
+    connect(btnPrint, &QToolButton::clicked, this, [this] { PrintRecord(); });
+    connect(btnConfir, &QToolButton::clicked, this, [this] { ConfirRecord(); });
+    connect(btnCancel, &QToolButton::clicked, this, [this] { CancelRecord(); });
+    connect(btnClose, &QToolButton::clicked, this, &QWidget::close);
+
+    m_moreMenu = new QMenu(this);
+    m_moreMenu->setObjectName(QStringLiteral("MoreMenu"));
+    QAction *setCol = m_moreMenu->addAction(QStringLiteral("表格列设置"));
+    setCol->setObjectName(QStringLiteral("N1"));
+    connect(setCol, &QAction::triggered, this, &TfrmBaseDataManager::showColumnSettings);
+    QAction *defaults = m_moreMenu->addAction(QStringLiteral("恢复默认表格列宽度"));
+    defaults->setObjectName(QStringLiteral("mmDefault"));
+    connect(defaults, &QAction::triggered, this, [this] {
+        GridLayoutStore::restoreDefaultWidths(m_dm.session().AppPath, layoutName(), m_grid);
+    });
+    btnSet->setMenu(m_moreMenu);
+    btnSet->setPopupMode(QToolButton::InstantPopup);
+
+    m_model = new RecordSetModel(this);
+    // An unaudited document stands out in red.
+    m_model->setRowColour([](const RecordSetModel &model, int row) {
+        if (model.fieldIndex(QStringLiteral("IsSH")) >= 0 &&
+            !model.value(row, QStringLiteral("IsSH")).toBool())
+            return QColor(Qt::red);
+        return QColor();
+    });
+    m_grid = new DataGrid(this);
+    m_grid->setObjectName(QStringLiteral("DBGrid"));
+    m_grid->setModel(m_model);
+    m_grid->setFontSize(dm.session().FontSize);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TfrmBaseDataManager::updateCount);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &TfrmBaseDataManager::updateCount);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &TfrmBaseDataManager::updateCount);
+    connect(m_grid, &DataGrid::rowDoubleClicked, this, [this] { runButton(btnView); });
+
+    m_popupMenu = new QMenu(this);
+    m_popupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    const QList<QPair<QString, QToolButton *>> popup = {
+        {QStringLiteral("新增单据"), btnAdd},
+        {QStringLiteral("修改单据"), btnMod},
+        {QStringLiteral("删除单据"), btnDel},
+        {QStringLiteral("查看单据"), btnView},
+        {QStringLiteral("刷新单据"), btnRefresh},
+        {QString(), nullptr},
+        {QStringLiteral("导出EXCEL文件"), btnExcel},
+        {QStringLiteral("打印报表"), btnPrint},
+        {QString(), nullptr},
+        {QStringLiteral("审核当前单据"), btnConfir},
+        {QStringLiteral("去审当前单据"), btnCancel},
+        {QString(), nullptr},
+        {QStringLiteral("关闭当前窗口"), btnClose},
+    };
+    for (const auto &item : popup) {
+        if (!item.second) {
+            m_popupMenu->addSeparator();
+            continue;
+        }
+        QToolButton *button = item.second;
+        m_popupMenu->addAction(item.first, this, [this, button] { runButton(button); });
+    }
+    m_grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid->view(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { m_popupMenu->popup(m_grid->view()->mapToGlobal(at)); });
+
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("pnlPage"));
+    auto *pageLayout = new QHBoxLayout(page);
+    pageLayout->setContentsMargins(8, 3, 8, 3);
+    lbTotal = new QLabel(page);
+    lbTotal->setObjectName(QStringLiteral("lbTotal"));
+    lbPage = new QLabel(page);
+    lbPage->setObjectName(QStringLiteral("lbPage"));
+    lbCount = new QLabel(page);
+    lbCount->setObjectName(QStringLiteral("lbCount"));
+    auto pageButton = [page](const QString &name, const QString &caption) {
+        auto *b = new QPushButton(caption, page);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        return b;
+    };
+    QPushButton *btnUpPage = pageButton(QStringLiteral("btnUpPage"), QStringLiteral("<<上一页"));
+    QPushButton *btnNextPage =
+        pageButton(QStringLiteral("btnNextPage"), QStringLiteral("下一页>>"));
+    QPushButton *btnModPage =
+        pageButton(QStringLiteral("btnModPage"), QStringLiteral("修改每页行数"));
+    connect(btnUpPage, &QPushButton::clicked, this, &TfrmBaseDataManager::previousPage);
+    connect(btnNextPage, &QPushButton::clicked, this, &TfrmBaseDataManager::nextPage);
+    connect(btnModPage, &QPushButton::clicked, this, &TfrmBaseDataManager::changePageSize);
+    pageLayout->addWidget(lbTotal);
+    pageLayout->addSpacing(16);
+    pageLayout->addWidget(lbPage);
+    pageLayout->addSpacing(16);
+    pageLayout->addWidget(lbCount);
+    pageLayout->addStretch();
+    pageLayout->addWidget(btnUpPage);
+    pageLayout->addWidget(btnNextPage);
+    pageLayout->addWidget(btnModPage);
+
+    m_leftPanel = new QWidget(this);
+    m_leftPanel->setObjectName(QStringLiteral("pnlLeft"));
+    m_leftPanel->hide();
+    m_belowArea = new QWidget(this);
+    m_belowArea->setObjectName(QStringLiteral("pnlDetail"));
+    m_belowGrid = new QVBoxLayout(m_belowArea);
+    m_belowGrid->setContentsMargins(0, 0, 0, 0);
+    m_belowArea->hide();
+    auto *grids = new QSplitter(Qt::Vertical, this);
+    grids->addWidget(m_grid);
+    grids->addWidget(m_belowArea);
+    grids->setStretchFactor(0, 3);
+    grids->setStretchFactor(1, 2);
+    auto *splitter = new QSplitter(this);
+    splitter->addWidget(m_leftPanel);
+    splitter->addWidget(grids);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({220, 800});
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolbar);
+    layout->addWidget(splitter, 1);
+    layout->addWidget(page);
+
+    iPageIndex = 0;
+    lbPage->setText(QStringLiteral("第1页"));
+    lbTotal->setText(QStringLiteral("每页%1条").arg(dm.session().iPageSize));
+    updateCount();
+}
+
+TfrmBaseDataManager::~TfrmBaseDataManager() = default;
+
+QToolButton *TfrmBaseDataManager::addToolButton(const QString &name, const QString &caption)
+{
+    auto *button = new QToolButton(this);
+    button->setObjectName(name);
+    button->setText(caption);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_toolbar->addWidget(button);
+    return button;
+}
+
+QToolButton *TfrmBaseDataManager::toolButton(const QString &name) const
+{
+    return findChild<QToolButton *>(name);
+}
+
+bool TfrmBaseDataManager::runButton(QToolButton *button)
+{
+    if (!button || !button->isEnabled() || button->isHidden())
+        return false;
+    button->click();
+    return true;
+}
+
+void TfrmBaseDataManager::updateCount()
+{
+    lbCount->setText(QStringLiteral("当前%1条").arg(m_model->rowCount()));
+}
+
+void TfrmBaseDataManager::ResetPage()
+{
+    iPageIndex = 0;
+    lbPage->setText(QStringLiteral("第1页"));
+}
+
+void TfrmBaseDataManager::openList(const QString &sql)
+{
+    m_sql = sql;
+    ResetPage();
+    m_dm.PageQuery(*m_model, m_sql, 0);
+}
+
+void TfrmBaseDataManager::reloadPage()
+{
+    if (!m_sql.isEmpty())
+        m_dm.PageQuery(*m_model, m_sql, iPageIndex);
+}
+
+void TfrmBaseDataManager::nextPage()
+{
+    // No end-of-list test: a short page still leads on to an empty one, where paging stops.
+    if (m_model->isEmpty())
+        return;
+    ++iPageIndex;
+    lbPage->setText(QStringLiteral("第%1页").arg(iPageIndex + 1));
+    m_dm.PageQuery(*m_model, m_sql, iPageIndex);
+}
+
+void TfrmBaseDataManager::previousPage()
+{
+    if (iPageIndex <= 0)
+        return;
+    --iPageIndex;
+    lbPage->setText(QStringLiteral("第%1页").arg(iPageIndex + 1));
+    m_dm.PageQuery(*m_model, m_sql, iPageIndex);
+}
+
+void TfrmBaseDataManager::changePageSize()
+{
+    const std::optional<QString> size =
+        PageSizeQuestion::ask(m_dm, m_prompter, Settings::Key::iPageSize);
+    if (!size)
+        return;
+    lbTotal->setText(QStringLiteral("每页") + *size + QStringLiteral("条"));
+    ResetPage();
+    if (!m_sql.isEmpty())
+        m_dm.PageQuery(*m_model, m_sql, 0);
+}
+
+void TfrmBaseDataManager::showColumnSettings()
+{
+    TfrmSetCol settings(m_dm, m_prompter, this);
+    settings.ShowMe(m_grid, captionTable(), true);
+}
+
+void TfrmBaseDataManager::closeEvent(QCloseEvent *event)
+{
+    GridLayoutStore::SaveDBGridCol(m_dm.session().AppPath, layoutName(), m_grid);
+    TfrmBaseManager::closeEvent(event);
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "TfrmBaseManager.h"
+
+class DataGrid;
+class QHBoxLayout;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QToolButton;
+class QVBoxLayout;
+class RecordSetModel;
+
+// The paged list of business documents: document toolbar with audit and unaudit, grid popup
+// menu, "更多" menu and the paging strip. A concrete list fills in the record operations and
+// opens its statement with openList().
+class TfrmBaseDataManager : public TfrmBaseManager
+{
+    Q_OBJECT
+
+public:
+    TfrmBaseDataManager(Tdm &dm, Prompter &prompter, QWidget *parent = nullptr);
+    ~TfrmBaseDataManager() override;
+
+    virtual void AddRecord() {}
+    virtual void EditRecord() {}
+    virtual void DelRecord() {}
+    virtual void ViewRecord() {}
+    virtual void RefreshRecord() {}
+    virtual void PrintRecord() {}
+    virtual void ConfirRecord() {}
+    virtual void CancelRecord() {}
+
+    // Paging: the list's statement stays as the concrete window last opened it.
+    void ResetPage();
+    void nextPage();
+    void previousPage();
+    void changePageSize();
+    int pageIndex() const { return iPageIndex; }
+
+    // Runs the toolbar button's command only while the button is enabled and visible: the
+    // operator's permissions govern the popup menu and the double click as well.
+    bool runButton(QToolButton *button);
+    QToolButton *toolButton(const QString &name) const;
+
+    DataGrid *grid() const { return m_grid; }
+    RecordSetModel *model() const { return m_model; }
+    QMenu *moreMenu() const { return m_moreMenu; }
+    QMenu *popupMenu() const { return m_popupMenu; }
+    // The table whose column captions the list shows (for "表格列设置").
+    virtual QString captionTable() const { return QString(); }
+
+protected:
+    // Opens the first page of a statement (resets the page first).
+    void openList(const QString &sql);
+    // Opens the current page again (after a change of a document).
+    void reloadPage();
+    QString listSql() const { return m_sql; }
+
+    // Where derived windows put their parts: the panel left of the grids and the area under the
+    // main grid (both empty and hidden in this base).
+    QWidget *leftPanel() const { return m_leftPanel; }
+    QVBoxLayout *belowGridLayout() const { return m_belowGrid; }
+    QWidget *belowGridArea() const { return m_belowArea; }
+
+    void closeEvent(QCloseEvent *event) override;
+
+    int iPageIndex = 0;
+    QToolButton *btnAdd = nullptr;
+    QToolButton *btnMod = nullptr;
+    QToolButton *btnDel = nullptr;
+    QToolButton *btnView = nullptr;
+    QToolButton *btnRefresh = nullptr;
+    QToolButton *btnExcel = nullptr;
+    QToolButton *btnPrint = nullptr;
+    QToolButton *btnConfir = nullptr;
+    QToolButton *btnCancel = nullptr;
+    QToolButton *btnSet = nullptr;
+    QToolButton *btnClose = nullptr;
+    QLabel *lbTotal = nullptr;
+    QLabel *lbPage = nullptr;
+    QLabel *lbCount = nullptr;
+
+private:
+    QToolButton *addToolButton(const QString &name, const QString &caption);
+    void updateCount();
+    void showColumnSettings();
+
+    QString m_sql;
+    DataGrid *m_grid = nullptr;
+    RecordSetModel *m_model = nullptr;
+    QWidget *m_leftPanel = nullptr;
+    QWidget *m_belowArea = nullptr;
+    QVBoxLayout *m_belowGrid = nullptr;
+    QHBoxLayout *m_toolbar = nullptr;
+    QMenu *m_popupMenu = nullptr;
+    QMenu *m_moreMenu = nullptr;
+};
