@@ -1,0 +1,581 @@
+#include "TfrmSXCH.h"
+
+#include "AppError.h"
+#include "DataGrid.h"
+#include "Decimal.h"
+#include "DeliveryBillService.h"
+#include "FieldCaptions.h"
+#include "GridLayoutStore.h"
+#include "Permissions.h"
+#include "Prompter.h"
+#include "RecordSetModel.h"
+#include "Session.h"
+#include "SqlQuote.h"
+#include "Tdm.h"
+#include "TextHelpers.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QHash>
+#include <QLayout>
+#include <QMenu>
+#include <QRadioButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolButton>
+
+namespace {
+const QString BaseSql =
+    QStringLiteral("SELECT BUSBILL.*, BUSBILL.YSMONEY - BUSBILL.GETEDMONEY AS NOGET FROM BUSBILL "
+                   "WHERE BILLTYPE='XS'");
+const QString NoRow = QStringLiteral("当前没有记录。");
+const QString NoBillRow = QStringLiteral("当前没有货单据记录。");
+const QString NoListBill = QStringLiteral("当前没有销售送货单据。");
+
+RecordSetModel::Formatter decimalFormat(const QString &pattern)
+{
+    return [pattern](const QVariant &v) {
+        const std::optional<Decimal> d = Decimal::fromVariant(v);
+        return d ? d->format(pattern) : QString();
+    };
+}
+// The money and quantity columns of the list keep a tint of their own.
+class TintDelegate : public QStyledItemDelegate
+{
+public:
+    TintDelegate(const RecordSetModel *model, QHash<QString, QColor> tints, QObject *parent)
+        : QStyledItemDelegate(parent), m_model(model), m_tints(std::move(tints))
+    {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const auto tint = m_tints.constFind(m_model->fieldName(index.column()));
+        if (tint != m_tints.constEnd())
+            option->backgroundBrush = *tint;
+    }
+
+private:
+    const RecordSetModel *m_model;
+    QHash<QString, QColor> m_tints;
+};
+} // namespace
+
+TfrmSXCH::TfrmSXCH(Tdm &dm, Prompter &prompter, QWidget *parent)
+    : TfrmBaseDataLeftManager(dm, prompter, parent)
+{
+    setObjectName(QStringLiteral("frmSXCH"));
+    setWindowTitle(QStringLiteral("送货单据管理"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    grid()->setColumns({
+        {QStringLiteral("BILLCODE"), QStringLiteral("单据编号")},
+        {QStringLiteral("DDATE"), QStringLiteral("业务日期")},
+        {QStringLiteral("BILLMAN"), QStringLiteral("经手人")},
+        {QStringLiteral("CUSCODE"), QStringLiteral("客户编码")},
+        {QStringLiteral("CUSNAME"), QStringLiteral("客户名称")},
+        {QStringLiteral("CUSADDR"), QStringLiteral("联系地址")},
+        {QStringLiteral("CUSPHONE"), QStringLiteral("联系电话")},
+        {QStringLiteral("CUSMAN"), QStringLiteral("联系人")},
+        {QStringLiteral("DBILLCODE"), QStringLiteral("订单号")},
+        {QStringLiteral("BILLMONEY"), QStringLiteral("单据金额")},
+        {QStringLiteral("BILLQTY"), QStringLiteral("单据数量")},
+        {QStringLiteral("YHMONEY"), QStringLiteral("优惠金额")},
+        {QStringLiteral("YSMONEY"), QStringLiteral("应收金额")},
+        {QStringLiteral("GETEDMONEY"), QStringLiteral("已收金额")},
+        {QStringLiteral("BILLNOTE"), QStringLiteral("摘要说明")},
+        {QStringLiteral("ISSH"), QStringLiteral("审核状态")},
+        {QStringLiteral("ISPRINT"), QStringLiteral("打印状态")},
+        {QStringLiteral("OPERMAN"), QStringLiteral("操作员")},
+        {QStringLiteral("INPUTDATE"), QStringLiteral("录入时间")},
+        {QStringLiteral("LASTDATE"), QStringLiteral("最后修改时间")},
+        {QStringLiteral("FPCODE"), QStringLiteral("发票编码")},
+        {QStringLiteral("SHMAN"), QStringLiteral("审核人")},
+        {QStringLiteral("MONEYTYPE"), QStringLiteral("结算方式")},
+        {QStringLiteral("SHTYPE"), QStringLiteral("送货方式")},
+        {QStringLiteral("WLMONEY"), QStringLiteral("运输费用")},
+        {QStringLiteral("BILLTYPE"), QStringLiteral("单据类型")},
+        {QStringLiteral("ISOVER"), QStringLiteral("结算状态")},
+        {QStringLiteral("MYBILLCODE"), QStringLiteral("自定义单号")},
+        {QStringLiteral("CARNO"), QStringLiteral("送货车号")},
+    });
+    grid()->setSumFields({QStringLiteral("BILLMONEY"), QStringLiteral("BILLQTY"),
+                          QStringLiteral("YHMONEY"), QStringLiteral("YSMONEY"),
+                          QStringLiteral("GETEDMONEY"), QStringLiteral("WLMONEY")});
+    const Session &s = dm.session();
+    for (const char *f : {"BILLMONEY", "GETEDMONEY", "YHMONEY", "YSMONEY", "WLMONEY", "NOGET"})
+        model()->setFieldFormat(QString::fromLatin1(f), decimalFormat(s.MoneySet));
+    grid()->view()->setItemDelegate(
+        new TintDelegate(model(),
+                         {{QStringLiteral("BILLMONEY"), QColor(0xFFE1FF)},
+                          {QStringLiteral("BILLQTY"), QColor(0xFFFFDF)},
+                          {QStringLiteral("YHMONEY"), QColor(0xECD9FF)},
+                          {QStringLiteral("YSMONEY"), QColor(0xE9D2FF)},
+                          {QStringLiteral("GETEDMONEY"), QColor(0xECD9FF)}},
+                         grid()->view()));
+    model()->setRowColour([](const RecordSetModel &m, int row) {
+        return rowColour(m.value(row, QStringLiteral("ISSH")).toBool(),
+                         m.value(row, QStringLiteral("ISOVER")).toBool());
+    });
+
+    detailGrid()->setColumns({
+        {QStringLiteral("SPCODE"), QStringLiteral("商品编码")},
+        {QStringLiteral("SPNAME"), QStringLiteral("商品名称")},
+        {QStringLiteral("SPKG"), QStringLiteral("规格型号")},
+        {QStringLiteral("SPDW"), QStringLiteral("计量单位")},
+        {QStringLiteral("SPPINPAI"), QStringLiteral("品牌名称")},
+        {QStringLiteral("SPCOLOR"), QStringLiteral("颜色")},
+        {QStringLiteral("SPSN"), QStringLiteral("条形码")},
+        {QStringLiteral("SPQTY"), QStringLiteral("数量")},
+        {QStringLiteral("SPPRICE"), QStringLiteral("单价")},
+        {QStringLiteral("JK"), QStringLiteral("折扣")},
+        {QStringLiteral("JKPRICE"), QStringLiteral("折后价")},
+        {QStringLiteral("SPMONEY"), QStringLiteral("金额")},
+        {QStringLiteral("SPNOTE"), QStringLiteral("备注说明")},
+    });
+    detailGrid()->setSumFields({QStringLiteral("SPQTY"), QStringLiteral("SPMONEY")});
+    fdQuery->setFieldFormat(QStringLiteral("SPQTY"), decimalFormat(s.CountSet));
+    fdQuery->setFieldFormat(QStringLiteral("JK"), decimalFormat(s.CountSet));
+    fdQuery->setFieldFormat(QStringLiteral("SPPRICE"), decimalFormat(s.PriceSet));
+    fdQuery->setFieldFormat(QStringLiteral("JKPRICE"), decimalFormat(s.PriceSet));
+    fdQuery->setFieldFormat(QStringLiteral("SPMONEY"), decimalFormat(s.MoneySet));
+
+    // Settled and unsettled notes: both are audited notes, read together with the state filter.
+    if (auto *options = findChild<QGroupBox *>(QStringLiteral("gbOption"))) {
+        rbOver = new QRadioButton(QStringLiteral("已结算单据"), options);
+        rbOver->setObjectName(QStringLiteral("rbOver"));
+        rbNotOver = new QRadioButton(QStringLiteral("未结算单据"), options);
+        rbNotOver->setObjectName(QStringLiteral("rbNotOver"));
+        options->layout()->addWidget(rbOver);
+        options->layout()->addWidget(rbNotOver);
+        for (QRadioButton *rb : {rbOver, rbNotOver})
+            connect(rb, &QRadioButton::clicked, this, [this] {
+                FSearchObj.FBs = bsComfir;
+                searchNow();
+            });
+    }
+
+    auto addCommand = [this](const QString &name, const QString &caption, bool popup,
+                             void (TfrmSXCH::*slot)()) {
+        QList<QAction *> actions;
+        QAction *more = moreMenu()->addAction(caption);
+        more->setObjectName(name);
+        connect(more, &QAction::triggered, this, slot);
+        actions << more;
+        if (popup) {
+            QAction *pop = popupMenu()->addAction(caption);
+            pop->setObjectName(name + QStringLiteral("Pop"));
+            connect(pop, &QAction::triggered, this, slot);
+            actions << pop;
+        }
+        return actions;
+    };
+    moreMenu()->addSeparator();
+    popupMenu()->addSeparator();
+    m_receiptActions = addCommand(QStringLiteral("mmReceipt"), QStringLiteral("为当前送货单收款"),
+                                  true, &TfrmSXCH::receiptForBill);
+    m_historyActions =
+        addCommand(QStringLiteral("mmViewReceipts"), QStringLiteral("查看当前送货单收款明细"), true,
+                   &TfrmSXCH::viewReceipts);
+    moreMenu()->addSeparator();
+    addCommand(QStringLiteral("mmSettle"), QStringLiteral("结算当前选中的单据"), false,
+               &TfrmSXCH::settleCurrent);
+    addCommand(QStringLiteral("mmSettlePage"), QStringLiteral("批量结算当前所有单据"), false,
+               &TfrmSXCH::settlePage);
+    addCommand(QStringLiteral("mmAuditPage"), QStringLiteral("批量审核"), false,
+               &TfrmSXCH::auditPage);
+    addCommand(QStringLiteral("mmUnauditPage"), QStringLiteral("批量去审"), false,
+               &TfrmSXCH::unauditPage);
+    updateHooks();
+}
+
+void TfrmSXCH::setEntryWindow(EntryWindow entry)
+{
+    m_entry = std::move(entry);
+    updateHooks();
+}
+
+void TfrmSXCH::setReceiptWindow(ReceiptWindow receipt)
+{
+    m_receipt = std::move(receipt);
+    updateHooks();
+}
+
+void TfrmSXCH::setReceiptHistoryWindow(CodeWindow history)
+{
+    m_history = std::move(history);
+    updateHooks();
+}
+
+void TfrmSXCH::setPrintWindow(CodeWindow print)
+{
+    m_print = std::move(print);
+    updateHooks();
+}
+
+void TfrmSXCH::updateHooks()
+{
+    for (QToolButton *b : {btnAdd, btnMod, btnView})
+        b->setEnabled(bool(m_entry));
+    btnPrint->setEnabled(bool(m_print));
+    for (QAction *a : std::as_const(m_receiptActions))
+        a->setEnabled(bool(m_receipt));
+    for (QAction *a : std::as_const(m_historyActions))
+        a->setEnabled(bool(m_history));
+}
+
+QColor TfrmSXCH::rowColour(bool isSh, bool isOver)
+{
+    if (!isSh)
+        return QColor(Qt::red);
+    if (!isOver)
+        return QColor(0xFF, 0x80, 0x00);
+    return QColor();
+}
+
+void TfrmSXCH::FormShow()
+{
+    GridLayoutStore::GetDBGridCol(m_dm.session().AppPath, layoutName(), grid());
+    FieldCaptions::GetFieldInfo(m_dm.session().fieldCaptions, grid(), QStringLiteral("BUSBILL"));
+    FieldCaptions::GetFieldInfo(m_dm.session().fieldCaptions, detailGrid(),
+                                QStringLiteral("ZLSPINFO"));
+    updateHooks();
+    Permissions::ModuleIfTrue(m_dm, QStringLiteral("mmSXCH"), this);
+    TfrmBaseDataLeftManager::FormShow();
+}
+
+QList<TFieldObj> TfrmSXCH::FillComboBoxField() const
+{
+    return {
+        {QStringLiteral("BillCode"), QStringLiteral("单据编号")},
+        {QStringLiteral("BILLMan"), QStringLiteral("经手人")},
+        {QStringLiteral("CusName"), QStringLiteral("客户名称")},
+        {QStringLiteral("CusCode"), QStringLiteral("客户编码")},
+        {QStringLiteral("CusMan"), QStringLiteral("联系人")},
+        {QStringLiteral("CusPhone"), QStringLiteral("联系电话")},
+        {QStringLiteral("CusAddr"), QStringLiteral("联系地址")},
+        {QStringLiteral("DBillCode"), QStringLiteral("订单号")},
+        {QStringLiteral("MyBillCode"), QStringLiteral("自定义单号")},
+        {QStringLiteral("SHTYPE"), QStringLiteral("送货方式")},
+        {QStringLiteral("CarNo"), QStringLiteral("送货车号")},
+        {QStringLiteral("BillNote"), QStringLiteral("摘要说明")},
+        {QStringLiteral("MoneyType"), QStringLiteral("结算方式")},
+    };
+}
+
+void TfrmSXCH::SearchRecord(const QString &beginDate, const QString &endDate,
+                            const QString &fieldName, const QString &fieldValue, bool like,
+                            TBillState bs)
+{
+    QString where = QStringLiteral(" WHERE BILLTYPE=") + QuotedStr(DeliveryBillService::BillType) +
+                    QStringLiteral(" AND dDate BETWEEN ") + QuotedStr(beginDate) +
+                    QStringLiteral(" AND ") + QuotedStr(endDate);
+    // The field name only comes from the window's own field list.
+    bool known = false;
+    for (const TFieldObj &f : FillComboBoxField())
+        known = known || f.FEnName.compare(fieldName.trimmed(), Qt::CaseInsensitive) == 0;
+    if (known && !fieldValue.trimmed().isEmpty()) {
+        where += like ? QStringLiteral(" AND ") + fieldName.trimmed() + QStringLiteral(" LIKE ") +
+                            QuotedStr(QLatin1Char('%') + fieldValue.trimmed() + QLatin1Char('%'))
+                      : QStringLiteral(" AND ") + fieldName.trimmed() + QLatin1Char('=') +
+                            QuotedStr(fieldValue.trimmed());
+    }
+    if (bs == bsComfir)
+        where += QStringLiteral(" AND IsSH=TRUE ");
+    else if (bs == bsCancel)
+        where += QStringLiteral(" AND IsSH=FALSE ");
+    if (rbOver && rbOver->isChecked())
+        where += QStringLiteral(" AND IsOver = TRUE ");
+    else if (rbNotOver && rbNotOver->isChecked())
+        where += QStringLiteral(" AND IsOver = FALSE ");
+    const QString current = listSql().isEmpty() ? BaseSql : listSql();
+    openList(StripWhereClause(current) + where + QStringLiteral(" ORDER BY BILLCODE DESC"));
+    showLines();
+}
+
+void TfrmSXCH::RefreshRecord()
+{
+    WaitScope wait(m_prompter, QStringLiteral("正在载入数据......"));
+    const QDate today = QDate::currentDate();
+    FSearchObj = TSearchObj();
+    FSearchObj.FBeginDate =
+        QDate(today.year(), today.month(), 1).toString(QStringLiteral("yyyy-MM-dd"));
+    FSearchObj.FEndDate = LastDayOfMonth(today).toString(QStringLiteral("yyyy-MM-dd"));
+    FSearchObj.FBs = bsAll;
+    ResetPage();
+    SearchRecord(FSearchObj.FBeginDate, FSearchObj.FEndDate, QString(), QString(), false, bsAll);
+}
+
+int TfrmSXCH::currentRow() const
+{
+    const int row = grid()->currentRow();
+    return row >= 0 && row < model()->rowCount() ? row : -1;
+}
+
+QString TfrmSXCH::currentCode() const
+{
+    const int row = currentRow();
+    return row < 0 ? QString() : model()->text(row, QStringLiteral("BILLCODE"));
+}
+
+bool TfrmSXCH::rowFlag(int row, const QString &field) const
+{
+    return model()->value(row, field).toBool();
+}
+
+void TfrmSXCH::CurrentBillChanged(int row)
+{
+    Q_UNUSED(row);
+    showLines();
+}
+
+void TfrmSXCH::showLines()
+{
+    const QString code = currentCode();
+    if (code.isEmpty()) {
+        fdQuery->clear();
+        return;
+    }
+    openDetail(QStringLiteral("SELECT * FROM BUSBILL_2 WHERE billcode=? ORDER BY SH"), {code});
+    detailGrid()->view()->resizeColumnsToContents();
+    for (int c = 0; c < fdQuery->columnCount(); ++c)
+        detailGrid()->view()->setColumnWidth(c, detailGrid()->view()->columnWidth(c) + 20);
+}
+
+void TfrmSXCH::openEntry(const QString &code, TOpType op)
+{
+    if (!m_entry)
+        return;
+    try {
+        m_entry(code, op);
+    } catch (const std::exception &e) {
+        m_prompter.ShowError(QStringLiteral("打开窗体失败。") + QString::fromUtf8(e.what()));
+        return;
+    }
+    if (op == otView)
+        return;
+    // The entry window writes the note; show it as stored, on the same row if it is listed.
+    const QString keep = code;
+    reloadPage();
+    const int row = keep.isEmpty() ? -1 : model()->findRow(QStringLiteral("BILLCODE"), keep);
+    if (row >= 0)
+        grid()->setCurrentRow(row);
+    showLines();
+}
+
+void TfrmSXCH::AddRecord()
+{
+    openEntry(QString(), otAdd);
+}
+
+void TfrmSXCH::EditRecord()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return m_prompter.ShowWarning(NoRow);
+    if (rowFlag(row, QStringLiteral("ISSH")))
+        return m_prompter.ShowWarning(QStringLiteral("已审核的单据不能修改，请点击去审后再修改。"));
+    if (currentCode().isEmpty())
+        return m_prompter.ShowWarning(QStringLiteral("请选择一张单据后点修改。"));
+    openEntry(currentCode(), otEdit);
+}
+
+void TfrmSXCH::ViewRecord()
+{
+    if (currentRow() < 0)
+        return m_prompter.ShowWarning(NoRow);
+    if (currentCode().isEmpty())
+        return m_prompter.ShowWarning(QStringLiteral("请选择一张送货单后点查看。"));
+    openEntry(currentCode(), otView);
+}
+
+void TfrmSXCH::DelRecord()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return m_prompter.ShowWarning(NoRow);
+    if (rowFlag(row, QStringLiteral("ISSH")))
+        return m_prompter.ShowWarning(QStringLiteral("单据已审核不能删除，请点击去审后再删除。"));
+    if (!m_prompter.AskYesNo(QStringLiteral("是否真的要删除当前选中的单据？")))
+        return;
+    try {
+        DeliveryBillService(m_dm).remove(currentCode());
+    } catch (const AppError &e) {
+        m_prompter.ShowError(QStringLiteral("单据删除失败。错误信息：") + e.fullText());
+    }
+    reloadPage();
+    showLines();
+}
+
+void TfrmSXCH::ConfirRecord()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return m_prompter.ShowInfo(NoListBill);
+    if (rowFlag(row, QStringLiteral("ISSH")))
+        return m_prompter.ShowWarning(QStringLiteral("单据已经处于审核状态，不需执行此操作。"));
+    const QString code = currentCode();
+    try {
+        DeliveryBillService(m_dm).audit(code, m_dm.session().CurrentUserName,
+                                        DeliveryBillService::AuditFrom::List);
+        reloadPage();
+        m_prompter.ShowInfo(QStringLiteral("审核成功"));
+    } catch (const AppError &e) {
+        reloadPage();
+        m_prompter.ShowError(QStringLiteral("单据审核失败。") + e.fullText());
+    }
+    grid()->setCurrentRow(model()->findRow(QStringLiteral("BILLCODE"), code));
+}
+
+void TfrmSXCH::CancelRecord()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return m_prompter.ShowInfo(NoListBill);
+    if (!rowFlag(row, QStringLiteral("ISSH")))
+        return m_prompter.ShowWarning(QStringLiteral("单据已经处于未审核状态，不需执行此操作。"));
+    const QString code = currentCode();
+    try {
+        DeliveryBillService(m_dm).unaudit(code, m_dm.session().CurrentUserName);
+        reloadPage();
+        m_prompter.ShowInfo(QStringLiteral("去审成功。"));
+    } catch (const AppError &e) {
+        reloadPage();
+        m_prompter.ShowError(QStringLiteral("单据去审失败。") + e.fullText());
+    }
+    grid()->setCurrentRow(model()->findRow(QStringLiteral("BILLCODE"), code));
+}
+
+void TfrmSXCH::PrintRecord()
+{
+    if (currentRow() < 0)
+        return m_prompter.ShowWarning(QStringLiteral("没有数据可打印。"));
+    if (m_print)
+        m_print(currentCode());
+}
+
+void TfrmSXCH::receiptForBill()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return m_prompter.ShowWarning(NoBillRow);
+    if (!rowFlag(row, QStringLiteral("ISSH")))
+        return m_prompter.ShowWarning(QStringLiteral("当前单据未审核，请审核后再做收款。"));
+    if (rowFlag(row, QStringLiteral("ISOVER")))
+        return m_prompter.ShowWarning(QStringLiteral("当前单据已结算完成，不需要作收款处理了。"));
+    if (!m_receipt)
+        return;
+    const Decimal ys = model()->decimal(row, QStringLiteral("YSMONEY")).value_or(Decimal());
+    const Decimal geted = model()->decimal(row, QStringLiteral("GETEDMONEY")).value_or(Decimal());
+    m_receipt(currentCode(),
+              model()->text(row, QStringLiteral("CUSCODE")) + QLatin1Char(')') +
+                  model()->text(row, QStringLiteral("CUSNAME")),
+              (ys - geted).format(m_dm.session().MoneySet));
+    RefreshRecord();
+}
+
+void TfrmSXCH::viewReceipts()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return m_prompter.ShowWarning(NoBillRow);
+    if (!rowFlag(row, QStringLiteral("ISSH")))
+        return m_prompter.ShowWarning(QStringLiteral("当前单据未审核，还没有收款记录。"));
+    if (m_history)
+        m_history(currentCode());
+}
+
+void TfrmSXCH::settleCurrent()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return m_prompter.ShowWarning(NoBillRow);
+    if (!rowFlag(row, QStringLiteral("ISSH")))
+        return m_prompter.ShowWarning(QStringLiteral("当前单据未审核，请审核后再结算。"));
+    if (rowFlag(row, QStringLiteral("ISOVER")))
+        return m_prompter.ShowWarning(QStringLiteral("当前单据已经结算，不需要再执行此操作。"));
+    const QString code = currentCode();
+    try {
+        DeliveryBillService(m_dm).settle(code);
+        reloadPage();
+        m_prompter.ShowInfo(QStringLiteral("结算成功。"));
+    } catch (const AppError &e) {
+        reloadPage();
+        m_prompter.ShowError(QStringLiteral("结算失败：") + e.fullText());
+    }
+    grid()->setCurrentRow(model()->findRow(QStringLiteral("BILLCODE"), code));
+}
+
+namespace {
+// The codes of the page's rows that pass `wanted`, in page order.
+QStringList pageCodes(const RecordSetModel &m, const std::function<bool(int)> &wanted)
+{
+    QStringList codes;
+    for (int r = 0; r < m.rowCount(); ++r)
+        if (wanted(r))
+            codes << m.text(r, QStringLiteral("BILLCODE"));
+    return codes;
+}
+} // namespace
+
+void TfrmSXCH::settlePage()
+{
+    if (!m_prompter.AskYesNo(QStringLiteral("是否要执行批量结算？\n"
+                                            "提示：只有审核了的单据才会列入批量结算中，\n"
+                                            "没审核的单据将会跳过批量结算操作。")))
+        return;
+    const QStringList codes = pageCodes(*model(), [this](int r) {
+        return rowFlag(r, QStringLiteral("ISSH")) && !rowFlag(r, QStringLiteral("ISOVER"));
+    });
+    DeliveryBillService service(m_dm);
+    for (const QString &code : codes) {
+        try {
+            service.settle(code);
+        } catch (const AppError &e) {
+            reloadPage();
+            return m_prompter.ShowError(QStringLiteral("结算失败：") + e.fullText());
+        }
+    }
+    reloadPage();
+    m_prompter.ShowInfo(QStringLiteral("单据结算成功。"));
+}
+
+void TfrmSXCH::auditPage()
+{
+    if (!m_prompter.AskYesNo(QStringLiteral("是否要将当前表格中的单据进行批量审核")))
+        return;
+    const QStringList codes =
+        pageCodes(*model(), [this](int r) { return !rowFlag(r, QStringLiteral("ISSH")); });
+    DeliveryBillService service(m_dm);
+    for (const QString &code : codes) {
+        try {
+            service.audit(code, m_dm.session().CurrentUserName,
+                          DeliveryBillService::AuditFrom::List);
+        } catch (const AppError &e) {
+            reloadPage();
+            return m_prompter.ShowError(QStringLiteral("审核失败：") + e.fullText());
+        }
+    }
+    reloadPage();
+    m_prompter.ShowInfo(QStringLiteral("批量审核成功。"));
+}
+
+void TfrmSXCH::unauditPage()
+{
+    if (!m_prompter.AskYesNo(QStringLiteral("是否要将当前表格中的记录进行批量去审")))
+        return;
+    const QStringList codes =
+        pageCodes(*model(), [this](int r) { return rowFlag(r, QStringLiteral("ISSH")); });
+    DeliveryBillService service(m_dm);
+    for (const QString &code : codes) {
+        try {
+            service.unaudit(code, m_dm.session().CurrentUserName);
+        } catch (const AppError &e) {
+            reloadPage();
+            return m_prompter.ShowError(QStringLiteral("去审失败：") + e.fullText());
+        }
+    }
+    reloadPage();
+    m_prompter.ShowInfo(QStringLiteral("批量去审成功。"));
+}

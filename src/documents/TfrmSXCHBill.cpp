@@ -1,0 +1,651 @@
+#include "TfrmSXCHBill.h"
+
+#include "AppError.h"
+#include "BillLinesGrid.h"
+#include "ButtonEdit.h"
+#include "DeliveryBillService.h"
+#include "Permissions.h"
+#include "Prompter.h"
+#include "RecordSetModel.h"
+#include "Session.h"
+#include "Tdm.h"
+#include "TextHelpers.h"
+#include "TfrmGroup.h"
+#include "TfrmSelectCustom.h"
+#include "TfrmSelectEmp.h"
+#include "TfrmSelectSp.h"
+
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QToolButton>
+
+namespace {
+const QString Kind = QStringLiteral("XS");
+const QString ProductSql = QStringLiteral("SELECT * FROM ZLSPINFO");
+
+Decimal number(const QString &text)
+{
+    return Decimal::fromText(text.trimmed());
+}
+} // namespace
+
+TfrmSXCHBill::TfrmSXCHBill(Tdm &dm, Prompter &prompter, bool productAddAllowed, QWidget *parent)
+    : TfrmBaseBillForm(dm, prompter, parent), m_productAddAllowed(productAddAllowed)
+{
+    setObjectName(QStringLiteral("frmSXCHBill"));
+    setWindowTitle(QStringLiteral("销售送货单"));
+    edtBillCodeField = findChild<QLineEdit *>(QStringLiteral("edtBillCode"));
+    edtMyBillCodeField = findChild<QLineEdit *>(QStringLiteral("edtMyBillCode"));
+    edtBillNoteField = findChild<QLineEdit *>(QStringLiteral("edtBillNote"));
+
+    auto *title = new QLabel(QStringLiteral("销售送货单"), this);
+    title->setObjectName(QStringLiteral("lbTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("QLabel { font-size: 20px; font-weight: bold; }"));
+    headerLayout()->addWidget(title, 0, 7, 1, 1);
+
+    edtCusName = addButtonEdit(2, 0, QStringLiteral("客户名称"), "edtCusName", "btnCusName");
+    edtCusName->lineEdit()->setReadOnly(true);
+    edtCusName->lineEdit()->installEventFilter(this);
+    setOwnEnterAction(edtCusName->lineEdit());
+    connect(edtCusName->button(), &QAbstractButton::clicked, this, &TfrmSXCHBill::pickCustomer);
+    edtCusAddr = addEdit(2, 1, QStringLiteral("联系地址"), "edtCusAddr");
+    edtCusPhone = addEdit(2, 2, QStringLiteral("联系电话"), "edtCusPhone");
+    edtCusMan = addEdit(3, 0, QStringLiteral("联  系  人"), "edtCusMan");
+    edtDBillCode = addEdit(3, 1, QStringLiteral("订单号码"), "edtDBillCode");
+    edtFPCode = addEdit(3, 2, QStringLiteral("发票号码"), "edtFPCode");
+    edtMoneyType = addButtonEdit(4, 0, QStringLiteral("结算方式"), "edtMoneyType", "btnMoneyType");
+    edtShType = addButtonEdit(4, 1, QStringLiteral("送货方式"), "edtShType", "btnShType");
+    edtCarNo = addButtonEdit(4, 2, QStringLiteral("送货车号"), "edtCarNo", "btnCarNo");
+    const QList<QPair<ButtonEdit *, int>> lookups = {
+        {edtMoneyType, 7}, {edtShType, 8}, {edtCarNo, 9}};
+    for (const auto &lookup : lookups) {
+        ButtonEdit *edit = lookup.first;
+        const int type = lookup.second;
+        connect(edit->button(), &QAbstractButton::clicked, this,
+                [this, edit, type] { pickLookup(type, edit->lineEdit()); });
+    }
+    edtWLMoney = addEdit(5, 0, QStringLiteral("运输费用"), "edtWLMoney", true);
+    edtBillQty = addEdit(5, 1, QStringLiteral("合计数量"), "edtBillQty");
+    edtBillMoney = addEdit(5, 2, QStringLiteral("合计金额"), "edtBillMoney");
+    edtYHMoney = addEdit(6, 0, QStringLiteral("优惠金额"), "edtYHMoney", true);
+    edtYSMoney = addEdit(6, 1, QStringLiteral("应收金额"), "edtYSMoney");
+    edtGetedMoney = addEdit(6, 2, QStringLiteral("收款金额"), "edtGetedMoney", true);
+    edtJK = addEdit(7, 0, QStringLiteral("一键打折"), "edtJK", true);
+    auto *hint = new QLabel(QStringLiteral("（如：0.8即整单商品打8折）"), this);
+    hint->setObjectName(QStringLiteral("lbJKHint"));
+    headerLayout()->addWidget(hint, 7, 2, 1, 3);
+    for (QLineEdit *readOnly : {edtBillQty, edtBillMoney, edtYSMoney})
+        readOnly->setReadOnly(true);
+    connect(edtYHMoney, &QLineEdit::textEdited, this, &TfrmSXCHBill::updateReceivable);
+    connect(edtJK, &QLineEdit::textEdited, this, &TfrmSXCHBill::applyWholeDiscount);
+    connect(barcodeEdit(), &QLineEdit::returnPressed, this, &TfrmSXCHBill::scanBarcode);
+
+    // Printing of bills is not built yet: the print button stays off, and so does the automatic
+    // print after saving.
+    printButton()->setEnabled(false);
+    // The price history window is not built yet: its button in the price column stays off.
+    priceButton()->setEnabled(false);
+
+    InitGrid();
+    Permissions::ModuleIfTrue(dm, QStringLiteral("mmSXCH"), this);
+    FisSh = auditButton()->isEnabled();
+}
+
+QLineEdit *TfrmSXCHBill::addEdit(int row, int column, const QString &caption, const char *name,
+                                 bool numeric)
+{
+    auto *edit = new QLineEdit(this);
+    edit->setObjectName(QString::fromLatin1(name));
+    if (numeric)
+        edit->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[0-9.\\-]*")), edit));
+    auto *label = new QLabel(caption, this);
+    label->setBuddy(edit);
+    headerLayout()->addWidget(label, row, column * 2);
+    headerLayout()->addWidget(edit, row, column * 2 + 1);
+    return edit;
+}
+
+ButtonEdit *TfrmSXCHBill::addButtonEdit(int row, int column, const QString &caption,
+                                        const char *name, const char *buttonName)
+{
+    auto *button = new QToolButton(this);
+    button->setObjectName(QString::fromLatin1(buttonName));
+    button->setText(QStringLiteral("..."));
+    auto *edit = new ButtonEdit(QString::fromLatin1(name), button, this);
+    auto *label = new QLabel(caption, this);
+    label->setBuddy(edit->lineEdit());
+    headerLayout()->addWidget(label, row, column * 2);
+    headerLayout()->addWidget(edit, row, column * 2 + 1);
+    return edit;
+}
+
+QLineEdit *TfrmSXCHBill::field(const char *name) const
+{
+    return findChild<QLineEdit *>(QString::fromLatin1(name));
+}
+
+QString TfrmSXCHBill::billCode() const
+{
+    return edtBillCodeField->text().trimmed();
+}
+
+QString TfrmSXCHBill::cusCode() const
+{
+    return TextBefore(edtCusName->lineEdit()->text(), QStringLiteral(")"));
+}
+
+int TfrmSXCHBill::runDialog(QDialog &dialog)
+{
+    return dialog.exec();
+}
+
+void TfrmSXCHBill::InitGrid()
+{
+    grid()->setHorizontalHeaderLabels(
+        {QStringLiteral("序号"), QStringLiteral("商品编码"), QStringLiteral("商品名称"),
+         QStringLiteral("规格型号"), QStringLiteral("单位"), QStringLiteral("条形码"),
+         QStringLiteral("品牌"), QStringLiteral("颜色"), QStringLiteral("单价"),
+         QStringLiteral("数量"), QStringLiteral("折扣"), QStringLiteral("折后价"),
+         QStringLiteral("金额"), QStringLiteral("备注"), QString()});
+    grid()->setColumnHidden(BillLinesGrid::ColSpInPrice, true);
+    grid()->clearLines();
+}
+
+bool TfrmSXCHBill::NewBill()
+{
+    try {
+        TfrmBaseBillForm::NewBill();
+        const Session &s = m_dm.session();
+        dateEdit()->setDate(QDate::currentDate());
+        for (QLineEdit *edit :
+             {edtMyBillCodeField, edtBillCodeField, edtCusName->lineEdit(), edtCusAddr, edtCusPhone,
+              edtCusMan, edtDBillCode, edtFPCode, edtMoneyType->lineEdit(), edtShType->lineEdit(),
+              edtCarNo->lineEdit(), edtBillNoteField, edtJK})
+            edit->clear();
+        billManEdit()->setText(s.DefaultEmp);
+        const QString zero = Decimal().format(s.MoneySet);
+        for (QLineEdit *edit : {edtWLMoney, edtBillMoney, edtYHMoney, edtYSMoney, edtGetedMoney})
+            edit->setText(zero);
+        edtBillQty->setText(Decimal().format(s.CountSet));
+        grid()->clearLines();
+        return true;
+    } catch (const AppError &) {
+        return false;
+    }
+}
+
+void TfrmSXCHBill::RecalcGrid()
+{
+    TfrmBaseBillForm::RecalcGrid();
+    const Session &s = m_dm.session();
+    const DeliveryBillService::Totals t = grid()->totals(number(edtYHMoney->text()));
+    edtBillQty->setText(t.billQty.format(s.CountSet));
+    edtBillMoney->setText(t.billMoney.format(s.MoneySet));
+    edtYSMoney->setText(t.ysMoney.format(s.MoneySet));
+}
+
+void TfrmSXCHBill::updateReceivable()
+{
+    const QString &moneySet = m_dm.session().MoneySet;
+    edtYSMoney->setText(
+        (number(edtBillMoney->text()) - number(edtYHMoney->text())).format(moneySet));
+}
+
+void TfrmSXCHBill::applyWholeDiscount()
+{
+    const QString rate = edtJK->text().trimmed();
+    for (int r = 0; r < grid()->rowCount(); ++r) {
+        if (!grid()->cellText(r, BillLinesGrid::ColSpCode).trimmed().isEmpty())
+            grid()->setCellText(r, BillLinesGrid::ColJk, rate);
+    }
+    RecalcGrid();
+}
+
+bool TfrmSXCHBill::prepareAdd()
+{
+    TfrmBaseBillForm::AddRecord();
+    setWindowTitle(QStringLiteral("新建销售送货单"));
+    if (!NewBill())
+        return false;
+    saveButton()->setEnabled(true);
+    return true;
+}
+
+bool TfrmSXCHBill::prepareEdit(const QString &code)
+{
+    std::optional<DeliveryBill> bill;
+    try {
+        bill = DeliveryBillService(m_dm).load(code.trimmed());
+    } catch (const AppError &e) {
+        m_prompter.ShowError(e.fullText());
+        return false;
+    }
+    if (!bill)
+        return false;
+    if (bill->isSh) {
+        m_prompter.ShowWarning(QStringLiteral("已审核的单据不能修改，请点击去审后再修改。"));
+        return false;
+    }
+    TfrmBaseBillForm::EditRecord(code);
+    setWindowTitle(QStringLiteral("编辑销售送货单"));
+    showBill(*bill);
+    return true;
+}
+
+bool TfrmSXCHBill::prepareView(const QString &code)
+{
+    std::optional<DeliveryBill> bill;
+    try {
+        bill = DeliveryBillService(m_dm).load(code.trimmed());
+    } catch (const AppError &e) {
+        m_prompter.ShowError(e.fullText());
+        return false;
+    }
+    if (!bill)
+        return false;
+    TfrmBaseBillForm::ViewRecord(code);
+    setWindowTitle(QStringLiteral("查看销售送货单"));
+    showBill(*bill);
+    showAuditedStamp(bill->isSh);
+    // Nothing can be changed; the lines and fields stay readable and scrollable.
+    for (QLineEdit *edit : findChildren<QLineEdit *>())
+        edit->setReadOnly(true);
+    dateEdit()->setReadOnly(true);
+    for (QToolButton *button : findChildren<QToolButton *>())
+        button->setEnabled(false);
+    for (int c = 0; c < BillLinesGrid::ColumnCount; ++c)
+        grid()->setColumnEditable(c, false);
+    return true;
+}
+
+void TfrmSXCHBill::AddRecord()
+{
+    if (prepareAdd())
+        exec();
+}
+
+void TfrmSXCHBill::EditRecord(const QString &code)
+{
+    if (prepareEdit(code))
+        exec();
+}
+
+void TfrmSXCHBill::ViewRecord(const QString &code)
+{
+    if (prepareView(code))
+        exec();
+}
+
+void TfrmSXCHBill::showBill(const DeliveryBill &b)
+{
+    const Session &s = m_dm.session();
+    edtBillCodeField->setText(b.billCode.trimmed());
+    dateEdit()->setDate(b.dDate);
+    edtMyBillCodeField->setText(b.myBillCode.trimmed());
+    edtCusName->lineEdit()->setText(b.cusCode.trimmed() + QStringLiteral(")") +
+                                    b.cusName.trimmed());
+    edtCusAddr->setText(b.cusAddr.trimmed());
+    edtCusPhone->setText(b.cusPhone.trimmed());
+    edtCusMan->setText(b.cusMan.trimmed());
+    billManEdit()->setText(b.billMan.trimmed());
+    edtDBillCode->setText(b.dBillCode.trimmed());
+    edtFPCode->setText(b.fpCode.trimmed());
+    edtMoneyType->lineEdit()->setText(b.moneyType.trimmed());
+    edtShType->lineEdit()->setText(b.shType.trimmed());
+    edtCarNo->lineEdit()->setText(b.carNo.trimmed());
+    edtBillNoteField->setText(b.billNote.trimmed());
+    edtWLMoney->setText(b.wlMoney.format(s.MoneySet));
+    edtBillMoney->setText(b.billMoney.format(s.MoneySet));
+    edtBillQty->setText(b.billQty.format(s.CountSet));
+    edtYHMoney->setText(b.yhMoney.format(s.MoneySet));
+    edtYSMoney->setText(b.ysMoney.format(s.MoneySet));
+    edtGetedMoney->setText(b.getedMoney.format(s.MoneySet));
+    edtJK->clear();
+
+    BillLinesGrid *g = grid();
+    g->clearLines();
+    int row = 0;
+    int lastSh = 0;
+    for (const DeliveryBillLine &l : b.lines) {
+        if (row >= g->rowCount())
+            break;
+        const QList<QPair<int, QString>> cells = {
+            {BillLinesGrid::ColSh, QString::number(l.sh)},
+            {BillLinesGrid::ColSpCode, l.spCode.trimmed()},
+            {BillLinesGrid::ColSpName, l.spName.trimmed()},
+            {BillLinesGrid::ColSpKg, l.spKg.trimmed()},
+            {BillLinesGrid::ColSpDw, l.spDw.trimmed()},
+            {BillLinesGrid::ColSpSn, l.spSn.trimmed()},
+            {BillLinesGrid::ColSpPinpai, l.spPinpai.trimmed()},
+            {BillLinesGrid::ColSpColor, l.spColor.trimmed()},
+            {BillLinesGrid::ColSpPrice, l.spPrice.format(s.PriceSet)},
+            {BillLinesGrid::ColSpQty, l.spQty.format(s.CountSet)},
+            {BillLinesGrid::ColJk, l.jk.format(s.CountSet)},
+            {BillLinesGrid::ColJkPrice, l.jkPrice.format(s.PriceSet)},
+            {BillLinesGrid::ColSpMoney, l.spMoney.format(s.MoneySet)},
+            {BillLinesGrid::ColSpNote, l.spNote.trimmed()},
+            {BillLinesGrid::ColSpInPrice, l.spInPrice.format(s.PriceSet)},
+        };
+        for (const auto &cell : cells)
+            g->setCellText(row, cell.first, cell.second);
+        lastSh = l.sh;
+        ++row;
+    }
+    // The empty rows continue the numbering after the last stored line.
+    for (int r = row; r < g->rowCount(); ++r)
+        g->setCellText(r, BillLinesGrid::ColSh, QString::number(lastSh + (r - row) + 1));
+}
+
+DeliveryBill TfrmSXCHBill::billFromWindow() const
+{
+    DeliveryBill b;
+    b.billCode = billCode();
+    b.dDate = dateEdit()->date();
+    b.myBillCode = edtMyBillCodeField->text().trimmed();
+    b.billMan = billManEdit()->text().trimmed();
+    const QString customer = edtCusName->lineEdit()->text();
+    b.cusCode = TextBefore(customer, QStringLiteral(")"));
+    b.cusName = TextAfter(customer, QLatin1Char(')'));
+    b.cusAddr = edtCusAddr->text().trimmed();
+    b.cusPhone = edtCusPhone->text().trimmed();
+    b.cusMan = edtCusMan->text().trimmed();
+    b.dBillCode = edtDBillCode->text().trimmed();
+    b.fpCode = edtFPCode->text().trimmed();
+    b.moneyType = edtMoneyType->lineEdit()->text().trimmed();
+    b.shType = edtShType->lineEdit()->text().trimmed();
+    b.carNo = edtCarNo->lineEdit()->text().trimmed();
+    b.billNote = edtBillNoteField->text().trimmed();
+    b.billMoney = number(edtBillMoney->text());
+    b.billQty = number(edtBillQty->text());
+    b.yhMoney = number(edtYHMoney->text());
+    b.ysMoney = number(edtYSMoney->text());
+    b.getedMoney = number(edtGetedMoney->text());
+    b.wlMoney = number(edtWLMoney->text());
+    b.operMan = m_dm.session().CurrentUserName;
+
+    const BillLinesGrid *g = grid();
+    for (int r = 0; r < g->rowCount(); ++r) {
+        auto cell = [g, r](int column) { return g->cellText(r, column).trimmed(); };
+        if (cell(BillLinesGrid::ColSpCode).isEmpty() || cell(BillLinesGrid::ColSpMoney).isEmpty())
+            continue;
+        DeliveryBillLine l;
+        l.sh = cell(BillLinesGrid::ColSh).toInt();
+        l.spCode = cell(BillLinesGrid::ColSpCode);
+        l.spName = cell(BillLinesGrid::ColSpName);
+        l.spKg = cell(BillLinesGrid::ColSpKg);
+        l.spDw = cell(BillLinesGrid::ColSpDw);
+        l.spSn = cell(BillLinesGrid::ColSpSn);
+        l.spPinpai = cell(BillLinesGrid::ColSpPinpai);
+        l.spColor = cell(BillLinesGrid::ColSpColor);
+        l.spPrice = number(cell(BillLinesGrid::ColSpPrice));
+        l.spQty = number(cell(BillLinesGrid::ColSpQty));
+        l.jk = number(cell(BillLinesGrid::ColJk));
+        l.jkPrice = number(cell(BillLinesGrid::ColJkPrice));
+        l.spMoney = number(cell(BillLinesGrid::ColSpMoney));
+        l.spNote = g->cellText(r, BillLinesGrid::ColSpNote);
+        l.spInPrice = number(cell(BillLinesGrid::ColSpInPrice));
+        l.spInMoney = DeliveryBillService::costOf(l);
+        b.lines << l;
+    }
+    return b;
+}
+
+bool TfrmSXCHBill::CheckBill()
+{
+    if (billManEdit()->text().trimmed().isEmpty()) {
+        m_prompter.ShowWarning(QStringLiteral("请选择经手人。"));
+        const QString name = pickEmployee();
+        if (!name.isEmpty())
+            billManEdit()->setText(name);
+        return false;
+    }
+    if (edtCusName->lineEdit()->text().trimmed().isEmpty()) {
+        m_prompter.ShowWarning(QStringLiteral("请选择客户。"));
+        pickCustomer();
+        return false;
+    }
+    for (QLineEdit *edit : {edtWLMoney, edtYHMoney, edtGetedMoney}) {
+        if (edit->text().trimmed().isEmpty())
+            edit->setText(QStringLiteral("0"));
+    }
+    const BillLinesGrid *g = grid();
+    int complete = 0;
+    bool incomplete = false;
+    for (int r = 0; r < g->rowCount() && !incomplete; ++r) {
+        if (g->cellText(r, BillLinesGrid::ColSpCode).trimmed().isEmpty())
+            continue;
+        for (int c : {BillLinesGrid::ColSpName, BillLinesGrid::ColSpPrice, BillLinesGrid::ColSpQty,
+                      BillLinesGrid::ColJk, BillLinesGrid::ColJkPrice, BillLinesGrid::ColSpMoney}) {
+            if (g->cellText(r, c).trimmed().isEmpty())
+                incomplete = true;
+        }
+        ++complete;
+    }
+    if (incomplete || complete == 0) {
+        m_prompter.ShowWarning(
+            QStringLiteral("表格中的商品资料填写不完整。如：数量、单价等商品信息"));
+        return false;
+    }
+    return true;
+}
+
+bool TfrmSXCHBill::saveBill(bool isNew)
+{
+    try {
+        DeliveryBillService service(m_dm);
+        const DeliveryBill bill = billFromWindow();
+        if (bill.lines.isEmpty())
+            return false;
+        if (isNew)
+            edtBillCodeField->setText(service.saveNew(bill));
+        else
+            service.saveChange(bill);
+        return true;
+    } catch (const AppError &e) {
+        m_prompter.ShowWarning(QStringLiteral("提示：") + e.fullText());
+        return false;
+    }
+}
+
+bool TfrmSXCHBill::SaveAddBill()
+{
+    return saveBill(true);
+}
+
+bool TfrmSXCHBill::SaveEditBill()
+{
+    return saveBill(false);
+}
+
+bool TfrmSXCHBill::AuditBill()
+{
+    TfrmBaseBillForm::AuditBill();
+    try {
+        // The service refuses a note without stored lines, and makes the receipt of the money
+        // taken at entry in the same transaction.
+        DeliveryBillService(m_dm).audit(billCode(), m_dm.session().CurrentUserName,
+                                        DeliveryBillService::AuditFrom::Entry);
+    } catch (const AppError &e) {
+        showAuditedStamp(false);
+        m_prompter.ShowWarning(QStringLiteral("提示：") + e.fullText());
+        return false;
+    }
+    saveButton()->setEnabled(false);
+    auditButton()->setEnabled(false);
+    return true;
+}
+
+void TfrmSXCHBill::PrintBill()
+{
+    // Printing of bills is not built yet; the print button is off, so this runs only when called
+    // directly. Once the print window exists it opens here with the header and lines of the note.
+}
+
+QString TfrmSXCHBill::pickEmployee()
+{
+    if (FOpt == otView)
+        return QString();
+    TfrmSelectEmp dialog(m_dm, m_prompter, this);
+    runDialog(dialog);
+    return dialog.FIsSelect ? dialog.text(QStringLiteral("EMPNAME")) : QString();
+}
+
+void TfrmSXCHBill::pickCustomer()
+{
+    if (FOpt == otView)
+        return;
+    TfrmSelectCustom dialog(m_dm, m_prompter, this);
+    runDialog(dialog);
+    if (!dialog.FIsSelect)
+        return;
+    edtCusName->lineEdit()->setText(dialog.text(QStringLiteral("CUSCODE")) + QStringLiteral(")") +
+                                    dialog.text(QStringLiteral("CUSNAME")));
+    edtCusAddr->setText(dialog.text(QStringLiteral("CUSADDR")));
+    edtCusPhone->setText(dialog.text(QStringLiteral("CUSPHONE")));
+    edtCusMan->setText(dialog.text(QStringLiteral("CUSMAN")));
+}
+
+void TfrmSXCHBill::pickLookup(int tableType, QLineEdit *target)
+{
+    if (FOpt == otView)
+        return;
+    TfrmGroup dialog(m_dm, m_prompter, this);
+    dialog.load(tableType);
+    dialog.setWindowTitle(TfrmGroup::captionOf(tableType));
+    runDialog(dialog);
+    if (!dialog.FClassName.trimmed().isEmpty())
+        target->setText(dialog.FClassName.trimmed());
+}
+
+bool TfrmSXCHBill::hasCustomer()
+{
+    if (!edtCusName->lineEdit()->text().trimmed().isEmpty())
+        return true;
+    m_prompter.ShowInfo(QStringLiteral("请选择送货客户名称。"));
+    return false;
+}
+
+void TfrmSXCHBill::productButtonClicked()
+{
+    if (FOpt == otView || !hasCustomer())
+        return;
+    const int row = grid()->currentRow();
+    TfrmSelectSp dialog(m_dm, m_prompter, this);
+    dialog.setAddAllowed(m_productAddAllowed);
+    dialog.prepare(Kind);
+    runDialog(dialog);
+    if (!dialog.FIsSelect)
+        return;
+    FillSpToGrid(cusCode(), Kind, dialog.model(), dialog.selectedRows());
+    grid()->setFocus();
+    grid()->setCurrentCell(qMax(row, 0), BillLinesGrid::ColSpQty);
+}
+
+void TfrmSXCHBill::searchKeyword(int row, const QString &keyword)
+{
+    if (!hasCustomer())
+        return;
+    const QString sql =
+        StripWhereClause(ProductSql) +
+        QStringLiteral(" WHERE (SPSTATE=TRUE) and (IMCode LIKE ? OR SpName LIKE ? OR SPSN LIKE ? "
+                       "OR SPPINPAI LIKE ? OR SPNOTE LIKE ? OR SpKg LIKE ? OR SpCode LIKE ?)");
+    const QString like = QStringLiteral("%") + keyword + QStringLiteral("%");
+    TfrmSelectSp dialog(m_dm, m_prompter, this);
+    dialog.setAddAllowed(m_productAddAllowed);
+    dialog.bIsSnScan = true;
+    dialog.prepare(Kind);
+    dialog.openRows(sql, QVariantList(7, like));
+    runDialog(dialog);
+    if (!dialog.FIsSelect)
+        return;
+    grid()->setCurrentCell(row, BillLinesGrid::ColSpCode);
+    FillSpToGrid(cusCode(), Kind, dialog.model(), dialog.selectedRows());
+    grid()->setFocus();
+    grid()->setCurrentCell(row, BillLinesGrid::ColSpQty);
+}
+
+int TfrmSXCHBill::pickScannedProduct(RecordSetModel &products, const QString &billType)
+{
+    // Several products carry the barcode: the picker lists them and the user takes one.
+    TfrmSelectSp dialog(m_dm, m_prompter, this);
+    dialog.setAddAllowed(false);
+    dialog.bIsSnScan = true;
+    dialog.prepare(billType);
+    dialog.openRows(StripWhereClause(ProductSql) +
+                        QStringLiteral(" WHERE (SPSTATE=TRUE) and (SPSN=?)"),
+                    {m_scannedBarcode});
+    runDialog(dialog);
+    const QList<int> picked = dialog.selectedRows();
+    if (!dialog.FIsSelect || picked.isEmpty())
+        return -1;
+    const QString code = dialog.model()->text(picked.first(), QStringLiteral("SPCODE"));
+    for (int r = 0; r < products.rowCount(); ++r) {
+        if (products.text(r, QStringLiteral("SPCODE")) == code)
+            return r;
+    }
+    return -1;
+}
+
+void TfrmSXCHBill::scanBarcode()
+{
+    if (FOpt == otView || !hasCustomer())
+        return;
+    m_scannedBarcode = barcodeEdit()->text().trimmed();
+    FillSpToGrid_SN(cusCode(), barcodeEdit()->text(), Kind);
+    RecalcGrid();
+    barcodeEdit()->selectAll();
+    barcodeEdit()->setFocus();
+}
+
+void TfrmSXCHBill::priceButtonClicked()
+{
+    if (edtCusName->lineEdit()->text().trimmed().isEmpty()) {
+        m_prompter.ShowInfo(QStringLiteral("请选择送货客户。"));
+        return;
+    }
+    const int row = grid()->currentRow();
+    if (row < 0 || grid()->cellText(row, BillLinesGrid::ColSpCode).trimmed().isEmpty()) {
+        m_prompter.ShowInfo(QStringLiteral("请选择该行的商品信息。"));
+        return;
+    }
+    // The price history of this customer and product opens here once that window exists; a price
+    // taken from it becomes the row's unit price, followed by RecalcGrid(). Until then the button
+    // stays off.
+}
+
+void TfrmSXCHBill::deleteLineClicked()
+{
+    if (m_prompter.AskYesNo(QStringLiteral("是否要删除选中的信息行？删除后不能恢复。")))
+        TfrmBaseBillForm::deleteLineClicked();
+}
+
+void TfrmSXCHBill::GridEnter(int row, int column)
+{
+    if (column == BillLinesGrid::ColSpCode && FOpt != otView && row >= 0) {
+        const QString keyword = grid()->cellText(row, column).trimmed();
+        if (!keyword.isEmpty()) {
+            searchKeyword(row, keyword);
+            return;
+        }
+    }
+    TfrmBaseBillForm::GridEnter(row, column);
+}
+
+bool TfrmSXCHBill::eventFilter(QObject *watched, QEvent *event)
+{
+    if (edtCusName && watched == edtCusName->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            pickCustomer();
+            return true;
+        }
+    }
+    return TfrmBaseBillForm::eventFilter(watched, event);
+}

@@ -1,0 +1,359 @@
+#include "AppFixture.h"
+#include "DataGrid.h"
+#include "Decimal.h"
+#include "DeliveryBillService.h"
+#include "RecordSetModel.h"
+#include "Tdm.h"
+#include "TfrmSXCH.h"
+#include "TfrmSXSK.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QToolButton>
+
+namespace {
+using Kind = Prompter::MessageKind;
+
+Decimal D(const char *text)
+{
+    return Decimal::fromText(QString::fromLatin1(text));
+}
+
+struct Note
+{
+    bool isSh = false;
+    bool isOver = false;
+    Decimal geted;
+    int receipts = 0;
+    QString receiptNote;
+    QDate receiptDate;
+    bool exists = false;
+};
+} // namespace
+
+class TestDocumentLists5 : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AppFixture> fx;
+    std::unique_ptr<Tdm> dm;
+    const QDate today = QDate::currentDate();
+    const QDate firstOfMonth = QDate(today.year(), today.month(), 1);
+
+    void addBill(const QString &code, const QDate &date, const char *ys, const char *geted,
+                 bool isSh = false, bool isOver = false, const QString &man = "李四")
+    {
+        dm->exec("INSERT INTO BUSBILL (BILLCODE, BILLTYPE, DDATE, BILLMAN, CUSCODE, CUSNAME, "
+                 "BILLMONEY, YSMONEY, GETEDMONEY, ISSH, ISOVER) VALUES (?, 'XS', ?, ?, 'C01', "
+                 "'客户甲', ?, ?, ?, ?, ?)",
+                 {code, date, man, QString(ys), QString(ys), QString(geted), isSh, isOver});
+        dm->exec("INSERT INTO BUSBILL_2 (BILLCODE, SH, SPCODE, SPQTY, SPMONEY) VALUES (?, 1, "
+                 "'P1', 1, ?)",
+                 {code, QString(ys)});
+    }
+    void addReceipt(const QString &code, const QString &bill, const char *amount, bool isSh)
+    {
+        dm->exec("INSERT INTO SKFKBILL (BILLCODE, DDATE, UNITCODE, UNITNAME, BUSBILLCODE, "
+                 "BILLMONEY, ISSH, BILLTYPE) VALUES (?, ?, 'C01', '客户甲', ?, ?, ?, '销售收款')",
+                 {code, today, bill, QString(amount), isSh});
+    }
+    Note note(const QString &code)
+    {
+        Note n;
+        QSqlQuery q =
+            dm->exec("SELECT ISSH, ISOVER, GETEDMONEY FROM BUSBILL WHERE BILLCODE=?", {code});
+        if (!q.next())
+            return n;
+        n.exists = true;
+        n.isSh = q.value(0).toBool();
+        n.isOver = q.value(1).toBool();
+        n.geted = Decimal::fromVariant(q.value(2)).value_or(Decimal());
+        QSqlQuery r = dm->exec("SELECT BILLNOTE, DDATE FROM SKFKBILL WHERE BUSBILLCODE=?", {code});
+        while (r.next()) {
+            ++n.receipts;
+            n.receiptNote = r.value(0).toString();
+            n.receiptDate = r.value(1).toDate();
+        }
+        return n;
+    }
+    int lines(const QString &code)
+    {
+        QSqlQuery q = dm->exec("SELECT COUNT(*) FROM BUSBILL_2 WHERE BILLCODE=?", {code});
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+    static QStringList codes(const RecordSetModel &m)
+    {
+        QStringList c;
+        for (int r = 0; r < m.rowCount(); ++r)
+            c << m.text(r, "BILLCODE");
+        return c;
+    }
+    template <class List> static void select(List &list, const QString &code)
+    {
+        const int row = list.model()->findRow("BILLCODE", code);
+        QVERIFY2(row >= 0, qPrintable(code));
+        list.grid()->setCurrentRow(row);
+    }
+    static QColor colour(TfrmSXCH &list, const QString &code)
+    {
+        const int row = list.model()->findRow("BILLCODE", code);
+        return list.model()->data(list.model()->index(row, 0), Qt::ForegroundRole).value<QColor>();
+    }
+    ScriptedPrompter::Message last() const { return fx->prompter.messages.last(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        fx = std::make_unique<AppFixture>();
+        fx->session.CurrentUserName = "张三";
+        dm = std::make_unique<Tdm>(fx->session, *fx->settings, fx->prompter);
+        QVERIFY2(dm->DataModuleCreate(), qPrintable(fx->prompter.lastText()));
+        fx->prompter.clear();
+    }
+    void cleanup()
+    {
+        dm.reset();
+        fx.reset();
+    }
+
+    // Pending → audited → settled → pending → deleted, with the refusals in between, and the
+    // row's colour following the state.
+    void lifeCycleThroughCommands()
+    {
+        addBill("XS.1", firstOfMonth, "100", "50");
+        TfrmSXCH list(*dm, fx->prompter);
+        list.show();
+        QCOMPARE(codes(*list.model()), QStringList{"XS.1"});
+        select(list, "XS.1");
+        QCOMPARE(list.detailModel()->rowCount(), 1);
+        QCOMPARE(colour(list, "XS.1"), QColor(Qt::red));
+
+        list.ConfirRecord();
+        QCOMPARE(last().text, QString("审核成功"));
+        Note n = note("XS.1");
+        QVERIFY(n.isSh && !n.isOver);
+        QCOMPARE(n.receipts, 1);
+        QCOMPARE(n.receiptNote, DeliveryBillService::ListReceiptNote);
+        QCOMPARE(n.receiptDate, firstOfMonth);
+        QCOMPARE(colour(list, "XS.1"), QColor(0xFF, 0x80, 0x00));
+
+        list.ConfirRecord();
+        QCOMPARE(last().text, QString("单据已经处于审核状态，不需执行此操作。"));
+        list.DelRecord();
+        QCOMPARE(last().kind, Kind::Warning);
+        QCOMPARE(last().text, QString("单据已审核不能删除，请点击去审后再删除。"));
+        QVERIFY(note("XS.1").exists);
+
+        list.settleCurrent();
+        QCOMPARE(last().text, QString("结算成功。"));
+        n = note("XS.1");
+        QVERIFY(n.isSh && n.isOver);
+        QCOMPARE(n.geted, D("100"));
+        QCOMPARE(colour(list, "XS.1"), QColor());
+        list.settleCurrent();
+        QCOMPARE(last().text, QString("当前单据已经结算，不需要再执行此操作。"));
+
+        addReceipt("SK.extra", "XS.1", "10", false);
+        list.CancelRecord();
+        QCOMPARE(last().text, QString("去审成功。"));
+        n = note("XS.1");
+        QVERIFY(!n.isSh && !n.isOver);
+        QCOMPARE(n.geted, D("100")); // the received total stays
+        QCOMPARE(n.receipts, 0);     // every receipt of the note goes
+        list.CancelRecord();
+        QCOMPARE(last().text, QString("单据已经处于未审核状态，不需执行此操作。"));
+        list.settleCurrent();
+        QCOMPARE(last().text, QString("当前单据未审核，请审核后再结算。"));
+
+        list.DelRecord(); // the question is answered "否"
+        QVERIFY(note("XS.1").exists);
+        fx->prompter.answers.enqueue(true);
+        list.DelRecord();
+        QVERIFY(!note("XS.1").exists);
+        QCOMPARE(lines("XS.1"), 0);
+        QVERIFY(list.model()->isEmpty());
+        QCOMPARE(list.detailModel()->rowCount(), 0);
+    }
+
+    // Commands on an empty list say so; entry commands need their window.
+    void emptyListAndHooks()
+    {
+        TfrmSXCH list(*dm, fx->prompter);
+        list.RefreshRecord();
+        const QList<std::pair<void (TfrmSXCH::*)(), QString>> cases = {
+            {&TfrmSXCH::ConfirRecord, "当前没有销售送货单据。"},
+            {&TfrmSXCH::CancelRecord, "当前没有销售送货单据。"},
+            {&TfrmSXCH::EditRecord, "当前没有记录。"},
+            {&TfrmSXCH::DelRecord, "当前没有记录。"},
+            {&TfrmSXCH::PrintRecord, "没有数据可打印。"},
+            {&TfrmSXCH::receiptForBill, "当前没有货单据记录。"},
+            {&TfrmSXCH::viewReceipts, "当前没有货单据记录。"},
+            {&TfrmSXCH::settleCurrent, "当前没有货单据记录。"},
+        };
+        for (const auto &[command, text] : cases) {
+            (list.*command)();
+            QCOMPARE(last().text, text);
+        }
+        QCOMPARE(fx->prompter.messages.first().kind, Kind::Info);
+
+        for (const char *name : {"btnAdd", "btnMod", "btnView"})
+            QVERIFY(!list.toolButton(name)->isEnabled());
+        QStringList opened;
+        list.setEntryWindow([&](const QString &code, TOpType op) {
+            opened << QString("%1:%2").arg(code).arg(int(op));
+            if (op == otAdd)
+                addBill("XS.new", today, "10", "0");
+        });
+        QVERIFY(list.toolButton("btnAdd")->isEnabled());
+        list.AddRecord();
+        QCOMPARE(codes(*list.model()), QStringList{"XS.new"}); // shown at once
+        select(list, "XS.new");
+        list.EditRecord();
+        list.ViewRecord();
+        QCOMPARE(opened, (QStringList{":0", "XS.new:1", "XS.new:2"}));
+
+        list.ConfirRecord();
+        list.EditRecord();
+        QCOMPARE(last().text, QString("已审核的单据不能修改，请点击去审后再修改。"));
+        QCOMPARE(opened.size(), 3);
+    }
+
+    // "为当前送货单收款" proposes what is still outstanding and only for audited unsettled notes.
+    void receiptForBill()
+    {
+        addBill("XS.1", today, "100", "30");
+        addBill("XS.2", today, "100", "100", true, true);
+        TfrmSXCH list(*dm, fx->prompter);
+        QVERIFY(!list.findChild<QAction *>("mmReceipt")->isEnabled());
+        QStringList asked;
+        list.setReceiptWindow(
+            [&](const QString &bill, const QString &customer, const QString &amount) {
+                asked << bill + "|" + customer + "|" + amount;
+            });
+        QVERIFY(list.findChild<QAction *>("mmReceipt")->isEnabled());
+        list.RefreshRecord();
+        select(list, "XS.1");
+        list.receiptForBill();
+        QCOMPARE(last().text, QString("当前单据未审核，请审核后再做收款。"));
+        list.ConfirRecord();
+        list.receiptForBill();
+        QCOMPARE(asked, QStringList{"XS.1|C01)客户甲|70.00"});
+        select(list, "XS.2");
+        list.receiptForBill();
+        QCOMPARE(last().text, QString("当前单据已结算完成，不需要作收款处理了。"));
+        QCOMPARE(asked.size(), 1);
+    }
+
+    // The current month by default; settled and unsettled read from their own buttons;
+    // a field searched anywhere in its text.
+    void filters()
+    {
+        addBill("XS.1", firstOfMonth, "100", "100", true, true, "张三丰");
+        addBill("XS.2", today, "100", "120", true, false, "李四");
+        addBill("XS.3", today, "100", "0", false, false, "小张");
+        addBill("XS.old", firstOfMonth.addDays(-1), "100", "100", true, true);
+        TfrmSXCH list(*dm, fx->prompter);
+        list.show();
+        QCOMPARE(codes(*list.model()), (QStringList{"XS.3", "XS.2", "XS.1"}));
+
+        list.findChild<QRadioButton *>("rbOver")->click();
+        QCOMPARE(codes(*list.model()), QStringList{"XS.1"});
+        list.findChild<QRadioButton *>("rbNotOver")->click();
+        QCOMPARE(codes(*list.model()), QStringList{"XS.2"});
+        list.findChild<QRadioButton *>("rbAll")->click();
+        QCOMPARE(codes(*list.model()), (QStringList{"XS.3", "XS.2", "XS.1"}));
+
+        list.SearchRecord(firstOfMonth.addMonths(-1).toString("yyyy-MM-dd"),
+                          today.toString("yyyy-MM-dd"), "BILLMan", "张", true, bsAll);
+        QCOMPARE(codes(*list.model()), (QStringList{"XS.3", "XS.1"}));
+        list.SearchRecord(firstOfMonth.addMonths(-1).toString("yyyy-MM-dd"),
+                          today.toString("yyyy-MM-dd"), "BILLMan", "张", false, bsAll);
+        QVERIFY(list.model()->isEmpty());
+        // A field the window does not offer is no condition.
+        list.SearchRecord(firstOfMonth.addMonths(-1).toString("yyyy-MM-dd"),
+                          today.toString("yyyy-MM-dd"), "1=1 OR BILLMAN", "x", false, bsCancel);
+        QCOMPARE(codes(*list.model()), QStringList{"XS.3"});
+    }
+
+    // Each note of the page with the rules of the single command, in its own transaction.
+    void batchAuditAndUnauditOfPage()
+    {
+        addBill("XS.1", today, "100", "20");
+        addBill("XS.2", today, "100", "100");
+        addBill("XS.3", today, "100", "0", true, false);
+        TfrmSXCH list(*dm, fx->prompter);
+        list.RefreshRecord();
+        list.auditPage(); // "否"
+        QVERIFY(!note("XS.1").isSh);
+
+        fx->prompter.answers.enqueue(true);
+        list.auditPage();
+        QCOMPARE(last().text, QString("批量审核成功。"));
+        for (const char *code : {"XS.1", "XS.2", "XS.3"})
+            QVERIFY(note(code).isSh);
+        QCOMPARE(note("XS.1").receipts, 1);
+        QVERIFY(note("XS.2").isOver);
+        QCOMPARE(note("XS.3").receipts, 0); // was audited before: untouched
+
+        fx->prompter.answers.enqueue(true);
+        list.settlePage();
+        QCOMPARE(last().text, QString("单据结算成功。"));
+        QVERIFY(note("XS.1").isOver && note("XS.3").isOver);
+        QCOMPARE(note("XS.3").geted, D("100"));
+
+        fx->prompter.answers.enqueue(true);
+        list.unauditPage();
+        QCOMPARE(last().text, QString("批量去审成功。"));
+        for (const char *code : {"XS.1", "XS.2", "XS.3"}) {
+            QVERIFY(!note(code).isSh && !note(code).isOver);
+            QCOMPARE(note(code).receipts, 0);
+        }
+        QCOMPARE(colour(list, "XS.2"), QColor(Qt::red));
+    }
+
+    // Auditing and unauditing a receipt move its note's received total and settled flag.
+    void receiptAuditChangesNote()
+    {
+        addBill("XS.1", today, "100", "70", true, false);
+        addReceipt("SK.1", "XS.1", "30", false);
+        addReceipt("SK.gone", "XS.none", "5", false);
+        addReceipt("SK.old", "XS.1", "1", false);
+        dm->exec("UPDATE SKFKBILL SET DDATE=? WHERE BILLCODE='SK.old'", {firstOfMonth.addDays(-1)});
+        TfrmSXSK list(*dm, fx->prompter);
+        list.show();
+        QCOMPARE(codes(*list.model()), (QStringList{"SK.gone", "SK.1"}));
+        QVERIFY(list.detailGrid()->isHidden());
+
+        select(list, "SK.1");
+        list.ConfirRecord();
+        QCOMPARE(last().text, QString("审核成功"));
+        Note n = note("XS.1");
+        QVERIFY(n.isOver);
+        QCOMPARE(n.geted, D("100"));
+        list.DelRecord();
+        QCOMPARE(last().text, QString("单据已审核不能删除，请点击去审后再删除。"));
+        list.CancelRecord();
+        QCOMPARE(last().text, QString("去核成功"));
+        n = note("XS.1");
+        QVERIFY(!n.isOver);
+        QCOMPARE(n.geted, D("70"));
+        list.CancelRecord();
+        QCOMPARE(last().text, QString("单据已经处于去审状态，不需执行此操作。"));
+
+        select(list, "SK.gone");
+        list.ConfirRecord();
+        QCOMPARE(last().kind, Kind::Info);
+        QCOMPARE(last().text, QString("关联的送货单据已经不存在，审核失败。"));
+
+        fx->prompter.answers.enqueue(true);
+        select(list, "SK.1");
+        list.DelRecord();
+        QCOMPARE(codes(*list.model()), QStringList{"SK.gone"});
+    }
+};
+
+QTEST_MAIN(TestDocumentLists5)
+#include "tst_documentlists5.moc"

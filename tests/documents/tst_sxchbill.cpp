@@ -1,0 +1,300 @@
+#include "AppFixture.h"
+#include "BillLinesGrid.h"
+#include "ButtonEdit.h"
+#include "DeliveryBillService.h"
+#include "Tdm.h"
+#include "TfrmSXCHBill.h"
+#include "TfrmSelectCustom.h"
+#include "TfrmSelectSp.h"
+#include "Transaction.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QToolButton>
+
+namespace {
+Decimal D(const char *text)
+{
+    return Decimal::fromText(QString::fromLatin1(text));
+}
+
+// The note window with the user's part of the pickers played by the test: the customer picker
+// takes its first customer, the product picker every product listed.
+class TestSXCHBill : public TfrmSXCHBill
+{
+public:
+    using TfrmSXCHBill::TfrmSXCHBill;
+    QStringList opened;
+
+protected:
+    int runDialog(QDialog &dialog) override
+    {
+        opened << dialog.objectName();
+        if (auto *custom = qobject_cast<TfrmSelectCustom *>(&dialog)) {
+            custom->load();
+            custom->choose();
+        } else if (auto *sp = qobject_cast<TfrmSelectSp *>(&dialog)) {
+            sp->selectAll();
+            sp->choose();
+        }
+        return dialog.result();
+    }
+};
+} // namespace
+
+class TestSXCHBillWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AppFixture> fx;
+    std::unique_ptr<Tdm> dm;
+
+    // A new note for customer C1 with P1 (10.00 × 3) and P2 (20.00 × 1), discount 5, the money
+    // taken at entry as given: total 50.00, receivable 45.00.
+    void writeNote(TestSXCHBill &bill, const QString &received)
+    {
+        QVERIFY(bill.prepareAdd());
+        qobject_cast<ButtonEdit *>(bill.field("edtCusName")->parentWidget())->button()->click();
+        QCOMPARE(bill.field("edtCusName")->text(), QStringLiteral("C1)甲公司"));
+        QCOMPARE(bill.field("edtCusAddr")->text(), QStringLiteral("河边路1号"));
+        bill.productButton()->click();
+        BillLinesGrid *g = bill.grid();
+        QCOMPARE(g->cellText(0, BillLinesGrid::ColSpCode), QStringLiteral("P1"));
+        QCOMPARE(g->cellText(1, BillLinesGrid::ColSpCode), QStringLiteral("P2"));
+        QCOMPARE(g->currentColumn(), int(BillLinesGrid::ColSpQty));
+        g->setCellText(0, BillLinesGrid::ColSpQty, "3");
+        bill.field("edtYHMoney")->setText("5");
+        bill.field("edtGetedMoney")->setText(received);
+        bill.RecalcGrid();
+        QCOMPARE(bill.field("edtBillMoney")->text(), QStringLiteral("50.00"));
+        QCOMPARE(bill.field("edtBillQty")->text(), QStringLiteral("4.00"));
+        QCOMPARE(bill.field("edtYSMoney")->text(), QStringLiteral("45.00"));
+    }
+
+    QString storedNote()
+    {
+        DeliveryBill b;
+        b.dDate = QDate(2024, 3, 1);
+        b.billMan = "李四";
+        b.cusCode = "C1";
+        b.cusName = "甲公司";
+        b.operMan = "管理员";
+        for (int sh : {1, 2}) {
+            DeliveryBillLine l;
+            l.sh = sh;
+            l.spCode = QString("P%1").arg(sh);
+            l.spName = "商品" + l.spCode;
+            l.spPrice = l.jkPrice = l.spMoney = Decimal::fromInt(10 * sh);
+            l.spQty = l.jk = Decimal::fromInt(1);
+            b.lines << l;
+        }
+        b.billMoney = b.ysMoney = D("30");
+        b.billQty = D("2");
+        return DeliveryBillService(*dm).saveNew(b);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        fx = std::make_unique<AppFixture>();
+        dm = std::make_unique<Tdm>(fx->session, *fx->settings, fx->prompter);
+        QVERIFY(dm->DataModuleCreate());
+        Session &s = dm->session();
+        s.CurrentUserName = "管理员";
+        s.DefaultEmp = "张三";
+        s.PriceSet = s.CountSet = s.MoneySet = "0.00";
+        dm->setToday([] { return QDate(2024, 3, 5); });
+        fx->prompter.clear();
+        Transaction tr(dm->database());
+        for (int i : {1, 2})
+            dm->exec("INSERT INTO ZLSPINFO (SPCODE, SPNAME, SPDW, SPINPRICE, SPOUTPRICE, SPSTATE) "
+                     "VALUES (?, ?, '箱', '6.5', ?, TRUE)",
+                     {QString("P%1").arg(i), QString("商品P%1").arg(i), QString::number(10 * i)});
+        dm->exec("INSERT INTO ZLCUSTOM (CUSCODE, CUSNAME, CUSADDR, CUSSTATE) VALUES "
+                 "('C1', '甲公司', '河边路1号', TRUE)");
+        tr.commit();
+    }
+    void cleanup()
+    {
+        dm.reset();
+        fx.reset();
+    }
+
+    void newNoteIsSaved()
+    {
+        TestSXCHBill bill(*dm, fx->prompter, false);
+        writeNote(bill, "10");
+        QCOMPARE(bill.billManEdit()->text(), QStringLiteral("张三"));
+        bill.saveButton()->click(); // the question whether to audit is answered 否
+        QCOMPARE(fx->prompter.lastText(),
+                 QStringLiteral("单据保存成功，审核后单据正式生效，是否审核？"));
+        QCOMPARE(bill.billCode(), QStringLiteral("XS.20240305-00001"));
+        QVERIFY(!bill.saveButton()->isEnabled());
+        QVERIFY(bill.newButton()->isEnabled());
+
+        const DeliveryBill b = *DeliveryBillService(*dm).load(bill.billCode());
+        QCOMPARE(b.cusCode, QStringLiteral("C1"));
+        QCOMPARE(b.cusName, QStringLiteral("甲公司"));
+        QCOMPARE(b.billMan, QStringLiteral("张三"));
+        QCOMPARE(b.operMan, QStringLiteral("管理员"));
+        QCOMPARE(b.billMoney, D("50"));
+        QCOMPARE(b.billQty, D("4"));
+        QCOMPARE(b.yhMoney, D("5"));
+        QCOMPARE(b.ysMoney, D("45"));
+        QCOMPARE(b.getedMoney, D("10"));
+        QVERIFY(!b.isSh);
+        QCOMPARE(b.lines.size(), 2);
+        QCOMPARE(b.lines[0].sh, 1);
+        QCOMPARE(b.lines[0].spQty, D("3"));
+        QCOMPARE(b.lines[0].spMoney, D("30"));
+        QCOMPARE(b.lines[0].spInMoney, D("19.5"));
+        QCOMPARE(b.lines[1].spCode, QStringLiteral("P2"));
+
+        // New starts the next note from scratch.
+        bill.newButton()->click();
+        QVERIFY(bill.billCode().isEmpty());
+        QVERIFY(bill.grid()->cellText(0, BillLinesGrid::ColSpCode).isEmpty());
+        QCOMPARE(bill.field("edtYSMoney")->text(), QStringLiteral("0.00"));
+    }
+
+    void saveAndAudit_data()
+    {
+        QTest::addColumn<QString>("received");
+        QTest::addColumn<bool>("settled");
+        QTest::addColumn<bool>("receipt");
+        QTest::newRow("all of it") << "45" << true << true;
+        QTest::newRow("more than owed") << "50" << false << true;
+        QTest::newRow("nothing") << "0" << false << false;
+    }
+    void saveAndAudit()
+    {
+        QFETCH(QString, received);
+        QFETCH(bool, settled);
+        QFETCH(bool, receipt);
+        dm->session().SaveAndSh = 1;
+        dm->session().SavedPopPrint = 1; // printing is not built: nothing happens
+        TestSXCHBill bill(*dm, fx->prompter, false);
+        writeNote(bill, received);
+        bill.saveButton()->click();
+        QCOMPARE(fx->prompter.lastText(), QStringLiteral("单据信息已保存并审核入账成功。"));
+        QVERIFY(bill.auditedStampShown());
+        QVERIFY(!bill.saveButton()->isEnabled());
+        QVERIFY(!bill.auditButton()->isEnabled());
+
+        const DeliveryBill b = *DeliveryBillService(*dm).load(bill.billCode());
+        QVERIFY(b.isSh);
+        QCOMPARE(b.shMan, QStringLiteral("管理员"));
+        QCOMPARE(b.isOver, settled);
+        QSqlQuery q = dm->exec("SELECT BILLMONEY, BILLNOTE, ISSH FROM SKFKBILL WHERE BUSBILLCODE=?",
+                               {bill.billCode()});
+        QCOMPARE(q.next(), receipt);
+        if (receipt) {
+            QCOMPARE(Decimal::fromText(q.value(0).toString()), Decimal::fromText(received));
+            QCOMPARE(q.value(1).toString().trimmed(), DeliveryBillService::EntryReceiptNote);
+            QVERIFY(q.value(2).toBool());
+            QVERIFY(!q.next());
+        }
+    }
+
+    void editPendingNote()
+    {
+        const QString code = storedNote();
+        TestSXCHBill bill(*dm, fx->prompter, false);
+        QVERIFY(bill.prepareEdit(code));
+        QCOMPARE(bill.windowTitle(), QStringLiteral("编辑销售送货单"));
+        QCOMPARE(bill.billCode(), code);
+        QCOMPARE(bill.field("edtCusName")->text(), QStringLiteral("C1)甲公司"));
+        QCOMPARE(bill.billManEdit()->text(), QStringLiteral("李四"));
+        BillLinesGrid *g = bill.grid();
+        QCOMPARE(g->cellText(1, BillLinesGrid::ColSpMoney), QStringLiteral("20.00"));
+        QCOMPARE(g->cellText(2, BillLinesGrid::ColSh), QStringLiteral("3"));
+
+        // Removing the first line asks first; the second keeps its number.
+        g->setCurrentCell(0, BillLinesGrid::ColSpName);
+        bill.gridMenu()->actions().first()->trigger(); // answered 否
+        QCOMPARE(g->cellText(0, BillLinesGrid::ColSpCode), QStringLiteral("P1"));
+        fx->prompter.answers.enqueue(true);
+        bill.gridMenu()->actions().first()->trigger();
+        QCOMPARE(fx->prompter.lastText(),
+                 QStringLiteral("是否要删除选中的信息行？删除后不能恢复。"));
+        QCOMPARE(g->cellText(0, BillLinesGrid::ColSpCode), QStringLiteral("P2"));
+        QCOMPARE(bill.field("edtBillMoney")->text(), QStringLiteral("20.00"));
+
+        bill.saveButton()->click();
+        const DeliveryBill b = *DeliveryBillService(*dm).load(code);
+        QCOMPARE(b.lines.size(), 1);
+        QCOMPARE(b.lines[0].sh, 2);
+        QCOMPARE(b.lines[0].spCode, QStringLiteral("P2"));
+        QCOMPARE(b.billMoney, D("20"));
+        QCOMPARE(b.ysMoney, D("20"));
+        QCOMPARE(b.billMan, QStringLiteral("李四"));
+    }
+
+    void auditedNoteIsNotEdited()
+    {
+        const QString code = storedNote();
+        DeliveryBillService(*dm).audit(code, "管理员");
+        TestSXCHBill bill(*dm, fx->prompter, false);
+        QVERIFY(!bill.prepareEdit(code));
+        QCOMPARE(fx->prompter.lastText(),
+                 QStringLiteral("已审核的单据不能修改，请点击去审后再修改。"));
+        QVERIFY(!bill.prepareEdit("XS.20240305-09999"));
+    }
+
+    void viewNote_data()
+    {
+        QTest::addColumn<bool>("audited");
+        QTest::newRow("pending") << false;
+        QTest::newRow("audited") << true;
+    }
+    void viewNote()
+    {
+        QFETCH(bool, audited);
+        const QString code = storedNote();
+        if (audited)
+            DeliveryBillService(*dm).audit(code, "管理员");
+        TestSXCHBill bill(*dm, fx->prompter, false);
+        QVERIFY(bill.prepareView(code));
+        QCOMPARE(bill.windowTitle(), QStringLiteral("查看销售送货单"));
+        QCOMPARE(bill.auditedStampShown(), audited);
+        QCOMPARE(bill.grid()->cellText(1, BillLinesGrid::ColSpCode), QStringLiteral("P2"));
+        QCOMPARE(bill.field("edtBillMoney")->text(), QStringLiteral("30.00"));
+        QVERIFY(!bill.saveButton()->isEnabled());
+        QVERIFY(!bill.auditButton()->isEnabled());
+        QVERIFY(bill.field("edtCusAddr")->isReadOnly());
+        QVERIFY(!bill.grid()->isColumnEditable(BillLinesGrid::ColSpQty));
+        // No picker opens while viewing.
+        qobject_cast<ButtonEdit *>(bill.field("edtCusName")->parentWidget())->button()->click();
+        QVERIFY(bill.opened.isEmpty());
+        QVERIFY(!bill.prepareView("XS.20240305-09999"));
+    }
+
+    void savingIsRefused()
+    {
+        TestSXCHBill bill(*dm, fx->prompter, false);
+        QVERIFY(bill.prepareAdd());
+        // Products need a customer first.
+        bill.productButton()->click();
+        QCOMPARE(fx->prompter.lastText(), QStringLiteral("请选择送货客户名称。"));
+        QVERIFY(bill.opened.isEmpty());
+        bill.saveButton()->click();
+        QCOMPARE(fx->prompter.texts().mid(1, 1), QStringList{"请选择客户。"});
+        QCOMPARE(bill.field("edtCusName")->text(), QStringLiteral("C1)甲公司"));
+        // Lines without an amount are incomplete.
+        bill.productButton()->click();
+        bill.grid()->setCellText(0, BillLinesGrid::ColSpMoney, "");
+        bill.grid()->setCellText(1, BillLinesGrid::ColSpMoney, "");
+        bill.saveButton()->click();
+        QCOMPARE(fx->prompter.lastText(),
+                 QStringLiteral("表格中的商品资料填写不完整。如：数量、单价等商品信息"));
+        QVERIFY(bill.billCode().isEmpty());
+        QVERIFY(bill.saveButton()->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestSXCHBillWindow)
+#include "tst_sxchbill.moc"
