@@ -3,10 +3,15 @@
 #include "Tdm.h"
 #include "TfrmGroup.h"
 #include "TfrmMain.h"
+#include "TfrmSXCH.h"
+#include "TfrmSXCHBill.h"
+#include "TfrmSXSK.h"
+
 #include "TfrmUserManager.h"
 #include "TfrmZlCustom.h"
 #include "TfrmZlEmployee.h"
 #include "TfrmZlSp.h"
+#include <QAction>
 
 namespace {
 // A command that opens its module window in a tab (or brings the open one forward).
@@ -26,6 +31,26 @@ void ProgramCommands::install(TfrmMain &main, Tdm &dm, Prompter &prompter)
     moduleCommand<TfrmZlCustom>(main, dm, prompter, "mmCustom");
     moduleCommand<TfrmZlEmployee>(main, dm, prompter, "mmEmp");
     moduleCommand<TfrmUserManager>(main, dm, prompter, "mmOperMan");
+    moduleCommand<TfrmSXSK>(main, dm, prompter, "mmSK");
+
+    // The delivery-note list opens its notes in the entry window; the product picker there may
+    // add products only for operators who may manage them.
+    main.setCommand(QStringLiteral("mmSXCH"), [&main, &dm, &prompter] {
+        main.ShowMPIForm(QStringLiteral("mmSXCH"), [&main, &dm, &prompter] {
+            auto *list = new TfrmSXCH(dm, prompter);
+            list->setEntryWindow([&main, &dm, &prompter, list](const QString &code, TOpType mode) {
+                const QAction *products = main.command(QStringLiteral("mmSpInfo"));
+                TfrmSXCHBill entry(dm, prompter, products && products->isEnabled(), list);
+                if (mode == otAdd)
+                    entry.AddRecord();
+                else if (mode == otEdit)
+                    entry.EditRecord(code);
+                else
+                    entry.ViewRecord(code);
+            });
+            return list;
+        });
+    });
 
     // The lookup lists, each a modal window on its list number.
     const QList<QPair<const char *, int>> lookupLists = {
