@@ -3,7 +3,6 @@
 #include "AppError.h"
 #include "DataGrid.h"
 #include "GridLayoutStore.h"
-#include "PageSizeQuestion.h"
 #include "Prompter.h"
 #include "RecordSetModel.h"
 #include "Session.h"
@@ -13,9 +12,7 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMenu>
-#include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
 #include <QToolButton>
@@ -74,7 +71,6 @@ TfrmBaseBaseInfoManager::TfrmBaseBaseInfoManager(Tdm &dm, Prompter &prompter, QW
     m_grid->setObjectName(QStringLiteral("DBGrid"));
     m_grid->setModel(m_model);
     m_grid->setFontSize(dm.session().FontSize);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &TfrmBaseBaseInfoManager::updateCount);
     connect(m_grid, &DataGrid::rowDoubleClicked, this, [this] { runButton(btnMod); });
 
     m_popupMenu = new QMenu(this);
@@ -103,39 +99,7 @@ TfrmBaseBaseInfoManager::TfrmBaseBaseInfoManager(Tdm &dm, Prompter &prompter, QW
     connect(m_grid->view(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { m_popupMenu->popup(m_grid->view()->mapToGlobal(at)); });
 
-    auto *page = new QWidget(this);
-    page->setObjectName(QStringLiteral("pnlPage"));
-    auto *pageLayout = new QHBoxLayout(page);
-    pageLayout->setContentsMargins(8, 3, 8, 3);
-    lbTotal = new QLabel(page);
-    lbTotal->setObjectName(QStringLiteral("lbTotal"));
-    lbPage = new QLabel(page);
-    lbPage->setObjectName(QStringLiteral("lbPage"));
-    lbCount = new QLabel(page);
-    lbCount->setObjectName(QStringLiteral("lbCount"));
-    auto pageButton = [page](const QString &name, const QString &caption) {
-        auto *b = new QPushButton(caption, page);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
-    QPushButton *btnUpPage = pageButton(QStringLiteral("btnUpPage"), QStringLiteral("<<上一页"));
-    QPushButton *btnNextPage =
-        pageButton(QStringLiteral("btnNextPage"), QStringLiteral("下一页>>"));
-    QPushButton *btnModPage =
-        pageButton(QStringLiteral("btnModPage"), QStringLiteral("修改每页行数"));
-    connect(btnUpPage, &QPushButton::clicked, this, &TfrmBaseBaseInfoManager::previousPage);
-    connect(btnNextPage, &QPushButton::clicked, this, &TfrmBaseBaseInfoManager::nextPage);
-    connect(btnModPage, &QPushButton::clicked, this, &TfrmBaseBaseInfoManager::changePageSize);
-    pageLayout->addWidget(lbTotal);
-    pageLayout->addSpacing(16);
-    pageLayout->addWidget(lbPage);
-    pageLayout->addSpacing(16);
-    pageLayout->addWidget(lbCount);
-    pageLayout->addStretch();
-    pageLayout->addWidget(btnUpPage);
-    pageLayout->addWidget(btnNextPage);
-    pageLayout->addWidget(btnModPage);
+    m_paging = new PagingStrip(dm, prompter, m_model, this);
 
     m_leftPanel = new QWidget(this);
     m_leftPanel->setObjectName(QStringLiteral("pnlLeft"));
@@ -156,12 +120,7 @@ TfrmBaseBaseInfoManager::TfrmBaseBaseInfoManager(Tdm &dm, Prompter &prompter, QW
     layout->setSpacing(0);
     layout->addWidget(toolbar);
     layout->addWidget(splitter, 1);
-    layout->addWidget(page);
-
-    iPageIndex = 0;
-    lbPage->setText(QStringLiteral("第1页"));
-    lbTotal->setText(QStringLiteral("每页%1条").arg(dm.session().iPageSize));
-    updateCount();
+    layout->addWidget(m_paging);
 }
 
 TfrmBaseBaseInfoManager::~TfrmBaseBaseInfoManager() = default;
@@ -187,60 +146,6 @@ bool TfrmBaseBaseInfoManager::runButton(QToolButton *button)
         return false;
     button->click();
     return true;
-}
-
-void TfrmBaseBaseInfoManager::updateCount()
-{
-    lbCount->setText(QStringLiteral("当前%1条").arg(m_model->rowCount()));
-}
-
-void TfrmBaseBaseInfoManager::ResetPage()
-{
-    iPageIndex = 0;
-    lbPage->setText(QStringLiteral("第1页"));
-}
-
-void TfrmBaseBaseInfoManager::openList(const QString &sql)
-{
-    m_sql = sql;
-    ResetPage();
-    m_dm.PageQuery(*m_model, m_sql, 0);
-}
-
-void TfrmBaseBaseInfoManager::reloadPage()
-{
-    if (!m_sql.isEmpty())
-        m_dm.PageQuery(*m_model, m_sql, iPageIndex);
-}
-
-void TfrmBaseBaseInfoManager::nextPage()
-{
-    if (m_model->isEmpty())
-        return;
-    ++iPageIndex;
-    lbPage->setText(QStringLiteral("第%1页").arg(iPageIndex + 1));
-    m_dm.PageQuery(*m_model, m_sql, iPageIndex);
-}
-
-void TfrmBaseBaseInfoManager::previousPage()
-{
-    if (iPageIndex <= 0)
-        return;
-    --iPageIndex;
-    lbPage->setText(QStringLiteral("第%1页").arg(iPageIndex + 1));
-    m_dm.PageQuery(*m_model, m_sql, iPageIndex);
-}
-
-void TfrmBaseBaseInfoManager::changePageSize()
-{
-    const std::optional<QString> size =
-        PageSizeQuestion::ask(m_dm, m_prompter, Settings::Key::iPageSize);
-    if (!size)
-        return;
-    iPageIndex = 0;
-    lbTotal->setText(QStringLiteral("每页") + *size + QStringLiteral("条"));
-    lbPage->setText(QStringLiteral("第1页"));
-    m_dm.PageQuery(*m_model, m_sql, 0);
 }
 
 void TfrmBaseBaseInfoManager::showColumnSettings()

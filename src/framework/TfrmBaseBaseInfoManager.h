@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PagingStrip.h"
 #include "TfrmBaseManager.h"
 
 class DataGrid;
@@ -29,11 +30,11 @@ public:
     virtual void PrintRecord() {}
 
     // Paging: the list's statement stays as RefreshRecord last set it.
-    void ResetPage();
-    void nextPage();
-    void previousPage();
-    void changePageSize();
-    int pageIndex() const { return iPageIndex; }
+    void ResetPage() { m_paging->ResetPage(); }
+    void nextPage() { m_paging->nextPage(); }
+    void previousPage() { m_paging->previousPage(); }
+    void changePageSize() { m_paging->changePageSize(); }
+    int pageIndex() const { return m_paging->pageIndex(); }
 
     // Runs the toolbar button's command only while the button is enabled and visible (the
     // operator's permissions govern the popup menu and the double click too).
@@ -49,10 +50,10 @@ public:
 
 protected:
     // Opens the first page of a statement (resets the page first).
-    void openList(const QString &sql);
+    void openList(const QString &sql) { m_paging->openList(sql); }
     // Opens the current page again (after a change of a record).
-    void reloadPage();
-    QString listSql() const { return m_sql; }
+    void reloadPage() { m_paging->reloadPage(); }
+    QString listSql() const { return m_paging->sql(); }
 
     // Where concrete windows put their own parts: the panel left of the grid (a category tree)
     // and the strip above it.
@@ -62,7 +63,6 @@ protected:
 
     void closeEvent(QCloseEvent *event) override;
 
-    int iPageIndex = 0;
     QToolButton *btnClass = nullptr;
     QToolButton *btnAdd = nullptr;
     QToolButton *btnMod = nullptr;
@@ -73,15 +73,11 @@ protected:
     QToolButton *btnPrint = nullptr;
     QToolButton *btnSet = nullptr;
     QToolButton *btnClose = nullptr;
-    QLabel *lbTotal = nullptr;
-    QLabel *lbPage = nullptr;
-    QLabel *lbCount = nullptr;
 
 private:
-    void updateCount();
     void showColumnSettings();
 
-    QString m_sql;
+    PagingStrip *m_paging = nullptr;
     DataGrid *m_grid = nullptr;
     RecordSetModel *m_model = nullptr;
     QWidget *m_leftPanel = nullptr;

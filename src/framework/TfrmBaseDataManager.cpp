@@ -2,7 +2,6 @@
 
 #include "DataGrid.h"
 #include "GridLayoutStore.h"
-#include "PageSizeQuestion.h"
 #include "RecordSetModel.h"
 #include "Session.h"
 #include "Settings.h"
@@ -11,9 +10,7 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMenu>
-#include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
 #include <QToolButton>
@@ -81,9 +78,6 @@ TfrmBaseDataManager::TfrmBaseDataManager(Tdm &dm, Prompter &prompter, QWidget *p
     m_grid->setObjectName(QStringLiteral("DBGrid"));
     m_grid->setModel(m_model);
     m_grid->setFontSize(dm.session().FontSize);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &TfrmBaseDataManager::updateCount);
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, &TfrmBaseDataManager::updateCount);
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &TfrmBaseDataManager::updateCount);
     connect(m_grid, &DataGrid::rowDoubleClicked, this, [this] { runButton(btnView); });
 
     m_popupMenu = new QMenu(this);
@@ -115,39 +109,7 @@ TfrmBaseDataManager::TfrmBaseDataManager(Tdm &dm, Prompter &prompter, QWidget *p
     connect(m_grid->view(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { m_popupMenu->popup(m_grid->view()->mapToGlobal(at)); });
 
-    auto *page = new QWidget(this);
-    page->setObjectName(QStringLiteral("pnlPage"));
-    auto *pageLayout = new QHBoxLayout(page);
-    pageLayout->setContentsMargins(8, 3, 8, 3);
-    lbTotal = new QLabel(page);
-    lbTotal->setObjectName(QStringLiteral("lbTotal"));
-    lbPage = new QLabel(page);
-    lbPage->setObjectName(QStringLiteral("lbPage"));
-    lbCount = new QLabel(page);
-    lbCount->setObjectName(QStringLiteral("lbCount"));
-    auto pageButton = [page](const QString &name, const QString &caption) {
-        auto *b = new QPushButton(caption, page);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
-        return b;
-    };
-    QPushButton *btnUpPage = pageButton(QStringLiteral("btnUpPage"), QStringLiteral("<<上一页"));
-    QPushButton *btnNextPage =
-        pageButton(QStringLiteral("btnNextPage"), QStringLiteral("下一页>>"));
-    QPushButton *btnModPage =
-        pageButton(QStringLiteral("btnModPage"), QStringLiteral("修改每页行数"));
-    connect(btnUpPage, &QPushButton::clicked, this, &TfrmBaseDataManager::previousPage);
-    connect(btnNextPage, &QPushButton::clicked, this, &TfrmBaseDataManager::nextPage);
-    connect(btnModPage, &QPushButton::clicked, this, &TfrmBaseDataManager::changePageSize);
-    pageLayout->addWidget(lbTotal);
-    pageLayout->addSpacing(16);
-    pageLayout->addWidget(lbPage);
-    pageLayout->addSpacing(16);
-    pageLayout->addWidget(lbCount);
-    pageLayout->addStretch();
-    pageLayout->addWidget(btnUpPage);
-    pageLayout->addWidget(btnNextPage);
-    pageLayout->addWidget(btnModPage);
+    m_paging = new PagingStrip(dm, prompter, m_model, this);
 
     m_leftPanel = new QWidget(this);
     m_leftPanel->setObjectName(QStringLiteral("pnlLeft"));
@@ -173,12 +135,7 @@ TfrmBaseDataManager::TfrmBaseDataManager(Tdm &dm, Prompter &prompter, QWidget *p
     layout->setSpacing(0);
     layout->addWidget(toolbar);
     layout->addWidget(splitter, 1);
-    layout->addWidget(page);
-
-    iPageIndex = 0;
-    lbPage->setText(QStringLiteral("第1页"));
-    lbTotal->setText(QStringLiteral("每页%1条").arg(dm.session().iPageSize));
-    updateCount();
+    layout->addWidget(m_paging);
 }
 
 TfrmBaseDataManager::~TfrmBaseDataManager() = default;
@@ -204,61 +161,6 @@ bool TfrmBaseDataManager::runButton(QToolButton *button)
         return false;
     button->click();
     return true;
-}
-
-void TfrmBaseDataManager::updateCount()
-{
-    lbCount->setText(QStringLiteral("当前%1条").arg(m_model->rowCount()));
-}
-
-void TfrmBaseDataManager::ResetPage()
-{
-    iPageIndex = 0;
-    lbPage->setText(QStringLiteral("第1页"));
-}
-
-void TfrmBaseDataManager::openList(const QString &sql)
-{
-    m_sql = sql;
-    ResetPage();
-    m_dm.PageQuery(*m_model, m_sql, 0);
-}
-
-void TfrmBaseDataManager::reloadPage()
-{
-    if (!m_sql.isEmpty())
-        m_dm.PageQuery(*m_model, m_sql, iPageIndex);
-}
-
-void TfrmBaseDataManager::nextPage()
-{
-    // No end-of-list test: a short page still leads on to an empty one, where paging stops.
-    if (m_model->isEmpty())
-        return;
-    ++iPageIndex;
-    lbPage->setText(QStringLiteral("第%1页").arg(iPageIndex + 1));
-    m_dm.PageQuery(*m_model, m_sql, iPageIndex);
-}
-
-void TfrmBaseDataManager::previousPage()
-{
-    if (iPageIndex <= 0)
-        return;
-    --iPageIndex;
-    lbPage->setText(QStringLiteral("第%1页").arg(iPageIndex + 1));
-    m_dm.PageQuery(*m_model, m_sql, iPageIndex);
-}
-
-void TfrmBaseDataManager::changePageSize()
-{
-    const std::optional<QString> size =
-        PageSizeQuestion::ask(m_dm, m_prompter, Settings::Key::iPageSize);
-    if (!size)
-        return;
-    lbTotal->setText(QStringLiteral("每页") + *size + QStringLiteral("条"));
-    ResetPage();
-    if (!m_sql.isEmpty())
-        m_dm.PageQuery(*m_model, m_sql, 0);
 }
 
 void TfrmBaseDataManager::showColumnSettings()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PagingStrip.h"
 #include "TfrmBaseManager.h"
 
 class DataGrid;
@@ -32,11 +33,11 @@ public:
     virtual void CancelRecord() {}
 
     // Paging: the list's statement stays as the concrete window last opened it.
-    void ResetPage();
-    void nextPage();
-    void previousPage();
-    void changePageSize();
-    int pageIndex() const { return iPageIndex; }
+    void ResetPage() { m_paging->ResetPage(); }
+    void nextPage() { m_paging->nextPage(); }
+    void previousPage() { m_paging->previousPage(); }
+    void changePageSize() { m_paging->changePageSize(); }
+    int pageIndex() const { return m_paging->pageIndex(); }
 
     // Runs the toolbar button's command only while the button is enabled and visible: the
     // operator's permissions govern the popup menu and the double click as well.
@@ -52,10 +53,10 @@ public:
 
 protected:
     // Opens the first page of a statement (resets the page first).
-    void openList(const QString &sql);
+    void openList(const QString &sql) { m_paging->openList(sql); }
     // Opens the current page again (after a change of a document).
-    void reloadPage();
-    QString listSql() const { return m_sql; }
+    void reloadPage() { m_paging->reloadPage(); }
+    QString listSql() const { return m_paging->sql(); }
 
     // Where derived windows put their parts: the panel left of the grids and the area under the
     // main grid (both empty and hidden in this base).
@@ -65,7 +66,6 @@ protected:
 
     void closeEvent(QCloseEvent *event) override;
 
-    int iPageIndex = 0;
     QToolButton *btnAdd = nullptr;
     QToolButton *btnMod = nullptr;
     QToolButton *btnDel = nullptr;
@@ -77,16 +77,12 @@ protected:
     QToolButton *btnCancel = nullptr;
     QToolButton *btnSet = nullptr;
     QToolButton *btnClose = nullptr;
-    QLabel *lbTotal = nullptr;
-    QLabel *lbPage = nullptr;
-    QLabel *lbCount = nullptr;
 
 private:
     QToolButton *addToolButton(const QString &name, const QString &caption);
-    void updateCount();
     void showColumnSettings();
 
-    QString m_sql;
+    PagingStrip *m_paging = nullptr;
     DataGrid *m_grid = nullptr;
     RecordSetModel *m_model = nullptr;
     QWidget *m_leftPanel = nullptr;
