@@ -21,16 +21,7 @@
 TfrmBaseBaseInfoManager::TfrmBaseBaseInfoManager(Tdm &dm, Prompter &prompter, QWidget *parent)
     : TfrmBaseManager(dm, prompter, parent)
 {
-    setStyleSheet(
-        QStringLiteral("#ttBar { background: #eaf2fc; border-bottom: 1px solid #c8d8ec; }"
-                       "#ttBar QToolButton { padding: 4px 10px; border: 1px solid transparent; }"
-                       "#ttBar QToolButton:hover { border-color: #77b9f9; background: #f4f9ff; }"
-                       "#pnlPage { background: #f4f7fb; border-top: 1px solid #c8d8ec; }"));
-
-    auto *toolbar = new QWidget(this);
-    toolbar->setObjectName(QStringLiteral("ttBar"));
-    m_toolbar = new QHBoxLayout(toolbar);
-    m_toolbar->setContentsMargins(6, 4, 6, 4);
+    QWidget *toolbar = createToolbar();
     btnClass = addToolButton(QStringLiteral("btnClass"), QStringLiteral(" 分类操作 "));
     btnAdd = addToolButton(QStringLiteral("btnAdd"), QStringLiteral("新增"));
     btnMod = addToolButton(QStringLiteral("btnMod"), QStringLiteral("修改"));
@@ -40,7 +31,7 @@ TfrmBaseBaseInfoManager::TfrmBaseBaseInfoManager(Tdm &dm, Prompter &prompter, QW
     btnExcel = addToolButton(QStringLiteral("btnExcel"), QStringLiteral("导出"));
     btnPrint = addToolButton(QStringLiteral("btnPrint"), QStringLiteral("打印"));
     btnSet = addToolButton(QStringLiteral("btnSet"), QStringLiteral("更多"));
-    m_toolbar->addStretch();
+    addToolbarStretch();
     btnClose = addToolButton(QStringLiteral("btnClose"), QStringLiteral("退出"));
 
     connect(btnAdd, &QToolButton::clicked, this, [this] { AddRecord(); });
@@ -124,29 +115,6 @@ TfrmBaseBaseInfoManager::TfrmBaseBaseInfoManager(Tdm &dm, Prompter &prompter, QW
 }
 
 TfrmBaseBaseInfoManager::~TfrmBaseBaseInfoManager() = default;
-
-QToolButton *TfrmBaseBaseInfoManager::addToolButton(const QString &name, const QString &caption)
-{
-    auto *button = new QToolButton(this);
-    button->setObjectName(name);
-    button->setText(caption);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_toolbar->addWidget(button);
-    return button;
-}
-
-QToolButton *TfrmBaseBaseInfoManager::toolButton(const QString &name) const
-{
-    return findChild<QToolButton *>(name);
-}
-
-bool TfrmBaseBaseInfoManager::runButton(QToolButton *button)
-{
-    if (!button || !button->isEnabled() || button->isHidden())
-        return false;
-    button->click();
-    return true;
-}
 
 void TfrmBaseBaseInfoManager::showColumnSettings()
 {

@@ -36,11 +36,6 @@ public:
     void changePageSize() { m_paging->changePageSize(); }
     int pageIndex() const { return m_paging->pageIndex(); }
 
-    // Runs the toolbar button's command only while the button is enabled and visible (the
-    // operator's permissions govern the popup menu and the double click too).
-    bool runButton(QToolButton *button);
-    QToolButton *toolButton(const QString &name) const;
-
     DataGrid *grid() const { return m_grid; }
     RecordSetModel *model() const { return m_model; }
     QMenu *moreMenu() const { return m_moreMenu; }
@@ -59,7 +54,6 @@ protected:
     // and the strip above it.
     QWidget *leftPanel() const { return m_leftPanel; }
     QVBoxLayout *aboveGridLayout() const { return m_aboveGrid; }
-    QToolButton *addToolButton(const QString &name, const QString &caption);
 
     void closeEvent(QCloseEvent *event) override;
 
@@ -82,7 +76,6 @@ private:
     RecordSetModel *m_model = nullptr;
     QWidget *m_leftPanel = nullptr;
     QVBoxLayout *m_aboveGrid = nullptr;
-    QHBoxLayout *m_toolbar = nullptr;
     QMenu *m_popupMenu = nullptr;
     QMenu *m_moreMenu = nullptr;
 };

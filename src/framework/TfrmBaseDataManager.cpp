@@ -19,16 +19,7 @@
 TfrmBaseDataManager::TfrmBaseDataManager(Tdm &dm, Prompter &prompter, QWidget *parent)
     : TfrmBaseManager(dm, prompter, parent)
 {
-    setStyleSheet(
-        QStringLiteral("#ttBar { background: #eaf2fc; border-bottom: 1px solid #c8d8ec; }"
-                       "#ttBar QToolButton { padding: 4px 10px; border: 1px solid transparent; }"
-                       "#ttBar QToolButton:hover { border-color: #77b9f9; background: #f4f9ff; }"
-                       "#pnlPage { background: #f4f7fb; border-top: 1px solid #c8d8ec; }"));
-
-    auto *toolbar = new QWidget(this);
-    toolbar->setObjectName(QStringLiteral("ttBar"));
-    m_toolbar = new QHBoxLayout(toolbar);
-    m_toolbar->setContentsMargins(6, 4, 6, 4);
+    QWidget *toolbar = createToolbar();
     btnAdd = addToolButton(QStringLiteral("btnAdd"), QStringLiteral("      新建      "));
     btnMod = addToolButton(QStringLiteral("btnMod"), QStringLiteral("修改"));
     btnDel = addToolButton(QStringLiteral("btnDel"), QStringLiteral("删除"));
@@ -39,7 +30,7 @@ TfrmBaseDataManager::TfrmBaseDataManager(Tdm &dm, Prompter &prompter, QWidget *p
     btnConfir = addToolButton(QStringLiteral("btnConfir"), QStringLiteral("审核"));
     btnCancel = addToolButton(QStringLiteral("btnCancel"), QStringLiteral("去审"));
     btnSet = addToolButton(QStringLiteral("btnSet"), QStringLiteral("更多"));
-    m_toolbar->addStretch();
+    addToolbarStretch();
     btnClose = addToolButton(QStringLiteral("btnClose"), QStringLiteral("退出"));
 
     connect(btnAdd, &QToolButton::clicked, this, [this] { AddRecord(); });
@@ -139,29 +130,6 @@ TfrmBaseDataManager::TfrmBaseDataManager(Tdm &dm, Prompter &prompter, QWidget *p
 }
 
 TfrmBaseDataManager::~TfrmBaseDataManager() = default;
-
-QToolButton *TfrmBaseDataManager::addToolButton(const QString &name, const QString &caption)
-{
-    auto *button = new QToolButton(this);
-    button->setObjectName(name);
-    button->setText(caption);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_toolbar->addWidget(button);
-    return button;
-}
-
-QToolButton *TfrmBaseDataManager::toolButton(const QString &name) const
-{
-    return findChild<QToolButton *>(name);
-}
-
-bool TfrmBaseDataManager::runButton(QToolButton *button)
-{
-    if (!button || !button->isEnabled() || button->isHidden())
-        return false;
-    button->click();
-    return true;
-}
 
 void TfrmBaseDataManager::showColumnSettings()
 {

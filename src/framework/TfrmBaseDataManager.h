@@ -39,11 +39,6 @@ public:
     void changePageSize() { m_paging->changePageSize(); }
     int pageIndex() const { return m_paging->pageIndex(); }
 
-    // Runs the toolbar button's command only while the button is enabled and visible: the
-    // operator's permissions govern the popup menu and the double click as well.
-    bool runButton(QToolButton *button);
-    QToolButton *toolButton(const QString &name) const;
-
     DataGrid *grid() const { return m_grid; }
     RecordSetModel *model() const { return m_model; }
     QMenu *moreMenu() const { return m_moreMenu; }
@@ -79,7 +74,6 @@ protected:
     QToolButton *btnClose = nullptr;
 
 private:
-    QToolButton *addToolButton(const QString &name, const QString &caption);
     void showColumnSettings();
 
     PagingStrip *m_paging = nullptr;
@@ -88,7 +82,6 @@ private:
     QWidget *m_leftPanel = nullptr;
     QWidget *m_belowArea = nullptr;
     QVBoxLayout *m_belowGrid = nullptr;
-    QHBoxLayout *m_toolbar = nullptr;
     QMenu *m_popupMenu = nullptr;
     QMenu *m_moreMenu = nullptr;
 };

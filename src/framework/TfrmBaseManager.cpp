@@ -13,6 +13,8 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QToolButton>
 #include <QUrl>
 
 TfrmBaseManager::TfrmBaseManager(Tdm &dm, Prompter &prompter, QWidget *parent)
@@ -32,6 +34,48 @@ void TfrmBaseManager::showEvent(QShowEvent *event)
         m_shown = true;
         FormShow();
     }
+}
+
+QWidget *TfrmBaseManager::createToolbar()
+{
+    setStyleSheet(
+        QStringLiteral("#ttBar { background: #eaf2fc; border-bottom: 1px solid #c8d8ec; }"
+                       "#ttBar QToolButton { padding: 4px 10px; border: 1px solid transparent; }"
+                       "#ttBar QToolButton:hover { border-color: #77b9f9; background: #f4f9ff; }"
+                       "#pnlPage { background: #f4f7fb; border-top: 1px solid #c8d8ec; }"));
+    auto *toolbar = new QWidget(this);
+    toolbar->setObjectName(QStringLiteral("ttBar"));
+    m_toolbar = new QHBoxLayout(toolbar);
+    m_toolbar->setContentsMargins(6, 4, 6, 4);
+    return toolbar;
+}
+
+QToolButton *TfrmBaseManager::addToolButton(const QString &name, const QString &caption)
+{
+    auto *button = new QToolButton(this);
+    button->setObjectName(name);
+    button->setText(caption);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_toolbar->addWidget(button);
+    return button;
+}
+
+void TfrmBaseManager::addToolbarStretch()
+{
+    m_toolbar->addStretch();
+}
+
+QToolButton *TfrmBaseManager::toolButton(const QString &name) const
+{
+    return findChild<QToolButton *>(name);
+}
+
+bool TfrmBaseManager::runButton(QToolButton *button)
+{
+    if (!button || !button->isEnabled() || button->isHidden())
+        return false;
+    button->click();
+    return true;
 }
 
 void TfrmBaseManager::reject()

@@ -3,6 +3,8 @@
 #include "TfrmBase.h"
 
 class DataGrid;
+class QHBoxLayout;
+class QToolButton;
 class Prompter;
 class Tdm;
 
@@ -21,6 +23,11 @@ public:
     // Writes the grid to the file; false (after an error message) when it could not be written.
     bool ExportGridToXlsFile(DataGrid *grid, const QString &fileName, const QString &sheetName);
 
+    // Runs the toolbar button's command only while the button is enabled and visible: the
+    // operator's permissions govern the popup menu and the double click as well.
+    bool runButton(QToolButton *button);
+    QToolButton *toolButton(const QString &name) const;
+
     // The name the window's layout file is stored under (the window's name without the "T").
     QString layoutName() const;
 
@@ -28,6 +35,11 @@ public:
     Prompter &prompter() { return m_prompter; }
 
 protected:
+    // The toolbar strip "ttBar" of a list window, and its buttons from left to right.
+    QWidget *createToolbar();
+    QToolButton *addToolButton(const QString &name, const QString &caption);
+    void addToolbarStretch();
+
     // Runs once, when the window is first shown.
     virtual void FormShow() {}
     void showEvent(QShowEvent *event) override;
@@ -39,4 +51,5 @@ protected:
 
 private:
     bool m_shown = false;
+    QHBoxLayout *m_toolbar = nullptr;
 };

@@ -74,15 +74,7 @@ TfrmUserManager::TfrmUserManager(Tdm &dm, Prompter &prompter, QWidget *parent)
 {
     setObjectName(QStringLiteral("TfrmUserManager"));
     setWindowTitle(QStringLiteral("操作员权限管理"));
-    setStyleSheet(
-        QStringLiteral("#ttBar { background: #eaf2fc; border-bottom: 1px solid #c8d8ec; }"
-                       "#ttBar QToolButton { padding: 4px 10px; border: 1px solid transparent; }"
-                       "#ttBar QToolButton:hover { border-color: #77b9f9; background: #f4f9ff; }"));
-
-    m_toolbar = new QWidget(this);
-    m_toolbar->setObjectName(QStringLiteral("ttBar"));
-    auto *bar = new QHBoxLayout(m_toolbar);
-    bar->setContentsMargins(6, 4, 6, 4);
+    m_toolbar = createToolbar();
     const QList<std::pair<QToolButton *, void (TfrmUserManager::*)()>> commands = {
         {addToolButton(QStringLiteral("btnAdd"), QStringLiteral("新建")),
          &TfrmUserManager::addOperator},
@@ -99,13 +91,10 @@ TfrmUserManager::TfrmUserManager(Tdm &dm, Prompter &prompter, QWidget *parent)
         {addToolButton(QStringLiteral("btnClearAll"), QStringLiteral("全清")),
          &TfrmUserManager::clearAll},
     };
-    for (const auto &command : commands) {
-        bar->addWidget(command.first);
+    for (const auto &command : commands)
         connect(command.first, &QToolButton::clicked, this, command.second);
-    }
-    bar->addStretch();
+    addToolbarStretch();
     QToolButton *btnClose = addToolButton(QStringLiteral("btnClose"), QStringLiteral("退出"));
-    bar->addWidget(btnClose);
     connect(btnClose, &QToolButton::clicked, this, &QWidget::close);
 
     auto *left = new QWidget(this);
@@ -158,15 +147,6 @@ TfrmUserManager::TfrmUserManager(Tdm &dm, Prompter &prompter, QWidget *parent)
     layout->setSpacing(0);
     layout->addWidget(m_toolbar);
     layout->addWidget(splitter, 1);
-}
-
-QToolButton *TfrmUserManager::addToolButton(const QString &name, const QString &caption)
-{
-    auto *button = new QToolButton(m_toolbar);
-    button->setObjectName(name);
-    button->setText(caption);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    return button;
 }
 
 void TfrmUserManager::FormShow()

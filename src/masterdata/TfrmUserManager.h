@@ -56,7 +56,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    QToolButton *addToolButton(const QString &name, const QString &caption);
     QString currentCode() const;
     bool allowed(Command command);
     void setAllChecks(bool checked);
