@@ -6,6 +6,8 @@
 #include "TfrmSXCH.h"
 #include "TfrmSXCHBill.h"
 #include "TfrmSXSK.h"
+#include "TfrmSXSKBill.h"
+#include "TfrmViewSKDetail.h"
 
 #include "TfrmUserManager.h"
 #include "TfrmZlCustom.h"
@@ -31,7 +33,25 @@ void ProgramCommands::install(TfrmMain &main, Tdm &dm, Prompter &prompter)
     moduleCommand<TfrmZlCustom>(main, dm, prompter, "mmCustom");
     moduleCommand<TfrmZlEmployee>(main, dm, prompter, "mmEmp");
     moduleCommand<TfrmUserManager>(main, dm, prompter, "mmOperMan");
-    moduleCommand<TfrmSXSK>(main, dm, prompter, "mmSK");
+
+    // The receipt list opens its receipts in the receipt window, whose labels follow the list's
+    // column titles.
+    main.setCommand(QStringLiteral("mmSK"), [&main, &dm, &prompter] {
+        main.ShowMPIForm(QStringLiteral("mmSK"), [&dm, &prompter] {
+            auto *list = new TfrmSXSK(dm, prompter);
+            list->setEntryWindow([&dm, &prompter, list](const QString &code, TOpType mode) {
+                TfrmSXSKBill entry(dm, prompter, list);
+                entry.setCaptionGrid(list->grid());
+                if (mode == otAdd)
+                    entry.AddRecord();
+                else if (mode == otEdit)
+                    entry.EditRecord(code);
+                else
+                    entry.ViewRecord(code);
+            });
+            return list;
+        });
+    });
 
     // The delivery-note list opens its notes in the entry window; the product picker there may
     // add products only for operators who may manage them.
@@ -47,6 +67,18 @@ void ProgramCommands::install(TfrmMain &main, Tdm &dm, Prompter &prompter)
                     entry.EditRecord(code);
                 else
                     entry.ViewRecord(code);
+            });
+            list->setReceiptWindow([&dm, &prompter, list](const QString &billCode,
+                                                          const QString &customer,
+                                                          const QString &amount) {
+                TfrmSXSKBill receipt(dm, prompter, list);
+                receipt.prefill(billCode, customer, amount);
+                receipt.AddRecord();
+            });
+            list->setReceiptHistoryWindow([&dm, &prompter, list](const QString &billCode) {
+                TfrmViewSKDetail history(dm, prompter, list);
+                history.FBusBillCode = billCode;
+                history.exec();
             });
             return list;
         });

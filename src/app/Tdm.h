@@ -82,6 +82,7 @@ public:
 
     // Tests fix "today" of the numbering.
     void setToday(std::function<QDate()> today) { m_today = std::move(today); }
+    QDate today() const { return m_today(); }
 
     // The logged-in operator's permission rows, read by MenuPop at login.
     UserPermissions &permissions() { return m_permissions; }

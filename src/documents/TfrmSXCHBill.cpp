@@ -11,6 +11,7 @@
 #include "Tdm.h"
 #include "TextHelpers.h"
 #include "TfrmGroup.h"
+#include "TfrmQueryPrice.h"
 #include "TfrmSelectCustom.h"
 #include "TfrmSelectEmp.h"
 #include "TfrmSelectSp.h"
@@ -89,8 +90,6 @@ TfrmSXCHBill::TfrmSXCHBill(Tdm &dm, Prompter &prompter, bool productAddAllowed, 
     // Printing of bills is not built yet: the print button stays off, and so does the automatic
     // print after saving.
     printButton()->setEnabled(false);
-    // The price history window is not built yet: its button in the price column stays off.
-    priceButton()->setEnabled(false);
 
     InitGrid();
     Permissions::ModuleIfTrue(dm, QStringLiteral("mmSXCH"), this);
@@ -615,9 +614,20 @@ void TfrmSXCHBill::priceButtonClicked()
         m_prompter.ShowInfo(QStringLiteral("请选择该行的商品信息。"));
         return;
     }
-    // The price history of this customer and product opens here once that window exists; a price
-    // taken from it becomes the row's unit price, followed by RecalcGrid(). Until then the button
-    // stays off.
+    TfrmQueryPrice dialog(m_dm, m_prompter, this);
+    try {
+        dialog.open(grid()->cellText(row, BillLinesGrid::ColSpCode), cusCode());
+    } catch (const AppError &e) {
+        m_prompter.ShowInfo(QStringLiteral("查询近期价格失败：") + e.fullText());
+        return;
+    }
+    runDialog(dialog);
+    if (dialog.FstrPrice.isEmpty())
+        return;
+    grid()->setCellText(row, BillLinesGrid::ColSpPrice,
+                        Decimal::fromText(dialog.FstrPrice).format(grid()->priceSet()));
+    grid()->setCurrentCell(row, BillLinesGrid::ColSpPrice);
+    RecalcGrid();
 }
 
 void TfrmSXCHBill::deleteLineClicked()

@@ -49,3 +49,8 @@ void TfrmBaseInput::addExtraButton(QPushButton *button)
 {
     m_buttons->insertWidget(1, button);
 }
+
+void TfrmBaseInput::addButtonBeforeClose(QPushButton *button)
+{
+    m_buttons->insertWidget(m_buttons->indexOf(btnClose), button);
+}

@@ -27,6 +27,8 @@ protected:
     QLabel *addField(const QString &caption, QWidget *field);
     // Buttons of the concrete window, placed before "新增(&A)".
     void addExtraButton(QPushButton *button);
+    // Buttons of the concrete window, placed just before "关闭(&C)".
+    void addButtonBeforeClose(QPushButton *button);
 
     Tdm &m_dm;
     Prompter &m_prompter;

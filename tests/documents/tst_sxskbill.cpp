@@ -1,0 +1,481 @@
+#include "AppFixture.h"
+#include "BillLinesGrid.h"
+#include "ButtonEdit.h"
+#include "DataGrid.h"
+#include "Decimal.h"
+#include "RecordSetModel.h"
+#include "Tdm.h"
+#include "TfrmQueryPrice.h"
+#include "TfrmSXCHBill.h"
+#include "TfrmSXSKBill.h"
+#include "TfrmSelectBill.h"
+#include "TfrmSelectCustom.h"
+#include "TfrmSelectEmp.h"
+#include "TfrmViewSKDetail.h"
+#include "Transaction.h"
+
+#include <QAbstractButton>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QToolButton>
+
+namespace {
+using Kind = Prompter::MessageKind;
+
+Decimal D(const char *text)
+{
+    return Decimal::fromText(QString::fromLatin1(text));
+}
+
+// The receipt window with the user's part of the pickers played by the test: each picker takes
+// its first row.
+class TestSXSKBill : public TfrmSXSKBill
+{
+public:
+    using TfrmSXSKBill::TfrmSXSKBill;
+    QStringList opened;
+
+protected:
+    int runDialog(QDialog &dialog) override
+    {
+        opened << dialog.objectName();
+        if (auto *custom = qobject_cast<TfrmSelectCustom *>(&dialog)) {
+            custom->load();
+            custom->choose();
+        } else if (auto *emp = qobject_cast<TfrmSelectEmp *>(&dialog)) {
+            emp->load();
+            emp->choose();
+        } else if (auto *bill = qobject_cast<TfrmSelectBill *>(&dialog)) {
+            bill->load();
+            bill->choose(0);
+        }
+        return dialog.result();
+    }
+};
+
+// The note window whose price history takes the first price it lists, or closes without one.
+class PriceSXCHBill : public TfrmSXCHBill
+{
+public:
+    using TfrmSXCHBill::TfrmSXCHBill;
+    bool takePrice = true;
+    QStringList listedPrices;
+
+protected:
+    int runDialog(QDialog &dialog) override
+    {
+        if (auto *custom = qobject_cast<TfrmSelectCustom *>(&dialog)) {
+            custom->load();
+            custom->choose();
+        } else if (auto *history = qobject_cast<TfrmQueryPrice *>(&dialog)) {
+            for (int r = 0; r < history->model()->rowCount(); ++r)
+                listedPrices << history->model()->text(r, QStringLiteral("SPPRICE"));
+            if (takePrice)
+                history->choosePrice();
+        }
+        return dialog.result();
+    }
+};
+} // namespace
+
+class TestReceiptWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AppFixture> fx;
+    std::unique_ptr<Tdm> dm;
+    const QDate today = QDate(2024, 3, 5);
+
+    struct NoteState
+    {
+        Decimal geted;
+        bool isOver = false;
+    };
+    NoteState note(const QString &code)
+    {
+        QSqlQuery q = dm->exec("SELECT GETEDMONEY, ISOVER FROM BUSBILL WHERE BILLCODE=?", {code});
+        if (!q.next())
+            return {};
+        return {Decimal::fromVariant(q.value(0)).value_or(Decimal()), q.value(1).toBool()};
+    }
+    void addNote(const QString &code, const QString &cusCode, const QString &cusName, bool isSh,
+                 bool isOver, const char *ys, const char *geted, const QDate &date)
+    {
+        dm->exec("INSERT INTO BUSBILL (BILLCODE, BILLTYPE, DDATE, BILLMAN, CUSCODE, CUSNAME, "
+                 "BILLMONEY, YHMONEY, YSMONEY, GETEDMONEY, ISSH, ISOVER) "
+                 "VALUES (?, '销售送货', ?, '李四', ?, ?, ?, '0', ?, ?, ?, ?)",
+                 {code, date, cusCode, cusName, QString::fromLatin1(ys), QString::fromLatin1(ys),
+                  QString::fromLatin1(geted), isSh, isOver});
+    }
+    // An operator whose permissions are every catalogue entry except the named controls of the
+    // receipt window.
+    void loginOperatorWithout(const QStringList &denied)
+    {
+        dm->exec("INSERT INTO ZLUSERMODULE (USERCODE, MAINKEY, UPKEY, MODULEENNAME, MODULECHNAME, "
+                 "IFFORM, CANPOP) SELECT 'u1', MAINKEY, UPKEY, MODULEENNAME, MODULECHNAME, IFFORM, "
+                 "1 FROM ZLFUNMODULE");
+        for (const QString &name : denied)
+            dm->exec("UPDATE ZLUSERMODULE SET CANPOP=0 WHERE USERCODE='u1' AND UPKEY=202 AND "
+                     "MODULEENNAME=?",
+                     {name});
+        dm->session().CurrentUserCode = QStringLiteral("u1");
+        dm->permissions().load(*dm, QStringLiteral("u1"));
+    }
+    // A new receipt for customer C1 paying the note N1 with the amount.
+    void writeReceipt(TestSXSKBill &w, const QString &amount)
+    {
+        QVERIFY(w.prepareAdd());
+        QCOMPARE(w.handlerEdit()->lineEdit()->text(), QStringLiteral("张三"));
+        QCOMPARE(w.field("edtMoney")->text(), QStringLiteral("0.00"));
+        w.customerEdit()->button()->click();
+        QCOMPARE(w.customerEdit()->lineEdit()->text(), QStringLiteral("C1)甲公司"));
+        w.billEdit()->button()->click();
+        QCOMPARE(w.billEdit()->lineEdit()->text(), QStringLiteral("N1"));
+        w.field("edtMoney")->setText(amount);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        fx = std::make_unique<AppFixture>();
+        dm = std::make_unique<Tdm>(fx->session, *fx->settings, fx->prompter);
+        QVERIFY(dm->DataModuleCreate());
+        Session &s = dm->session();
+        s.CurrentUserName = "管理员";
+        s.DefaultEmp = "张三";
+        s.PriceSet = s.CountSet = s.MoneySet = "0.00";
+        s.SaveAndSh = 0;
+        dm->setToday([this] { return today; });
+        Transaction tr(dm->database());
+        dm->exec("INSERT INTO ZLCUSTOM (CUSCODE, CUSNAME, CUSSTATE) VALUES ('C1', '甲公司', TRUE)");
+        dm->exec("INSERT INTO ZLEMPLOYEE (EMPCODE, EMPNAME, EMPSTATE) VALUES ('E1', '王五', TRUE)");
+        addNote("N1", "C1", "甲公司", true, false, "100", "40", today);
+        tr.commit();
+        fx->prompter.clear();
+    }
+    void cleanup()
+    {
+        dm.reset();
+        fx.reset();
+    }
+
+    // Received equal to receivable settles the note; more than that leaves it open.
+    void auditSettlesExactly_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("geted");
+        QTest::addColumn<bool>("isOver");
+        QTest::newRow("exact") << "60" << "100" << true;
+        QTest::newRow("over-paid") << "70" << "110" << false;
+        QTest::newRow("partial") << "20" << "60" << false;
+    }
+    void auditSettlesExactly()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, geted);
+        QFETCH(bool, isOver);
+        TestSXSKBill w(*dm, fx->prompter);
+        writeReceipt(w, amount);
+        fx->prompter.answers.enqueue(true);
+        w.saveButton()->click();
+        QCOMPARE(fx->prompter.texts(),
+                 QStringList({"单据信息已成功存入草稿，审核后单据正式生效，是否审核？",
+                              "单据信息已审核入账成功。"}));
+        QCOMPARE(w.field("edtCode")->text(), QStringLiteral("SK.20240305-00001"));
+        const NoteState n = note("N1");
+        QCOMPARE(n.geted, Decimal::fromText(geted));
+        QCOMPARE(n.isOver, isOver);
+        QSqlQuery r = dm->exec("SELECT ISSH, SHMAN, SKMAN, UNITCODE, UNITNAME, BILLMONEY, BILLTYPE, "
+                               "OPERMAN FROM SKFKBILL");
+        QVERIFY(r.next());
+        QVERIFY(r.value(0).toBool());
+        QCOMPARE(r.value(1).toString(), QStringLiteral("管理员"));
+        QCOMPARE(r.value(2).toString(), QStringLiteral("张三"));
+        QCOMPARE(r.value(3).toString(), QStringLiteral("C1"));
+        QCOMPARE(r.value(4).toString(), QStringLiteral("甲公司"));
+        QCOMPARE(Decimal::fromVariant(r.value(5)), Decimal::fromText(amount));
+        QCOMPARE(r.value(6).toString(), QStringLiteral("销售收款"));
+        QCOMPARE(r.value(7).toString(), QStringLiteral("管理员"));
+        QVERIFY(!w.auditButton()->isEnabled());
+        QVERIFY(!w.saveButton()->isEnabled());
+        QVERIFY(w.newButton()->isEnabled());
+    }
+
+    // Save flows: with SaveAndSh the receipt is audited at once when the operator may audit, and
+    // stays a draft when not; without SaveAndSh a "否" leaves a draft.
+    void saveFlows_data()
+    {
+        QTest::addColumn<int>("saveAndSh");
+        QTest::addColumn<bool>("mayAudit");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<bool>("audited");
+        QTest::newRow("SaveAndSh, may audit")
+            << 1 << true << false << QStringList{"单据信息已保存并审核入账成功。"} << true;
+        QTest::newRow("SaveAndSh, may not audit")
+            << 1 << false << false << QStringList{"单据已成功存入草稿。"} << false;
+        QTest::newRow("ask, no") << 0 << true << false
+                                 << QStringList{"单据信息已成功存入草稿，审核后单据正式生效，是否审核？"}
+                                 << false;
+        QTest::newRow("ask, may not audit")
+            << 0 << false << false << QStringList{"单据已成功存入草稿。"} << false;
+    }
+    void saveFlows()
+    {
+        QFETCH(int, saveAndSh);
+        QFETCH(bool, mayAudit);
+        QFETCH(bool, answer);
+        QFETCH(QStringList, texts);
+        QFETCH(bool, audited);
+        dm->session().SaveAndSh = saveAndSh;
+        if (!mayAudit)
+            loginOperatorWithout({QStringLiteral("btnSh")});
+        TestSXSKBill w(*dm, fx->prompter);
+        QCOMPARE(w.FisSh, mayAudit);
+        writeReceipt(w, "60");
+        QCOMPARE(w.auditButton()->isEnabled(), mayAudit);
+        fx->prompter.answers.enqueue(answer);
+        w.saveButton()->click();
+        QCOMPARE(fx->prompter.texts(), texts);
+        QCOMPARE(note("N1").geted, audited ? D("100") : D("40"));
+        QCOMPARE(w.FIfsave, true);
+    }
+
+    // The checks run in order and nothing is written before they pass.
+    void checksStopTheSave_data()
+    {
+        QTest::addColumn<QString>("clear");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no handler") << "edtSKMan" << "5" << "请选择经手人。";
+        QTest::newRow("no customer") << "edtCusName" << "5" << "请选择客户。";
+        QTest::newRow("no note") << "edtBusBillCode" << "5" << "请选择需要收款的送货单。";
+        QTest::newRow("no amount") << "" << "" << "请输入本次收款金额。";
+        QTest::newRow("zero") << "" << "0.00" << "请正确输入本次收款金额，不能等于0";
+        QTest::newRow("not a number") << "" << "1.2.3" << "“1.2.3”不是有效的金额。";
+    }
+    void checksStopTheSave()
+    {
+        QFETCH(QString, clear);
+        QFETCH(QString, amount);
+        QFETCH(QString, message);
+        TestSXSKBill w(*dm, fx->prompter);
+        writeReceipt(w, amount);
+        if (!clear.isEmpty())
+            w.field(clear.toLatin1().constData())->clear();
+        // The picker that a missing handler or customer opens picks nothing here.
+        dm->exec("DELETE FROM ZLEMPLOYEE");
+        fx->prompter.clear();
+        w.saveButton()->click();
+        QVERIFY(!fx->prompter.texts().isEmpty());
+        QCOMPARE(fx->prompter.texts().first(), message);
+        QSqlQuery q = dm->exec("SELECT COUNT(*) FROM SKFKBILL");
+        q.next();
+        QCOMPARE(q.value(0).toInt(), 0);
+        QVERIFY(w.saveButton()->isEnabled());
+    }
+
+    void auditBeforeSaveIsRefused()
+    {
+        TestSXSKBill w(*dm, fx->prompter);
+        writeReceipt(w, "10");
+        w.auditButton()->click();
+        QCOMPARE(fx->prompter.texts(), QStringList{"单据未保存，不能执行审核过程。"});
+        QCOMPARE(note("N1").geted, D("40"));
+    }
+
+    // The note was deleted between saving and auditing: the window says so and closes; the
+    // receipt stays a draft.
+    void auditOfReceiptWhoseNoteIsGone()
+    {
+        TestSXSKBill w(*dm, fx->prompter);
+        writeReceipt(w, "10");
+        fx->prompter.answers.enqueue(false);
+        w.saveButton()->click();
+        dm->exec("DELETE FROM BUSBILL WHERE BILLCODE='N1'");
+        fx->prompter.clear();
+        w.auditButton()->click();
+        QCOMPARE(fx->prompter.texts(), QStringList({"找不到相关联的送货单，本次审核失败。",
+                                                    "审核失败，请关闭窗口重试。"}));
+        QCOMPARE(w.result(), int(QDialog::Rejected));
+        QSqlQuery q = dm->exec("SELECT ISSH FROM SKFKBILL");
+        QVERIFY(q.next());
+        QVERIFY(!q.value(0).toBool());
+    }
+
+    // From "为当前送货单收款": the note's values stay when the window clears, the handler must be
+    // chosen, and the window closes after its save.
+    void prefilledFromNoteList()
+    {
+        TestSXSKBill w(*dm, fx->prompter);
+        w.prefill("N1", "C1)甲公司", "60.00");
+        QVERIFY(w.prepareAdd());
+        QCOMPARE(w.billEdit()->lineEdit()->text(), QStringLiteral("N1"));
+        QCOMPARE(w.customerEdit()->lineEdit()->text(), QStringLiteral("C1)甲公司"));
+        QCOMPARE(w.field("edtMoney")->text(), QStringLiteral("60.00"));
+        QCOMPARE(w.handlerEdit()->lineEdit()->text(), QString());
+        w.show();
+        fx->prompter.answers.enqueue(true);
+        w.saveButton()->click();
+        QCOMPARE(w.opened, QStringList{"TfrmSelectEmp"});
+        QCOMPARE(w.handlerEdit()->lineEdit()->text(), QStringLiteral("王五"));
+        fx->prompter.clear();
+        fx->prompter.answers.enqueue(true);
+        w.saveButton()->click();
+        QCOMPARE(fx->prompter.texts().last(), QStringLiteral("单据信息已审核入账成功。"));
+        QVERIFY(!w.isVisible());
+        QCOMPARE(note("N1").geted, D("100"));
+        QVERIFY(note("N1").isOver);
+    }
+
+    // Changing a draft keeps its code and input time; viewing locks every field.
+    void editAndView()
+    {
+        QString code;
+        {
+            TestSXSKBill w(*dm, fx->prompter);
+            writeReceipt(w, "10");
+            fx->prompter.answers.enqueue(false);
+            w.saveButton()->click();
+            code = w.field("edtCode")->text();
+        }
+        TestSXSKBill edit(*dm, fx->prompter);
+        QVERIFY(edit.prepareEdit(code));
+        QCOMPARE(edit.windowTitle(), QStringLiteral("编辑收款单"));
+        QCOMPARE(edit.field("edtMoney")->text(), QStringLiteral("10.00"));
+        QVERIFY(!edit.newButton()->isEnabled());
+        edit.field("edtMoney")->setText("15");
+        fx->prompter.clear();
+        fx->prompter.answers.enqueue(false);
+        edit.saveButton()->click();
+        QSqlQuery q = dm->exec("SELECT BILLMONEY, BILLCODE FROM SKFKBILL");
+        QVERIFY(q.next());
+        QCOMPARE(Decimal::fromVariant(q.value(0)), D("15"));
+        QCOMPARE(q.value(1).toString(), code);
+        QVERIFY(!q.next());
+
+        TestSXSKBill view(*dm, fx->prompter);
+        QVERIFY(!view.prepareView("SK.missing"));
+        QVERIFY(view.prepareView(code));
+        QCOMPARE(view.windowTitle(), QStringLiteral("查看收款单"));
+        QVERIFY(!view.saveButton()->isEnabled());
+        QVERIFY(!view.auditButton()->isEnabled());
+        QVERIFY(!view.field("edtMoney")->isEnabled());
+    }
+
+    // Only audited, unsettled notes of exactly that customer name, also of a second customer of
+    // the same name.
+    void billPickerOffersOpenNotesOfTheName()
+    {
+        dm->exec("INSERT INTO ZLCUSTOM (CUSCODE, CUSNAME, CUSSTATE) VALUES ('C2', '甲公司', TRUE)");
+        addNote("N2", "C2", "甲公司", true, false, "50", "0", today);
+        addNote("N3", "C1", "甲公司", false, false, "50", "0", today);
+        addNote("N4", "C1", "甲公司", true, true, "50", "50", today);
+        addNote("N5", "C3", "甲公司分店", true, false, "50", "0", today);
+        addNote("N6", "C4", "O'Brien", true, false, "50", "0", today);
+        TfrmSelectBill picker(*dm, fx->prompter);
+        picker.FstrCusName = "甲公司";
+        picker.load();
+        QStringList codes;
+        for (int r = 0; r < picker.model()->rowCount(); ++r)
+            codes << picker.model()->text(r, "BILLCODE");
+        QCOMPARE(codes, QStringList({"N1", "N2"}));
+        QCOMPARE(picker.model()->text(0, "NOGET"), QStringLiteral("60"));
+        QVERIFY(!picker.FisSelect);
+        picker.FstrCusName = "O'Brien";
+        picker.load();
+        QCOMPARE(picker.model()->rowCount(), 1);
+        picker.choose(0);
+        QVERIFY(picker.FisSelect);
+        QCOMPARE(picker.billCode(), QStringLiteral("N6"));
+    }
+
+    void receiptHistory()
+    {
+        TfrmViewSKDetail history(*dm, fx->prompter);
+        history.FBusBillCode = "N1";
+        history.load();
+        QCOMPARE(history.model()->rowCount(), 0);
+        const QLabel *empty = history.grid()->findChild<QLabel *>("lbEmpty");
+        QVERIFY(empty);
+        QCOMPARE(empty->text(), QStringLiteral("暂无收款单记录"));
+        QVERIFY(!empty->isHidden());
+        for (const char *code : {"SK.1", "SK.2"})
+            dm->exec("INSERT INTO SKFKBILL (BILLCODE, BUSBILLCODE, BILLMONEY, ISSH) VALUES (?, "
+                     "'N1', '20', ?)",
+                     {QString::fromLatin1(code), QByteArray(code) == "SK.1"});
+        dm->exec("INSERT INTO SKFKBILL (BILLCODE, BUSBILLCODE, BILLMONEY, ISSH) VALUES ('SK.3', "
+                 "'N9', '5', TRUE)");
+        history.load();
+        QCOMPARE(history.model()->rowCount(), 2);
+        QVERIFY(empty->isHidden());
+        QCOMPARE(history.model()->displayText(0, history.model()->fieldIndex("BILLMONEY")),
+                 QStringLiteral("20.00"));
+    }
+
+    // The price history lists this product's prices to this customer in the period; a chosen
+    // price becomes the line's price and the line is recalculated; closing without a choice
+    // changes nothing.
+    void priceHistory()
+    {
+        Transaction tr(dm->database());
+        dm->exec("INSERT INTO ZLSPINFO (SPCODE, SPNAME, SPOUTPRICE, SPSTATE) VALUES ('P1', '商品', "
+                 "'10', TRUE)");
+        const QList<QPair<QString, QPair<QDate, QString>>> lines = {
+            {"N1", {today, "8.5"}},
+            {"N7", {today.addMonths(-1), "7"}},
+        };
+        addNote("N7", "C1", "甲公司", false, false, "7", "0", today.addMonths(-1));
+        for (const auto &l : lines)
+            dm->exec("INSERT INTO BUSBILL_2 (BILLCODE, SH, SPCODE, SPPRICE, SPQTY, SPMONEY) "
+                     "VALUES (?, 1, 'P1', ?, '1', ?)",
+                     {l.first, l.second.second, l.second.second});
+        tr.commit();
+
+        PriceSXCHBill bill(*dm, fx->prompter, false);
+        QVERIFY(bill.prepareAdd());
+        bill.priceButton()->click();
+        QCOMPARE(fx->prompter.texts(), QStringList{"请选择送货客户。"});
+        qobject_cast<ButtonEdit *>(bill.field("edtCusName")->parentWidget())->button()->click();
+        BillLinesGrid *g = bill.grid();
+        g->setCurrentCell(0, BillLinesGrid::ColSpPrice);
+        fx->prompter.clear();
+        bill.priceButton()->click();
+        QCOMPARE(fx->prompter.texts(), QStringList{"请选择该行的商品信息。"});
+
+        g->setCellText(0, BillLinesGrid::ColSpCode, "P1");
+        g->setCellText(0, BillLinesGrid::ColSpPrice, "10.00");
+        g->setCellText(0, BillLinesGrid::ColSpQty, "2");
+        g->setCellText(0, BillLinesGrid::ColJk, "1");
+        bill.takePrice = false;
+        bill.priceButton()->click();
+        QCOMPARE(bill.listedPrices, QStringList{"8.5"});
+        QCOMPARE(g->cellText(0, BillLinesGrid::ColSpPrice), QStringLiteral("10.00"));
+        bill.takePrice = true;
+        bill.priceButton()->click();
+        QCOMPARE(g->cellText(0, BillLinesGrid::ColSpPrice), QStringLiteral("8.50"));
+        QCOMPARE(g->cellText(0, BillLinesGrid::ColSpMoney), QStringLiteral("17.00"));
+
+        // Another period through "查询"; an empty period has nothing to choose.
+        TfrmQueryPrice history(*dm, fx->prompter);
+        history.open("P1", "C1");
+        QCOMPARE(history.model()->rowCount(), 1);
+        history.fromEdit()->setDate(today.addMonths(-2));
+        history.search();
+        QCOMPARE(history.model()->rowCount(), 2);
+        history.fromEdit()->setDate(QDate(2000, 1, 1));
+        history.toEdit()->setDate(QDate(2000, 1, 31));
+        history.search();
+        fx->prompter.clear();
+        history.choosePrice();
+        QCOMPARE(fx->prompter.texts(), QStringList{"没有数据可选择。"});
+        QVERIFY(history.FstrPrice.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestReceiptWindow)
+#include "tst_sxskbill.moc"
