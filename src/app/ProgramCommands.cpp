@@ -61,6 +61,7 @@ void ProgramCommands::install(TfrmMain &main, Tdm &dm, Prompter &prompter)
             list->setEntryWindow([&main, &dm, &prompter, list](const QString &code, TOpType mode) {
                 const QAction *products = main.command(QStringLiteral("mmSpInfo"));
                 TfrmSXCHBill entry(dm, prompter, products && products->isEnabled(), list);
+                entry.setCaptionGrids(list->grid(), list->detailGrid());
                 if (mode == otAdd)
                     entry.AddRecord();
                 else if (mode == otEdit)

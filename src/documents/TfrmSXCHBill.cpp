@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "BillLinesGrid.h"
 #include "ButtonEdit.h"
+#include "DataGrid.h"
 #include "DeliveryBillService.h"
 #include "Permissions.h"
 #include "Prompter.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QTableWidgetItem>
 #include <QToolButton>
 
 namespace {
@@ -143,6 +145,41 @@ QString TfrmSXCHBill::cusCode() const
 int TfrmSXCHBill::runDialog(QDialog &dialog)
 {
     return dialog.exec();
+}
+
+void TfrmSXCHBill::setCaptionGrids(const DataGrid *bills, const DataGrid *lines)
+{
+    if (bills) {
+        for (QLabel *label : findChildren<QLabel *>()) {
+            QWidget *buddy = label->buddy();
+            if (!buddy)
+                continue;
+            if (auto *picker = qobject_cast<ButtonEdit *>(buddy))
+                buddy = picker->lineEdit();
+            // Fields are named after their column: edtCusName shows CUSNAME, dtpDate DDATE.
+            static const QStringList named = {
+                "BILLCODE", "MYBILLCODE", "DDATE",  "CUSNAME",  "CUSADDR",   "CUSMAN", "CUSPHONE",
+                "BILLMAN",  "SHTYPE",     "MONEYTYPE", "DBILLCODE", "CARNO", "FPCODE", "WLMONEY",
+                "BILLNOTE", "BILLMONEY",  "BILLQTY", "YHMONEY",  "YSMONEY"};
+            const QString name = buddy->objectName();
+            const QString field = (name == QStringLiteral("dtpDate") ? QStringLiteral("DDATE")
+                                                                     : name.mid(3))
+                                      .toUpper();
+            const QString title = named.contains(field) ? bills->openColumnTitle(field) : QString();
+            if (!title.isEmpty())
+                label->setText(title);
+        }
+    }
+    if (lines) {
+        static const char *const columns[] = {"SPCODE",  "SPNAME", "SPKG",    "SPDW",   "SPSN",
+                                               "SPPINPAI", "SPCOLOR", "SPPRICE", "SPQTY", "JK",
+                                               "JKPRICE", "SPMONEY", "SPNOTE"};
+        for (int c = BillLinesGrid::ColSpCode; c <= BillLinesGrid::ColSpNote; ++c) {
+            const QString title = lines->openColumnTitle(QString::fromLatin1(columns[c - 1]));
+            if (!title.isEmpty())
+                grid()->setHorizontalHeaderItem(c, new QTableWidgetItem(title));
+        }
+    }
 }
 
 void TfrmSXCHBill::InitGrid()

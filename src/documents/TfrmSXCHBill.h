@@ -4,6 +4,7 @@
 #include "TfrmBaseBillForm.h"
 
 class ButtonEdit;
+class DataGrid;
 class QDialog;
 class QLineEdit;
 
@@ -36,6 +37,10 @@ public:
     bool prepareAdd();
     bool prepareEdit(const QString &billCode);
     bool prepareView(const QString &billCode);
+
+    // The header labels and the line columns take the titles the user gave the note list's
+    // columns (when the list is open and has them).
+    void setCaptionGrids(const DataGrid *bills, const DataGrid *lines);
 
     // The note as the window shows it (lines with a product code and an amount, in grid order).
     DeliveryBill billFromWindow() const;

@@ -101,10 +101,9 @@ int TfrmSXSKBill::runDialog(QDialog &dialog)
 
 void TfrmSXSKBill::setCaptionGrid(DataGrid *grid)
 {
-    m_captionGrid = grid;
     if (!grid)
         return;
-    const QList<QPair<const char *, QWidget *>> captions = {
+    const QList<QPair<const char *, QWidget *>> fields = {
         {"BILLCODE", edtCode},
         {"DDATE", dtpDate},
         {"SKMAN", edtSKMan->lineEdit()},
@@ -113,16 +112,12 @@ void TfrmSXSKBill::setCaptionGrid(DataGrid *grid)
         {"BILLMONEY", edtMoney},
         {"BILLNOTE", edtNote},
     };
-    const QList<DataGrid::Column> columns = grid->columns();
-    for (const auto &caption : captions) {
-        for (QLabel *label : findChildren<QLabel *>()) {
-            if (label->buddy() != caption.second)
-                continue;
-            for (const DataGrid::Column &c : columns) {
-                if (c.field.compare(QString::fromLatin1(caption.first), Qt::CaseInsensitive) == 0 &&
-                    !c.title.trimmed().isEmpty())
-                    label->setText(c.title);
-            }
+    const QList<QLabel *> labels = findChildren<QLabel *>();
+    for (const auto &f : fields) {
+        const QString title = grid->openColumnTitle(QString::fromLatin1(f.first));
+        for (QLabel *label : labels) {
+            if (label->buddy() == f.second && !title.isEmpty())
+                label->setText(title);
         }
     }
 }

@@ -84,5 +84,4 @@ private:
     QLineEdit *edtMoney = nullptr;
     QLineEdit *edtNote = nullptr;
     QPushButton *btnSh = nullptr;
-    DataGrid *m_captionGrid = nullptr;
 };

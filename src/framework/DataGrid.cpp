@@ -123,6 +123,16 @@ QList<DataGrid::Column> DataGrid::columns() const
     return result;
 }
 
+QString DataGrid::openColumnTitle(const QString &field) const
+{
+    if (!m_model || !m_model->isOpen() || m_model->fieldIndex(field) < 0)
+        return QString();
+    const QString name = m_model->fieldName(m_model->fieldIndex(field));
+    const QString title = m_model->fieldTitle(name).trimmed();
+    // A column nobody titled shows its bare field name, which is no caption.
+    return title.compare(name, Qt::CaseInsensitive) == 0 ? QString() : title;
+}
+
 void DataGrid::applyColumns(const QList<Column> &columns)
 {
     if (!m_model)

@@ -35,6 +35,10 @@ public:
     QList<Column> columns() const;
     void applyColumns(const QList<Column> &columns);
     void setColumnTitle(const QString &field, const QString &title);
+    // The title of the field's column while the grid shows loaded rows; "" when the grid is not
+    // open, has no such column or the column has no title of its own (entry windows then keep
+    // their own captions).
+    QString openColumnTitle(const QString &field) const;
     void setColumnVisible(const QString &field, bool visible);
     int columnWidth(const QString &field) const;
 

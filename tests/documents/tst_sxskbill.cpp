@@ -417,6 +417,47 @@ private Q_SLOTS:
                  QStringLiteral("20.00"));
     }
 
+    // Titles the user gave the list's columns replace the entry windows' captions; a list that is
+    // not open leaves them as designed.
+    void captionsFollowTheList()
+    {
+        RecordSetModel bills, lines, receipts;
+        DataGrid billGrid, lineGrid, receiptGrid;
+        billGrid.setModel(&bills);
+        lineGrid.setModel(&lines);
+        receiptGrid.setModel(&receipts);
+        PriceSXCHBill note(*dm, fx->prompter, false);
+        note.setCaptionGrids(&billGrid, &lineGrid);
+        const auto labelOf = [](QWidget &window, const QString &field) {
+            for (QLabel *label : window.findChildren<QLabel *>()) {
+                if (label->buddy() && label->buddy()->objectName() == field)
+                    return label->text();
+            }
+            return QString();
+        };
+        QCOMPARE(labelOf(note, "edtCusName"), QStringLiteral("客户名称"));
+        QSqlQuery q1 = dm->exec("SELECT * FROM BUSBILL");
+        bills.load(q1);
+        bills.setFieldTitle("CUSNAME", "购货单位");
+        bills.setFieldTitle("GETEDMONEY", "已收");
+        QSqlQuery q2 = dm->exec("SELECT * FROM BUSBILL_2");
+        lines.load(q2);
+        lines.setFieldTitle("SPNAME", "品名");
+        note.setCaptionGrids(&billGrid, &lineGrid);
+        QCOMPARE(labelOf(note, "edtCusName"), QStringLiteral("购货单位"));
+        QCOMPARE(labelOf(note, "edtGetedMoney"), QStringLiteral("收款金额"));
+        QCOMPARE(note.grid()->horizontalHeaderItem(BillLinesGrid::ColSpName)->text(),
+                 QStringLiteral("品名"));
+
+        QSqlQuery q3 = dm->exec("SELECT * FROM SKFKBILL");
+        receipts.load(q3);
+        receipts.setFieldTitle("BILLMONEY", "实收金额");
+        TestSXSKBill receipt(*dm, fx->prompter);
+        receipt.setCaptionGrid(&receiptGrid);
+        QCOMPARE(labelOf(receipt, "edtMoney"), QStringLiteral("实收金额"));
+        QCOMPARE(labelOf(receipt, "edtNote"), QStringLiteral("摘要说明"));
+    }
+
     // The price history lists this product's prices to this customer in the period; a chosen
     // price becomes the line's price and the line is recalculated; closing without a choice
     // changes nothing.
