@@ -158,22 +158,22 @@ void TfrmSXCHBill::setCaptionGrids(const DataGrid *bills, const DataGrid *lines)
                 buddy = picker->lineEdit();
             // Fields are named after their column: edtCusName shows CUSNAME, dtpDate DDATE.
             static const QStringList named = {
-                "BILLCODE", "MYBILLCODE", "DDATE",  "CUSNAME",  "CUSADDR",   "CUSMAN", "CUSPHONE",
-                "BILLMAN",  "SHTYPE",     "MONEYTYPE", "DBILLCODE", "CARNO", "FPCODE", "WLMONEY",
-                "BILLNOTE", "BILLMONEY",  "BILLQTY", "YHMONEY",  "YSMONEY"};
+                "BILLCODE", "MYBILLCODE", "DDATE",     "CUSNAME",   "CUSADDR", "CUSMAN", "CUSPHONE",
+                "BILLMAN",  "SHTYPE",     "MONEYTYPE", "DBILLCODE", "CARNO",   "FPCODE", "WLMONEY",
+                "BILLNOTE", "BILLMONEY",  "BILLQTY",   "YHMONEY",   "YSMONEY"};
             const QString name = buddy->objectName();
-            const QString field = (name == QStringLiteral("dtpDate") ? QStringLiteral("DDATE")
-                                                                     : name.mid(3))
-                                      .toUpper();
+            const QString field =
+                (name == QStringLiteral("dtpDate") ? QStringLiteral("DDATE") : name.mid(3))
+                    .toUpper();
             const QString title = named.contains(field) ? bills->openColumnTitle(field) : QString();
             if (!title.isEmpty())
                 label->setText(title);
         }
     }
     if (lines) {
-        static const char *const columns[] = {"SPCODE",  "SPNAME", "SPKG",    "SPDW",   "SPSN",
-                                               "SPPINPAI", "SPCOLOR", "SPPRICE", "SPQTY", "JK",
-                                               "JKPRICE", "SPMONEY", "SPNOTE"};
+        static const char *const columns[] = {"SPCODE",   "SPNAME",  "SPKG",    "SPDW",  "SPSN",
+                                              "SPPINPAI", "SPCOLOR", "SPPRICE", "SPQTY", "JK",
+                                              "JKPRICE",  "SPMONEY", "SPNOTE"};
         for (int c = BillLinesGrid::ColSpCode; c <= BillLinesGrid::ColSpNote; ++c) {
             const QString title = lines->openColumnTitle(QString::fromLatin1(columns[c - 1]));
             if (!title.isEmpty())

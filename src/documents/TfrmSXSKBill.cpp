@@ -62,8 +62,8 @@ TfrmSXSKBill::TfrmSXSKBill(Tdm &dm, Prompter &prompter, QWidget *parent)
     addField(QStringLiteral("选择送货单"), edtBusBillCode)->setBuddy(edtBusBillCode->lineEdit());
     edtMoney = new QLineEdit(this);
     edtMoney->setObjectName(QStringLiteral("edtMoney"));
-    edtMoney->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.\\-]*")), edtMoney));
+    edtMoney->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9.\\-]*")), edtMoney));
     addField(QStringLiteral("本次收款"), edtMoney);
     edtNote = new QLineEdit(this);
     edtNote->setObjectName(QStringLiteral("edtNote"));
@@ -80,8 +80,7 @@ TfrmSXSKBill::TfrmSXSKBill(Tdm &dm, Prompter &prompter, QWidget *parent)
     connect(btnSh, &QPushButton::clicked, this, &TfrmSXSKBill::auditClicked);
     connect(edtSKMan->button(), &QAbstractButton::clicked, this, &TfrmSXSKBill::pickHandler);
     connect(edtCusName->button(), &QAbstractButton::clicked, this, &TfrmSXSKBill::pickCustomer);
-    connect(edtBusBillCode->button(), &QAbstractButton::clicked, this,
-            &TfrmSXSKBill::pickBill);
+    connect(edtBusBillCode->button(), &QAbstractButton::clicked, this, &TfrmSXSKBill::pickBill);
     edtCusName->lineEdit()->installEventFilter(this);
     setOwnEnterAction(edtCusName->lineEdit());
 
@@ -295,9 +294,8 @@ bool TfrmSXSKBill::SaveEditRecord()
 bool TfrmSXSKBill::AuditBill()
 {
     const QString code = edtCode->text().trimmed();
-    if (FOpt == otAdd &&
-        (code.isEmpty() || !m_dm.HaveValue(QStringLiteral("SKFKBILL"), QStringLiteral("BillCode"),
-                                           code))) {
+    if (FOpt == otAdd && (code.isEmpty() || !m_dm.HaveValue(QStringLiteral("SKFKBILL"),
+                                                            QStringLiteral("BillCode"), code))) {
         m_prompter.ShowWarning(
             QStringLiteral("单据还没有保存，不能执行审核操作，请录好本张单据信息点保存"));
         return false;

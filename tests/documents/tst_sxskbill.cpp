@@ -169,9 +169,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("geted");
         QTest::addColumn<bool>("isOver");
-        QTest::newRow("exact") << "60" << "100" << true;
-        QTest::newRow("over-paid") << "70" << "110" << false;
-        QTest::newRow("partial") << "20" << "60" << false;
+        QTest::newRow("exact") << "60"
+                               << "100" << true;
+        QTest::newRow("over-paid") << "70"
+                                   << "110" << false;
+        QTest::newRow("partial") << "20"
+                                 << "60" << false;
     }
     void auditSettlesExactly()
     {
@@ -189,8 +192,9 @@ private Q_SLOTS:
         const NoteState n = note("N1");
         QCOMPARE(n.geted, Decimal::fromText(geted));
         QCOMPARE(n.isOver, isOver);
-        QSqlQuery r = dm->exec("SELECT ISSH, SHMAN, SKMAN, UNITCODE, UNITNAME, BILLMONEY, BILLTYPE, "
-                               "OPERMAN FROM SKFKBILL");
+        QSqlQuery r =
+            dm->exec("SELECT ISSH, SHMAN, SKMAN, UNITCODE, UNITNAME, BILLMONEY, BILLTYPE, "
+                     "OPERMAN FROM SKFKBILL");
         QVERIFY(r.next());
         QVERIFY(r.value(0).toBool());
         QCOMPARE(r.value(1).toString(), QStringLiteral("管理员"));
@@ -218,9 +222,9 @@ private Q_SLOTS:
             << 1 << true << false << QStringList{"单据信息已保存并审核入账成功。"} << true;
         QTest::newRow("SaveAndSh, may not audit")
             << 1 << false << false << QStringList{"单据已成功存入草稿。"} << false;
-        QTest::newRow("ask, no") << 0 << true << false
-                                 << QStringList{"单据信息已成功存入草稿，审核后单据正式生效，是否审核？"}
-                                 << false;
+        QTest::newRow("ask, no")
+            << 0 << true << false
+            << QStringList{"单据信息已成功存入草稿，审核后单据正式生效，是否审核？"} << false;
         QTest::newRow("ask, may not audit")
             << 0 << false << false << QStringList{"单据已成功存入草稿。"} << false;
     }
@@ -251,12 +255,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("clear");
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no handler") << "edtSKMan" << "5" << "请选择经手人。";
-        QTest::newRow("no customer") << "edtCusName" << "5" << "请选择客户。";
-        QTest::newRow("no note") << "edtBusBillCode" << "5" << "请选择需要收款的送货单。";
-        QTest::newRow("no amount") << "" << "" << "请输入本次收款金额。";
-        QTest::newRow("zero") << "" << "0.00" << "请正确输入本次收款金额，不能等于0";
-        QTest::newRow("not a number") << "" << "1.2.3" << "“1.2.3”不是有效的金额。";
+        QTest::newRow("no handler") << "edtSKMan"
+                                    << "5"
+                                    << "请选择经手人。";
+        QTest::newRow("no customer") << "edtCusName"
+                                     << "5"
+                                     << "请选择客户。";
+        QTest::newRow("no note") << "edtBusBillCode"
+                                 << "5"
+                                 << "请选择需要收款的送货单。";
+        QTest::newRow("no amount") << ""
+                                   << ""
+                                   << "请输入本次收款金额。";
+        QTest::newRow("zero") << ""
+                              << "0.00"
+                              << "请正确输入本次收款金额，不能等于0";
+        QTest::newRow("not a number") << ""
+                                      << "1.2.3"
+                                      << "“1.2.3”不是有效的金额。";
     }
     void checksStopTheSave()
     {
