@@ -52,6 +52,7 @@ TfrmQueryPrice::TfrmQueryPrice(Tdm &dm, Prompter &prompter, QWidget *parent)
         {QStringLiteral("BILLMAN"), QStringLiteral("经手人")},
         {QStringLiteral("SPPRICE"), QStringLiteral("单价")},
     });
+    m_grid->setColumnWidthHint(QStringLiteral("BILLCODE"), 150);
     m_grid->setEmptyText(QStringLiteral("暂无数据显示"));
     const QString priceSet = dm.session().PriceSet;
     m_model->setFieldFormat(QStringLiteral("SPPRICE"), [priceSet](const QVariant &v) {

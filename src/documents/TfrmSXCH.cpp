@@ -100,6 +100,7 @@ TfrmSXCH::TfrmSXCH(Tdm &dm, Prompter &prompter, QWidget *parent)
         {QStringLiteral("MYBILLCODE"), QStringLiteral("自定义单号")},
         {QStringLiteral("CARNO"), QStringLiteral("送货车号")},
     });
+    grid()->setColumnWidthHint(QStringLiteral("BILLCODE"), 150);
     grid()->setSumFields({QStringLiteral("BILLMONEY"), QStringLiteral("BILLQTY"),
                           QStringLiteral("YHMONEY"), QStringLiteral("YSMONEY"),
                           QStringLiteral("GETEDMONEY"), QStringLiteral("WLMONEY")});

@@ -47,6 +47,8 @@ TfrmSXSK::TfrmSXSK(Tdm &dm, Prompter &prompter, QWidget *parent)
         {QStringLiteral("OPERMAN"), QStringLiteral("操作员")},
         {QStringLiteral("BILLNOTE"), QStringLiteral("摘要说明")},
     });
+    grid()->setColumnWidthHint(QStringLiteral("BILLCODE"), 150);
+    grid()->setColumnWidthHint(QStringLiteral("BUSBILLCODE"), 150);
     const QString moneySet = dm.session().MoneySet;
     model()->setFieldFormat(QStringLiteral("BILLMONEY"), [moneySet](const QVariant &v) {
         const std::optional<Decimal> d = Decimal::fromVariant(v);

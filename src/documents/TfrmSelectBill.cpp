@@ -38,6 +38,7 @@ TfrmSelectBill::TfrmSelectBill(Tdm &dm, Prompter &prompter, QWidget *parent)
         {QStringLiteral("GETEDMONEY"), QStringLiteral("已收金额")},
         {QStringLiteral("NOGET"), QStringLiteral("未收金额")},
     });
+    m_grid->setColumnWidthHint(QStringLiteral("BILLCODE"), 150);
     const QString moneySet = dm.session().MoneySet;
     for (const char *field : {"BILLMONEY", "YHMONEY", "YSMONEY", "GETEDMONEY", "NOGET"})
         m_model->setFieldFormat(QString::fromLatin1(field), [moneySet](const QVariant &v) {

@@ -37,6 +37,8 @@ TfrmViewSKDetail::TfrmViewSKDetail(Tdm &dm, Prompter &prompter, QWidget *parent)
         {QStringLiteral("BILLTYPE"), QStringLiteral("单据类型")},
         {QStringLiteral("BILLNOTE"), QStringLiteral("摘要说明")},
     });
+    m_grid->setColumnWidthHint(QStringLiteral("BILLCODE"), 150);
+    m_grid->setColumnWidthHint(QStringLiteral("BUSBILLCODE"), 150);
     m_grid->setSumFields({QStringLiteral("BILLMONEY")});
     m_grid->setEmptyText(QStringLiteral("暂无收款单记录"));
     const QString moneySet = dm.session().MoneySet;

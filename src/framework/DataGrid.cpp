@@ -71,6 +71,16 @@ void DataGrid::setColumns(const QList<QPair<QString, QString>> &fieldsAndTitles)
     applyDesignedColumns();
 }
 
+void DataGrid::setColumnWidthHint(const QString &field, int width)
+{
+    m_widthHints.insert(field.toUpper(), width);
+}
+
+int DataGrid::startingColumnWidth(const QString &field) const
+{
+    return m_widthHints.value(field.toUpper(), 100);
+}
+
 void DataGrid::applyDesignedColumns()
 {
     if (!m_model || m_model->columnCount() == 0 || m_designed.isEmpty())
@@ -85,6 +95,8 @@ void DataGrid::applyDesignedColumns()
             continue;
         m_model->setFieldTitle(designed.first, designed.second);
         header->setSectionHidden(logical, false);
+        if (const int hint = m_widthHints.value(designed.first.toUpper()); hint > 0)
+            header->resizeSection(logical, hint);
         header->moveSection(header->visualIndex(logical), visual++);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QStringList>
 #include <QWidget>
 
@@ -24,6 +25,11 @@ public:
     // The fields shown, in this order and with these titles; other fields of the query are
     // hidden. An empty list shows every field.
     void setColumns(const QList<QPair<QString, QString>> &fieldsAndTitles);
+    // The starting width of a designed column whose content is wider than usual (bill codes); a
+    // layout the user saved still wins.
+    void setColumnWidthHint(const QString &field, int width);
+    // The starting width of the field's column: its hint, else 100.
+    int startingColumnWidth(const QString &field) const;
     // The fields of the query as columns: name, title, visible, width, in the visual order.
     struct Column
     {
@@ -71,6 +77,7 @@ private:
     RecordSetModel *m_model = nullptr;
     QList<QPair<QString, QString>> m_designed;
     QStringList m_sumFields;
+    QHash<QString, int> m_widthHints;
     class QLabel *m_emptyText = nullptr;
     bool m_multiSelect = false;
 };

@@ -46,7 +46,7 @@ void GridLayoutStore::GetDBGridCol(const QString &appPath, const QString &window
     const IniFile file(filePath(appPath, windowName));
     if (!grid->model()->isOpen() || !file.exists()) {
         for (DataGrid::Column &c : columns)
-            c.width = 100;
+            c.width = grid->startingColumnWidth(c.field);
         grid->applyColumns(columns);
         return;
     }

@@ -1,0 +1,242 @@
+// A day of deliveries and collections driven through the real windows, with a PNG of each step, so
+// that a developer can look at the document windows filled with believable data:
+// document-shots <output folder>. The user's part in the pickers is played by the program.
+#include "BillLinesGrid.h"
+#include "ButtonEdit.h"
+#include "DataGrid.h"
+#include "InstallationFiles.h"
+#include "RecordSetModel.h"
+#include "ScriptedPrompter.h"
+#include "Session.h"
+#include "Settings.h"
+#include "Tdm.h"
+#include "TfrmQueryPrice.h"
+#include "TfrmSXCH.h"
+#include "TfrmSXCHBill.h"
+#include "TfrmSXSK.h"
+#include "TfrmSXSKBill.h"
+#include "TfrmSelectBill.h"
+#include "TfrmSelectCustom.h"
+#include "TfrmSelectEmp.h"
+#include "TfrmSelectSp.h"
+#include "TfrmViewSKDetail.h"
+#include "Transaction.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <cstdio>
+
+namespace {
+QString g_out;
+
+void shoot(QWidget &w, const QString &name)
+{
+    w.show();
+    QApplication::processEvents();
+    w.grab().save(g_out + QLatin1Char('/') + name + QStringLiteral(".png"));
+    std::printf("%s\n", qPrintable(name));
+}
+
+// Pickers choose the customer with the given code and the products with the given codes.
+class NoteWindow : public TfrmSXCHBill
+{
+public:
+    using TfrmSXCHBill::TfrmSXCHBill;
+    QString customer;
+    QStringList products;
+
+protected:
+    int runDialog(QDialog &dialog) override
+    {
+        if (auto *c = qobject_cast<TfrmSelectCustom *>(&dialog)) {
+            c->load();
+            c->grid()->setCurrentRow(c->model()->findRow(QStringLiteral("CUSCODE"), customer));
+            shoot(*c, QStringLiteral("02-customer-picker"));
+            c->choose();
+        } else if (auto *s = qobject_cast<TfrmSelectSp *>(&dialog)) {
+            s->load();
+            for (const QString &code : std::as_const(products)) {
+                const int row = s->model()->findRow(QStringLiteral("SPCODE"), code);
+                s->grid()->view()->selectionModel()->select(s->model()->index(row, 0),
+                                                            QItemSelectionModel::Select |
+                                                                QItemSelectionModel::Rows);
+            }
+            shoot(*s, QStringLiteral("03-product-picker"));
+            s->choose();
+        } else if (auto *p = qobject_cast<TfrmQueryPrice *>(&dialog)) {
+            shoot(*p, QStringLiteral("05-price-history"));
+            p->choosePrice();
+        }
+        return dialog.result();
+    }
+};
+
+class ReceiptWindow : public TfrmSXSKBill
+{
+public:
+    using TfrmSXSKBill::TfrmSXSKBill;
+
+protected:
+    int runDialog(QDialog &dialog) override
+    {
+        if (auto *e = qobject_cast<TfrmSelectEmp *>(&dialog)) {
+            e->load();
+            e->choose();
+        } else if (auto *b = qobject_cast<TfrmSelectBill *>(&dialog)) {
+            b->load();
+            shoot(*b, QStringLiteral("09-bill-picker"));
+            b->choose(0);
+        }
+        return dialog.result();
+    }
+};
+
+// Writes a note: customer, products with quantities, optionally money taken at entry.
+QString writeNote(Tdm &dm, ScriptedPrompter &prompter, const QString &customer,
+                  const QList<QPair<QString, QString>> &lines, const QString &received, bool audit,
+                  const QString &shot = QString())
+{
+    NoteWindow w(dm, prompter, true);
+    w.customer = customer;
+    for (const auto &l : lines)
+        w.products << l.first;
+    w.prepareAdd();
+    w.resize(1180, 720);
+    qobject_cast<ButtonEdit *>(w.field("edtCusName")->parentWidget())->button()->click();
+    w.productButton()->click();
+    for (int r = 0; r < lines.size(); ++r)
+        w.grid()->setCellText(r, BillLinesGrid::ColSpQty, lines[r].second);
+    w.field("edtGetedMoney")->setText(received);
+    w.field("edtBillNote")->setText(QStringLiteral("上午送达"));
+    w.RecalcGrid();
+    if (!shot.isEmpty())
+        shoot(w, shot);
+    prompter.answers.enqueue(audit);
+    w.saveButton()->click();
+    return w.field("edtBillCode")->text();
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
+    QDir().mkpath(g_out);
+    QTemporaryDir dir;
+    const QString appPath = dir.path() + QLatin1Char('/');
+    InstallationFiles::ensure(appPath, QStringLiteral("masterkey"));
+    Session session;
+    session.AppPath = appPath;
+    Settings settings(appPath);
+    ScriptedPrompter prompter;
+    session.CurrentDBName = InstallationFiles::DefaultAccountSetName;
+    Tdm dm(session, settings, prompter);
+    if (!dm.DataModuleCreate())
+        return 1;
+    session.CurrentUserCode = QStringLiteral("admin");
+    session.CurrentUserName = QStringLiteral("管理员");
+    session.DefaultEmp = QStringLiteral("张师傅");
+
+    {
+        Transaction tr(dm.database());
+        const QList<QStringList> customers = {
+            {"K0001", "城南百货商店", "城南路18号", "0571-88001234", "王经理"},
+            {"K0002", "东风超市", "东风大道66号", "0571-88005678", "李老板"},
+            {"K0003", "阳光便利店", "阳光小区3幢", "13800138000", "陈女士"},
+        };
+        for (const QStringList &c : customers)
+            dm.exec(QStringLiteral("INSERT INTO ZLCUSTOM (CUSCODE, CUSNAME, CUSADDR, CUSPHONE, "
+                                   "CUSMAN, CUSSTATE) VALUES (?, ?, ?, ?, ?, TRUE)"),
+                    {c[0], c[1], c[2], c[3], c[4]});
+        const QList<QStringList> products = {
+            {"S0001", "可口可乐 330ml", "330ml×24", "箱", "6901234567892", "可口可乐", "52", "46"},
+            {"S0002", "农夫山泉 550ml", "550ml×24", "箱", "6921168509256", "农夫山泉", "30", "24"},
+            {"S0003", "康师傅红烧牛肉面", "五连包", "提", "6920152400777", "康师傅", "16.5", "13"},
+            {"S0004", "金龙鱼调和油 5L", "5L", "桶", "6948195800019", "金龙鱼", "69.9", "58"},
+            {"S0005", "得力中性笔 0.5mm", "12支/盒", "盒", "6921734900012", "得力", "18", "12.6"},
+        };
+        for (const QStringList &p : products)
+            dm.exec(
+                QStringLiteral("INSERT INTO ZLSPINFO (SPCODE, SPNAME, SPKG, SPDW, SPSN, SPPINPAI, "
+                               "SPOUTPRICE, SPINPRICE, SPSTATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
+                               "TRUE)"),
+                {p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]});
+        dm.exec(QStringLiteral("INSERT INTO ZLEMPLOYEE (EMPCODE, EMPNAME, EMPSTATE) VALUES "
+                               "('Y001', '张师傅', TRUE)"));
+        tr.commit();
+    }
+
+    // Morning: three notes; the first paid in part at the door, the third left pending.
+    const QString first =
+        writeNote(dm, prompter, QStringLiteral("K0001"),
+                  {{"S0001", "10"}, {"S0002", "20"}, {"S0003", "15"}, {"S0004", "2"}},
+                  QStringLiteral("500"), true, QStringLiteral("01-note-entry"));
+    writeNote(dm, prompter, QStringLiteral("K0002"), {{"S0001", "30"}, {"S0005", "5"}},
+              QStringLiteral("0"), true);
+    writeNote(dm, prompter, QStringLiteral("K0003"), {{"S0002", "3"}}, QStringLiteral("0"), false);
+
+    // A second note for the first customer takes last week's price from the history.
+    {
+        NoteWindow w(dm, prompter, true);
+        w.customer = QStringLiteral("K0001");
+        w.products = {QStringLiteral("S0001")};
+        w.prepareAdd();
+        w.resize(1180, 720);
+        qobject_cast<ButtonEdit *>(w.field("edtCusName")->parentWidget())->button()->click();
+        w.productButton()->click();
+        w.grid()->setCurrentCell(0, BillLinesGrid::ColSpPrice);
+        w.priceButton()->click();
+        shoot(w, QStringLiteral("06-note-with-history-price"));
+    }
+
+    TfrmSXCH notes(dm, prompter);
+    notes.resize(1280, 760);
+    notes.RefreshRecord();
+    shoot(notes, QStringLiteral("07-note-list"));
+
+    // Afternoon: the rest of the first note is collected.
+    {
+        ReceiptWindow r(dm, prompter);
+        const int row = notes.model()->findRow(QStringLiteral("BILLCODE"), first);
+        const Decimal due =
+            notes.model()->decimal(row, QStringLiteral("YSMONEY")).value_or(Decimal()) -
+            notes.model()->decimal(row, QStringLiteral("GETEDMONEY")).value_or(Decimal());
+        r.prefill(first, QStringLiteral("K0001)城南百货商店"), due.format(session.MoneySet));
+        r.prepareAdd();
+        r.handlerEdit()->button()->click();
+        r.field("edtNote")->setText(QStringLiteral("现金收讫"));
+        shoot(r, QStringLiteral("08-receipt-entry"));
+        prompter.answers.enqueue(true);
+        r.saveButton()->click();
+    }
+    // A receipt for the second customer, picked in the bill picker.
+    {
+        ReceiptWindow r(dm, prompter);
+        r.prepareAdd();
+        r.customerEdit()->lineEdit()->setText(QStringLiteral("K0002)东风超市"));
+        r.billEdit()->button()->click();
+        r.field("edtMoney")->setText(QStringLiteral("1000"));
+        prompter.answers.enqueue(false);
+        r.saveButton()->click();
+    }
+    TfrmViewSKDetail history(dm, prompter);
+    history.FBusBillCode = first;
+    shoot(history, QStringLiteral("10-receipt-history"));
+
+    notes.RefreshRecord();
+    shoot(notes, QStringLiteral("11-note-list-evening"));
+    TfrmSXSK receipts(dm, prompter);
+    receipts.resize(1280, 700);
+    receipts.RefreshRecord();
+    shoot(receipts, QStringLiteral("12-receipt-list"));
+    for (const ScriptedPrompter::Message &m : std::as_const(prompter.messages))
+        std::printf("  message: %s\n", qPrintable(m.text));
+    return 0;
+}
