@@ -77,7 +77,8 @@ void runScripts(const QString &connectionName, const FirebirdTarget &target,
 
 void SchemaBuilder::createAccountSet(const FirebirdTarget &target)
 {
-    createFromScripts(target, {AccountSetScript, AccountSetSeedScript}, &DefaultReports::insertInto);
+    createFromScripts(target, {AccountSetScript, AccountSetSeedScript},
+                      &DefaultReports::insertInto);
 }
 
 void SchemaBuilder::createManagementDatabase(const FirebirdTarget &target)

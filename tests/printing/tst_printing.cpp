@@ -1,19 +1,19 @@
 #include "AppError.h"
+#include "Decimal.h"
 #include "DefaultReports.h"
 #include "FirebirdConnection.h"
-#include "SchemaBuilder.h"
-#include "Decimal.h"
 #include "ReportDocumentData.h"
 #include "ReportEngine.h"
 #include "ReportExpression.h"
 #include "ReportNumberFormat.h"
 #include "ReportTemplate.h"
+#include "SchemaBuilder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -27,14 +27,13 @@ ReportInput sampleNote(int lines = 3)
         QStringLiteral("CUSADDR"),  QStringLiteral("CUSPHONE"),   QStringLiteral("CUSMAN"),
         QStringLiteral("BILLMAN"),  QStringLiteral("BILLMONEY"),  QStringLiteral("YHMONEY"),
         QStringLiteral("YSMONEY"),  QStringLiteral("GETEDMONEY"), QStringLiteral("BILLNOTE"),
-                           QStringLiteral("OPERMAN")};
-    input.master.rows = {{QStringLiteral("XS.20260514001"), QDate(2026, 5, 14),
-                          QStringLiteral("鑫源五金商行"), QStringLiteral("金华市八一北街 88 号"),
-                          QStringLiteral("0579-82345678"), QStringLiteral("王建国"),
-                          QStringLiteral("李明"), QStringLiteral("1234.5000"),
-                          QStringLiteral("0.0000"), QStringLiteral("1234.5000"),
-                          QStringLiteral("200.0000"), QStringLiteral("月底结清"),
-                          QStringLiteral("admin")}};
+        QStringLiteral("OPERMAN")};
+    input.master.rows = {
+        {QStringLiteral("XS.20260514001"), QDate(2026, 5, 14), QStringLiteral("鑫源五金商行"),
+         QStringLiteral("金华市八一北街 88 号"), QStringLiteral("0579-82345678"),
+         QStringLiteral("王建国"), QStringLiteral("李明"), QStringLiteral("1234.5000"),
+         QStringLiteral("0.0000"), QStringLiteral("1234.5000"), QStringLiteral("200.0000"),
+         QStringLiteral("月底结清"), QStringLiteral("admin")}};
     input.detail.fields = {
         QStringLiteral("SH"),      QStringLiteral("SPCODE"), QStringLiteral("SPNAME"),
         QStringLiteral("SPKG"),    QStringLiteral("SPDW"),   QStringLiteral("SPQTY"),
@@ -548,26 +547,26 @@ ReportInput sampleFor(int kind)
     const auto money = [](const char *v) { return QVariant(QString::fromLatin1(v)); };
     switch (kind) {
     case 1:
-        set.fields = QStringList{"BILLCODE", "DDATE",       "SKMAN",      "UNITCODE",
-                                 "UNITNAME", "BUSBILLCODE", "BILLMONEY",  "BILLNOTE",
-                                 "OPERMAN",  "SHMAN",       "ISSH",       "BILLTYPE"};
+        set.fields =
+            QStringList{"BILLCODE",  "DDATE",    "SKMAN",   "UNITCODE", "UNITNAME", "BUSBILLCODE",
+                        "BILLMONEY", "BILLNOTE", "OPERMAN", "SHMAN",    "ISSH",     "BILLTYPE"};
         set.rows = {{"SK.20260514001", QDate(2026, 5, 14), "李明", "KH001", "鑫源五金商行",
                      "XS.20260514001", money("1234.5000"), "收到货款", "admin", "admin", true,
                      "销售收款"}};
         break;
     case 10:
-        set.fields = QStringList{"SPCODE", "SPNAME", "SPKG",  "SPPINPAI",   "SPCOLOR",
-                                 "SPDW",   "SPSN",   "SPOUTPRICE", "SPNOTE", "SPPRINTQTY"};
+        set.fields = QStringList{"SPCODE", "SPNAME", "SPKG",       "SPPINPAI", "SPCOLOR",
+                                 "SPDW",   "SPSN",   "SPOUTPRICE", "SPNOTE",   "SPPRINTQTY"};
         set.rows = {{"SP0001", "不锈钢合页", "4寸", "固力", "银色", "个", "6901234567892",
                      money("12.5000"), QString(), 1}};
         break;
     default:
         // Every column any statistics result set has; each template uses its own.
-        set.fields = QStringList{"DDATE",    "BILLCODE", "CUSCODE",   "CUSNAME",   "BILLMAN",
-                                 "SPCODE",   "SPNAME",   "SPKG",      "SPDW",      "SPPINPAI",
-                                 "SPCOLOR",  "SPSN",     "SPQTY",     "SPMONEY",   "BILLMONEY",
-                                 "BILLQTY",  "YHMONEY",  "YSMONEY",   "GETEDMONEY", "NOGETMONEY",
-                                 "SPINMONEY", "MYMONEY", "JKPRICE"};
+        set.fields =
+            QStringList{"DDATE",      "BILLCODE",   "CUSCODE",   "CUSNAME",  "BILLMAN", "SPCODE",
+                        "SPNAME",     "SPKG",       "SPDW",      "SPPINPAI", "SPCOLOR", "SPSN",
+                        "SPQTY",      "SPMONEY",    "BILLMONEY", "BILLQTY",  "YHMONEY", "YSMONEY",
+                        "GETEDMONEY", "NOGETMONEY", "SPINMONEY", "MYMONEY",  "JKPRICE"};
         for (int i = 0; i < 60; ++i) {
             QVariantList row;
             for (const QString &f : set.fields)
@@ -620,7 +619,8 @@ void TestPrinting::everyDefaultTemplatePrepares()
             QVERIFY2(doc.warnings().isEmpty(),
                      qPrintable(entry.name + doc.warnings().join(QLatin1Char('\n'))));
             QVERIFY(doc.pageCount() >= 1);
-            ReportEngine::exportPdf(doc, out + QStringLiteral("/%1.pdf").arg(entry.resource.section('/', -1)));
+            ReportEngine::exportPdf(
+                doc, out + QStringLiteral("/%1.pdf").arg(entry.resource.section('/', -1)));
         } catch (const AppError &e) {
             QFAIL(qPrintable(entry.name + e.fullText()));
         }
@@ -649,8 +649,8 @@ void TestPrinting::deliveryNotePdfHasTheNote()
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral("\n") + text));
     // Blank rows numbered up to SumRow - 1, nothing beyond.
     QVERIFY(text.contains(QRegularExpression(QStringLiteral("\\b9\\b"))));
-    QVERIFY(!text.contains(QRegularExpression(QStringLiteral("^\\s*10\\s*$"),
-                                              QRegularExpression::MultilineOption)));
+    QVERIFY(!text.contains(
+        QRegularExpression(QStringLiteral("^\\s*10\\s*$"), QRegularExpression::MultilineOption)));
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {pdf});
     QVERIFY(info.waitForFinished(30000));
