@@ -61,6 +61,7 @@ DataFieldTree::DataFieldTree(const ReportInput &sample, QWidget *parent) : QTree
             if (!item) {
                 item = new QTreeWidgetItem(variables, {category});
                 item->setFlags(Qt::ItemIsEnabled);
+                item->setExpanded(true);
             }
             parentItem = item;
         }

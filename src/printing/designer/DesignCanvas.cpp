@@ -439,10 +439,16 @@ void DesignCanvas::paintSelection(QPainter &painter) const
             continue;
         const bool locked = DesignerDocument::isLocked(*object);
         const QColor color = locked ? QColor(0xc0, 0x30, 0x30) : QColor(0x20, 0x50, 0xd0);
-        painter.setPen(QPen(color, 1, Qt::DashLine));
+        painter.setPen(QPen(color, selection.size() == 1 ? 1 : 2, Qt::DashLine));
         painter.setBrush(Qt::NoBrush);
         if (object->kind != ReportObjectKind::Line)
             painter.drawRect(objectRectPx(ref));
+        else
+            painter.drawLine(handlesPx(ref).value(0), handlesPx(ref).value(1));
+        // Handles only where they work: on a single selection (several objects are resized with
+        // the inspector or "same size").
+        if (selection.size() != 1)
+            continue;
         painter.setPen(QPen(color, 1));
         painter.setBrush(locked ? QColor(0xf0, 0xc0, 0xc0) : QColor(Qt::white));
         for (const QPointF &handle : handlesPx(ref))
@@ -471,8 +477,6 @@ QVector<QPointF> DesignCanvas::handlesPx(DesignerObjectRef ref) const
 
 int DesignCanvas::handleAt(const QPointF &px, DesignerObjectRef *ref) const
 {
-    // Handles only show on a single selection: resizing several objects at once is done with the
-    // inspector or "same size".
     const DesignerSelection &selection = m_document.selection();
     if (selection.size() != 1)
         return -1;

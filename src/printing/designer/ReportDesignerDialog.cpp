@@ -115,6 +115,8 @@ ReportDesignerDialog::ReportDesignerDialog(const QString &path, const ReportInpu
             &ReportDesignerDialog::insertExpression);
     connect(m_inspector, &PropertyInspector::pageSetupRequested, this,
             &ReportDesignerDialog::pageSetup);
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
+            &ReportDesignerDialog::updateActions);
     updateTitle();
     updateActions();
     m_canvas->setFocus();
@@ -382,7 +384,7 @@ void ReportDesignerDialog::buildLayout()
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setStretchFactor(2, 0);
-    splitter->setSizes({200, 760, 320});
+    splitter->setSizes({170, 790, 320});
 
     auto *body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
@@ -412,6 +414,9 @@ void ReportDesignerDialog::updateActions()
         action(QLatin1String(name))->setEnabled(selection.size() >= 2);
     for (const char *name : {"actDistributeH", "actDistributeV"})
         action(QLatin1String(name))->setEnabled(selection.size() >= 3);
+    const QMimeData *clipboard = QApplication::clipboard()->mimeData();
+    action(QStringLiteral("actPaste"))
+        ->setEnabled(clipboard && clipboard->hasFormat(objectsMimeType));
     const ReportTemplate &tpl = m_document->reportTemplate();
     action(QStringLiteral("actRemoveBand"))->setEnabled(m_document->currentBand() >= 0);
     for (ReportBandKind kind : DesignerCaptions::bandKinds())
