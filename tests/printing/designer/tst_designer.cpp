@@ -6,6 +6,7 @@
 #include "PropertyInspector.h"
 #include "ReportDesignerDialog.h"
 #include "ReportEngine.h"
+#include "ReportPreviewDialog.h"
 #include "ScriptedPrompter.h"
 #include "SelectionArranger.h"
 
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -153,6 +155,7 @@ private Q_SLOTS:
     void droppedFieldBecomesTextObject();
     void expressionEditorChecksThroughEngine();
     void pageSetupPresets();
+    void previewUsesSampleData();
 };
 
 void TestDesigner::placeMoveUndoEditSave()
@@ -528,11 +531,22 @@ void TestDesigner::expressionEditorChecksThroughEngine()
     QCOMPARE(editor.checkMessage(), QString());
     QCOMPARE(status->text(), QStringLiteral("表达式正确。"));
 
+    // Each keystroke is checked: a missing parenthesis shows the engine's own message at once.
     const QString broken = QStringLiteral("合计：[SUM(从表.SPMONEY]");
     editor.setText(broken);
+    QVERIFY(!editor.checkMessage().isEmpty());
     QCOMPARE(editor.checkMessage(), ReportEngine::checkText(broken, true));
-    if (!editor.checkMessage().isEmpty())
-        QCOMPARE(status->text(), editor.checkMessage());
+    QCOMPARE(status->text(), editor.checkMessage());
+    auto *edit = editor.findChild<QPlainTextEdit *>(QStringLiteral("edtExpression"));
+    edit->moveCursor(QTextCursor::End);
+    edit->textCursor().deletePreviousChar();
+    QTest::keyClicks(edit, QStringLiteral(")]"));
+    QCOMPARE(status->text(), QStringLiteral("表达式正确。"));
+
+    // A condition is one bare expression: brackets are not part of it.
+    ExpressionEditorDialog condition(QStringLiteral("[主表.CUSNAME] <> ''"), false, sampleInput());
+    condition.setText(QStringLiteral("主表.CUSNAME <> ''"));
+    QCOMPARE(condition.checkMessage(), QString());
 }
 
 void TestDesigner::pageSetupPresets()
@@ -556,6 +570,39 @@ void TestDesigner::pageSetupPresets()
     dialog.findChild<QRadioButton *>(QStringLiteral("rbLandscape"))->setChecked(true);
     QCOMPARE(dialog.page().width, 180.5);
     QCOMPARE(dialog.page().height, 100.0);
+}
+
+void TestDesigner::previewUsesSampleData()
+{
+    Fixture f;
+    bool shown = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *preview = qobject_cast<ReportPreviewDialog *>(widget))
+                if (preview->isVisible()) {
+                    shown = true;
+                    preview->reject();
+                }
+    });
+    closer.start(10);
+    f.dialog->action(QStringLiteral("actPreview"))->trigger();
+    closer.stop();
+    QVERIFY(f.prompter.messages.isEmpty());
+    QVERIFY(shown);
+    const ReportDocument doc = ReportEngine::prepare(f.tpl(), sampleInput());
+    QVERIFY(doc.pageTexts(0).contains(QStringLiteral("客户：华联超市")));
+
+    // A template the engine refuses tells why, and the designer stays usable.
+    f.doc().setSelection({f.find(QStringLiteral("txtName"))});
+    f.doc().edit(QStringLiteral("test"), [](ReportTemplate &tpl, DesignerSelection &sel) {
+        tpl.bands[sel.first().band].objects[sel.first().object].text = QStringLiteral("[SUM(]");
+    });
+    f.dialog->action(QStringLiteral("actPreview"))->trigger();
+    QCOMPARE(f.prompter.messages.size(), 1);
+    QCOMPARE(f.prompter.messages.first().kind, Prompter::MessageKind::Error);
+    QVERIFY(f.prompter.lastText().startsWith(QStringLiteral("预览失败：")));
+    QVERIFY(f.prompter.lastText().contains(QStringLiteral("txtName")));
 }
 
 QTEST_MAIN(TestDesigner)
