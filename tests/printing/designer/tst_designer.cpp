@@ -148,6 +148,7 @@ private Q_SLOTS:
     void brokenFileOpensEmptyA4();
     void closingAsksAboutUnsavedChanges_data();
     void closingAsksAboutUnsavedChanges();
+    void failedSaveKeepsTheDesignerOpen();
     void everyEditUndoesExactly();
     void copyPasteAndLock();
     void arrange_data();
@@ -313,6 +314,27 @@ void TestDesigner::closingAsksAboutUnsavedChanges()
     QCOMPARE(f.prompter.messages.first().kind, Prompter::MessageKind::Question);
     QCOMPARE(f.prompter.messages.first().text, QStringLiteral("报表格式已修改，是否保存？"));
     QCOMPARE(f.fileContent(), answer ? changed : original);
+}
+
+void TestDesigner::failedSaveKeepsTheDesignerOpen()
+{
+    Fixture f;
+    f.doc().setSelection({f.find(QStringLiteral("txtName"))});
+    QTest::keyClick(&f.canvas(), Qt::Key_Down);
+    // The file's place is taken by a folder: nothing can be written there.
+    QVERIFY(QFile::remove(f.path));
+    QVERIFY(QDir().mkdir(f.path));
+    f.prompter.answers.enqueue(true);
+    f.dialog->close();
+    QVERIFY(f.dialog->isVisible());
+    QCOMPARE(f.prompter.messages.size(), 2);
+    QCOMPARE(f.prompter.messages.at(1).kind, Prompter::MessageKind::Error);
+    QVERIFY(f.prompter.messages.at(1).text.startsWith(QStringLiteral("保存报表格式失败：")));
+    QVERIFY(f.doc().isModified());
+
+    f.prompter.answers.enqueue(false);
+    f.dialog->close();
+    QVERIFY(!f.dialog->isVisible());
 }
 
 void TestDesigner::everyEditUndoesExactly()
