@@ -22,6 +22,7 @@ namespace {
 
 constexpr double marginPx = 24;
 constexpr double stripPx = 20;
+constexpr double minimumStripPx = 220;
 constexpr double handlePx = 6;
 constexpr double edgeGrabPx = 3;
 constexpr double minimumZoom = 0.25;
@@ -130,8 +131,9 @@ QRectF DesignCanvas::bandStripRect(int band) const
     const ReportTemplate &tpl = m_document.reportTemplate();
     double y = marginPx;
     for (int index : bandOrder()) {
+        // A label's strip is wider than its page, so that the caption stays readable.
         if (index == band)
-            return QRectF(pageLeftPx(), y, pageWidthPx(), stripPx);
+            return QRectF(pageLeftPx(), y, std::max(pageWidthPx(), minimumStripPx), stripPx);
         y += stripPx + tpl.bands.at(index).height * pxPerMm();
     }
     return QRectF();
@@ -142,7 +144,7 @@ QRectF DesignCanvas::bandBodyRect(int band) const
     const QRectF strip = bandStripRect(band);
     if (strip.isNull())
         return QRectF();
-    return QRectF(strip.left(), strip.bottom(), strip.width(),
+    return QRectF(strip.left(), strip.bottom(), pageWidthPx(),
                   m_document.reportTemplate().bands.at(band).height * pxPerMm());
 }
 
@@ -195,7 +197,8 @@ QSize DesignCanvas::sizeHint() const
     double height = 2 * marginPx;
     for (const ReportBand &band : tpl.bands)
         height += stripPx + band.height * pxPerMm();
-    return QSize(int(std::ceil(2 * marginPx + pageWidthPx())), int(std::ceil(height)));
+    return QSize(int(std::ceil(2 * marginPx + std::max(pageWidthPx(), minimumStripPx))),
+                 int(std::ceil(height)));
 }
 
 void DesignCanvas::onTemplateChanged()

@@ -430,6 +430,19 @@ void ReportDesignerDialog::updateTitle()
     setWindowModified(m_document->isModified());
 }
 
+void ReportDesignerDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_zoomChosen)
+        return;
+    m_zoomChosen = true;
+    // Labels and receipts are tiny at 100 %: open them as large as the view allows.
+    const double fit =
+        m_scroll->viewport()->width() * 0.8 / (m_canvas->pageWidthPx() / m_canvas->zoom());
+    if (fit >= 1.5)
+        m_canvas->setZoom(std::min(4.0, std::floor(fit * 2) / 2));
+}
+
 void ReportDesignerDialog::setZoomText(double zoom)
 {
     const QSignalBlocker block(m_zoomBox);

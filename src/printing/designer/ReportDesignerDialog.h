@@ -57,6 +57,9 @@ public:
 public Q_SLOTS:
     void done(int result) override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void loadFile();
     void buildActions();
@@ -80,4 +83,5 @@ private:
     QLabel *m_status = nullptr;
     QActionGroup *m_tools = nullptr;
     QMenu *m_addBandMenu = nullptr;
+    bool m_zoomChosen = false;
 };
