@@ -727,8 +727,10 @@ private Q_SLOTS:
                                     "btnView 查看",   "btnExcel 导出", "btnPrint 打印",
                                     "btnConfir 审核", "btnCancel 去审"};
         const QStringList report{"btnExcel 导出", "btnPrint 打印"};
-        QTest::newRow("mmSXCH") << documents;
-        QTest::newRow("mmSK") << documents;
+        QTest::newRow("mmSXCH") << documents + QStringList{"btnSh 录入窗口审核",
+                                                           "mmReceipt 为当前送货单收款",
+                                                           "mmViewReceipts 查看收款明细"};
+        QTest::newRow("mmSK") << documents + QStringList{"btnSh 录入窗口审核"};
         QTest::newRow("mmSpInfo") << master;
         QTest::newRow("mmCustom") << master;
         QTest::newRow("mmEmp") << master;
