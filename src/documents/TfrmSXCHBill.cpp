@@ -89,13 +89,19 @@ TfrmSXCHBill::TfrmSXCHBill(Tdm &dm, Prompter &prompter, bool productAddAllowed, 
     connect(edtJK, &QLineEdit::textEdited, this, &TfrmSXCHBill::applyWholeDiscount);
     connect(barcodeEdit(), &QLineEdit::returnPressed, this, &TfrmSXCHBill::scanBarcode);
 
-    // Printing of bills is not built yet: the print button stays off, and so does the automatic
-    // print after saving.
-    printButton()->setEnabled(false);
-
     InitGrid();
     Permissions::ModuleIfTrue(dm, QStringLiteral("mmSXCH"), this);
     FisSh = auditButton()->isEnabled();
+    // Printing needs the print window; until a caller hooks it in, the button (and with it the
+    // print after saving) stays off.
+    m_printPermitted = printButton()->isEnabled();
+    printButton()->setEnabled(false);
+}
+
+void TfrmSXCHBill::setPrintWindow(PrintWindow print)
+{
+    m_print = std::move(print);
+    printButton()->setEnabled(m_printPermitted && bool(m_print));
 }
 
 QLineEdit *TfrmSXCHBill::addEdit(int row, int column, const QString &caption, const char *name,
@@ -520,8 +526,22 @@ bool TfrmSXCHBill::AuditBill()
 
 void TfrmSXCHBill::PrintBill()
 {
-    // Printing of bills is not built yet; the print button is off, so this runs only when called
-    // directly. Once the print window exists it opens here with the header and lines of the note.
+    if (!m_print)
+        return;
+    // The stored note is printed, as the database holds it.
+    try {
+        const QString code = billCode();
+        if (code.isEmpty() ||
+            !m_dm.HaveValue(QStringLiteral("BUSBILL"), QStringLiteral("BILLCODE"), code)) {
+            m_prompter.ShowError(QStringLiteral("单据不存在，原因：没保存或已被删除。"));
+            return;
+        }
+        m_print(code);
+    } catch (const std::exception &e) {
+        const auto *appError = dynamic_cast<const AppError *>(&e);
+        m_prompter.ShowError(QStringLiteral("打印出错，错误信息：") +
+                             (appError ? appError->fullText() : QString::fromUtf8(e.what())));
+    }
 }
 
 QString TfrmSXCHBill::pickEmployee()

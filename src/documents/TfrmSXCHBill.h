@@ -3,6 +3,8 @@
 #include "DeliveryBill.h"
 #include "TfrmBaseBillForm.h"
 
+#include <functional>
+
 class ButtonEdit;
 class DataGrid;
 class QDialog;
@@ -26,6 +28,10 @@ public:
     bool SaveEditBill() override;
     bool AuditBill() override;
     void PrintBill() override;
+    // Opens the print window for the stored note with this code; without it the print button
+    // stays off.
+    using PrintWindow = std::function<void(const QString &billCode)>;
+    void setPrintWindow(PrintWindow print);
     void RecalcGrid() override;
 
     // Prepare the window and show it modally.
@@ -82,6 +88,8 @@ private:
     void updateReceivable();
 
     bool m_productAddAllowed = false;
+    bool m_printPermitted = false;
+    PrintWindow m_print;
     QString m_scannedBarcode;
     ButtonEdit *edtCusName = nullptr;
     QLineEdit *edtBillCodeField = nullptr;

@@ -1,3 +1,4 @@
+#include "AppError.h"
 #include "AppFixture.h"
 #include "BillLinesGrid.h"
 #include "ButtonEdit.h"
@@ -176,7 +177,7 @@ private Q_SLOTS:
         QFETCH(bool, settled);
         QFETCH(bool, receipt);
         dm->session().SaveAndSh = 1;
-        dm->session().SavedPopPrint = 1; // printing is not built: nothing happens
+        dm->session().SavedPopPrint = 1; // no print window hooked in: nothing happens
         TestSXCHBill bill(*dm, fx->prompter, false);
         writeNote(bill, received);
         bill.saveButton()->click();
@@ -198,6 +199,27 @@ private Q_SLOTS:
             QVERIFY(q.value(2).toBool());
             QVERIFY(!q.next());
         }
+    }
+
+    // The print window opens for the stored note: by the print button, and by itself after a save
+    // when SavedPopPrint asks for it; an unsaved note cannot be printed.
+    void printOpensForStoredNote()
+    {
+        dm->session().SavedPopPrint = 1;
+        TestSXCHBill bill(*dm, fx->prompter, false);
+        QVERIFY(!bill.printButton()->isEnabled());
+        QStringList printed;
+        bill.setPrintWindow([&printed](const QString &code) { printed << code; });
+        QVERIFY(bill.printButton()->isEnabled());
+        writeNote(bill, "0");
+        bill.PrintBill();
+        QCOMPARE(fx->prompter.lastText(), QStringLiteral("单据不存在，原因：没保存或已被删除。"));
+        QVERIFY(printed.isEmpty());
+        bill.saveButton()->click();
+        QCOMPARE(printed, QStringList{bill.billCode()});
+        bill.setPrintWindow([](const QString &) { throw AppError(QStringLiteral("打印机缺纸")); });
+        bill.printButton()->click();
+        QCOMPARE(fx->prompter.lastText(), QStringLiteral("打印出错，错误信息：打印机缺纸"));
     }
 
     void editPendingNote()
