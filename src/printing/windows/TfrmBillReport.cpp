@@ -356,20 +356,13 @@ void TfrmBillReport::runMode(RunMode mode)
         throw AppError(QStringLiteral("报表格式已不存在：") + currentName());
     const ReportTemplate tpl = parseTemplate(*xml);
     const ReportInput input = reportInput();
+    // The designer opens a template that does not prepare (a mistyped expression, say), or it
+    // could never be repaired.
+    if (mode == RunMode::Design)
+        return designReport(*xml, input);
     const ReportDocument document = ReportEngine::prepare(tpl, input);
-    switch (mode) {
-    case RunMode::Preview:
-        if (m_platform.preview(document))
-            afterPrinting();
-        break;
-    case RunMode::Print:
-        if (printReport(document))
-            afterPrinting();
-        break;
-    case RunMode::Design:
-        designReport(*xml, input);
-        break;
-    }
+    if (mode == RunMode::Preview ? m_platform.preview(document) : printReport(document))
+        afterPrinting();
 }
 
 bool TfrmBillReport::printReport(const ReportDocument &document)
