@@ -23,12 +23,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
@@ -241,8 +243,20 @@ void TfrmBillReport::ShowReport(TBillType BillType, const ReportDataSet &fdMaste
 
 void TfrmBillReport::LoadReportList()
 {
-    WaitScope wait(m_prompter);
-    m_service->loadList(*m_model, btnState->isChecked(), MyBillType);
+    {
+        WaitScope wait(m_prompter);
+        m_service->loadList(*m_model, btnState->isChecked(), MyBillType);
+    }
+    // Long template names get the room; number and state stay narrow.
+    QHeaderView *header = m_grid->view()->horizontalHeader();
+    header->setStretchLastSection(false);
+    const int name = m_model->fieldIndex(QStringLiteral("REPORTNAME"));
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        header->setSectionResizeMode(column, column == name ? QHeaderView::Stretch
+                                                            : QHeaderView::Interactive);
+        if (column != name)
+            header->resizeSection(column, 64);
+    }
 }
 
 bool TfrmBillReport::loadListShowingError(const QString &prefix)

@@ -27,6 +27,7 @@ TfrmImPortReport::TfrmImPortReport(ReportStoreService &service, Prompter &prompt
     btnFile = new QPushButton(QStringLiteral("..."), this);
     btnFile->setObjectName(QStringLiteral("btnFile"));
     btnFile->setAutoDefault(false);
+    btnFile->setFixedWidth(36);
     auto *fileField = new ButtonEdit(QStringLiteral("edtFile"), btnFile, this);
     edtFile = fileField->lineEdit();
     edtFile->setReadOnly(true);
