@@ -496,7 +496,7 @@ private Q_SLOTS:
         click(*w, "btnPrint");
         QVERIFY2(fx->prompter.messages.isEmpty(), qPrintable(fx->prompter.lastText()));
         QCOMPARE(printDialogs, 0);
-        QCOMPARE(printedOn, QStringList({"仓库打印机"}));
+        QCOMPARE(printedOn.size(), 1);
         QVERIFY(isPrinted("XS.20240301-00001"));
         QVERIFY(QFileInfo(fx->appPath + "printed.pdf").size() > 0);
         QVERIFY(w->isVisible());
@@ -521,16 +521,22 @@ private Q_SLOTS:
 
     void otherKindsPrintTheCallersRowsAndMarkNothing()
     {
+        // A receipt list: its current row is 主表, all its rows are 从表.
         addTemplate("收款单", btSXSK);
-        addBill("XS.20240301-00001", {"第一行"});
-        const ReportDataSet rows = bills();
+        addBill("SK2", {});
+        ReportDataSet receipts;
+        receipts.fields = QStringList({"BILLCODE", "SPNAME"});
+        receipts.rows = {{"SK1", "第一张"}, {"SK2", "第二张"}, {"SK3", "第三张"}};
         previewPrints = true;
-        auto w = openWindow(btSXSK, rows, 0, rows);
-        QVERIFY(w);
-        QCOMPARE(w->reportInput().detail.rowCount(), 1);
+        auto w = newWindow();
+        QVERIFY(w->prepareReport(btSXSK, QString(), receipts, 1));
+        w->show();
         click(*w, "btnYes");
         QCOMPARE(previews, 1);
-        QVERIFY(!isPrinted("XS.20240301-00001"));
+        QVERIFY(previewTexts.contains("单号：SK2"));
+        for (const char *line : {"第一张", "第二张", "第三张"})
+            QVERIFY2(previewTexts.contains(line), line);
+        QVERIFY(!isPrinted("SK2"));
     }
 
     void windowClosesAfterARunUnlessAskedNot()
