@@ -1,6 +1,7 @@
 #include "SchemaBuilder.h"
 
 #include "AppError.h"
+#include "DefaultReports.h"
 #include "FirebirdConnection.h"
 #include "FirebirdDatabaseFile.h"
 
@@ -52,18 +53,32 @@ void runScript(QSqlDatabase &db, const QStringList &statements)
 }
 
 void runScripts(const QString &connectionName, const FirebirdTarget &target,
-                const std::vector<QStringList> &scripts)
+                const std::vector<QStringList> &scripts,
+                const std::function<void(QSqlDatabase &)> &seed)
 {
     QSqlDatabase db = FirebirdConnection::open(connectionName, target);
     for (const QStringList &statements : scripts)
         runScript(db, statements);
+    if (!seed)
+        return;
+    if (!db.transaction())
+        throw AppError(BuildFailed, FirebirdConnection::errorText(db.lastError()));
+    try {
+        seed(db);
+    } catch (const AppError &) {
+        db.rollback();
+        throw;
+    }
+    if (!db.commit())
+        throw AppError(BuildFailed, FirebirdConnection::errorText(db.lastError()));
 }
 
 } // namespace
 
 void SchemaBuilder::createAccountSet(const FirebirdTarget &target)
 {
-    createFromScripts(target, {AccountSetScript, AccountSetSeedScript});
+    createFromScripts(target, {AccountSetScript, AccountSetSeedScript},
+                      &DefaultReports::insertInto);
 }
 
 void SchemaBuilder::createManagementDatabase(const FirebirdTarget &target)
@@ -71,7 +86,8 @@ void SchemaBuilder::createManagementDatabase(const FirebirdTarget &target)
     createFromScripts(target, {ManagementDatabaseScript});
 }
 
-void SchemaBuilder::createFromScripts(const FirebirdTarget &target, const QStringList &scriptPaths)
+void SchemaBuilder::createFromScripts(const FirebirdTarget &target, const QStringList &scriptPaths,
+                                      const std::function<void(QSqlDatabase &)> &seed)
 {
     // Read every script before the file exists, so that a missing script leaves nothing behind.
     std::vector<QStringList> scripts;
@@ -81,7 +97,7 @@ void SchemaBuilder::createFromScripts(const FirebirdTarget &target, const QStrin
     FirebirdDatabaseFile::create(target);
     const QString connectionName = newConnectionName();
     try {
-        runScripts(connectionName, target, scripts);
+        runScripts(connectionName, target, scripts, seed);
     } catch (const AppError &error) {
         FirebirdConnection::close(connectionName);
         // A half-built database must not stay behind: it would pass for a valid one later.

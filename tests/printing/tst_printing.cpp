@@ -1,14 +1,18 @@
 #include "AppError.h"
 #include "Decimal.h"
+#include "DefaultReports.h"
+#include "FirebirdConnection.h"
 #include "ReportDocumentData.h"
 #include "ReportEngine.h"
 #include "ReportExpression.h"
 #include "ReportNumberFormat.h"
 #include "ReportTemplate.h"
+#include "SchemaBuilder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,13 +26,14 @@ ReportInput sampleNote(int lines = 3)
         QStringLiteral("BILLCODE"), QStringLiteral("DDATE"),      QStringLiteral("CUSNAME"),
         QStringLiteral("CUSADDR"),  QStringLiteral("CUSPHONE"),   QStringLiteral("CUSMAN"),
         QStringLiteral("BILLMAN"),  QStringLiteral("BILLMONEY"),  QStringLiteral("YHMONEY"),
-        QStringLiteral("YSMONEY"),  QStringLiteral("GETEDMONEY"), QStringLiteral("BILLNOTE")};
-    input.master.rows = {{QStringLiteral("XS.20260514001"), QDate(2026, 5, 14),
-                          QStringLiteral("鑫源五金商行"), QStringLiteral("金华市八一北街 88 号"),
-                          QStringLiteral("0579-82345678"), QStringLiteral("王建国"),
-                          QStringLiteral("李明"), QStringLiteral("1234.5000"),
-                          QStringLiteral("0.0000"), QStringLiteral("1234.5000"),
-                          QStringLiteral("200.0000"), QStringLiteral("月底结清")}};
+        QStringLiteral("YSMONEY"),  QStringLiteral("GETEDMONEY"), QStringLiteral("BILLNOTE"),
+        QStringLiteral("OPERMAN")};
+    input.master.rows = {
+        {QStringLiteral("XS.20260514001"), QDate(2026, 5, 14), QStringLiteral("鑫源五金商行"),
+         QStringLiteral("金华市八一北街 88 号"), QStringLiteral("0579-82345678"),
+         QStringLiteral("王建国"), QStringLiteral("李明"), QStringLiteral("1234.5000"),
+         QStringLiteral("0.0000"), QStringLiteral("1234.5000"), QStringLiteral("200.0000"),
+         QStringLiteral("月底结清"), QStringLiteral("admin")}};
     input.detail.fields = {
         QStringLiteral("SH"),      QStringLiteral("SPCODE"), QStringLiteral("SPNAME"),
         QStringLiteral("SPKG"),    QStringLiteral("SPDW"),   QStringLiteral("SPQTY"),
@@ -141,6 +146,9 @@ private Q_SLOTS:
     void overflowModes();
     void barcodeOfLabel();
     void renderedPageHasInk();
+    void everyDefaultTemplatePrepares();
+    void deliveryNotePdfHasTheNote();
+    void newAccountSetHoldsTheDefaultTemplates();
 };
 
 void TestPrinting::initTestCase()
@@ -525,6 +533,153 @@ void TestPrinting::renderedPageHasInk()
             dark += qGray(image.pixel(x, y)) < 128;
     }
     QVERIFY(dark > 200);
+}
+
+namespace {
+
+// The result sets of the statistics windows, with the columns they select.
+ReportInput sampleFor(int kind)
+{
+    if (kind == 0)
+        return sampleNote();
+    ReportInput input = sampleNote();
+    ReportDataSet set;
+    const auto money = [](const char *v) { return QVariant(QString::fromLatin1(v)); };
+    switch (kind) {
+    case 1:
+        set.fields =
+            QStringList{"BILLCODE",  "DDATE",    "SKMAN",   "UNITCODE", "UNITNAME", "BUSBILLCODE",
+                        "BILLMONEY", "BILLNOTE", "OPERMAN", "SHMAN",    "ISSH",     "BILLTYPE"};
+        set.rows = {{"SK.20260514001", QDate(2026, 5, 14), "李明", "KH001", "鑫源五金商行",
+                     "XS.20260514001", money("1234.5000"), "收到货款", "admin", "admin", true,
+                     "销售收款"}};
+        break;
+    case 10:
+        set.fields = QStringList{"SPCODE", "SPNAME", "SPKG",       "SPPINPAI", "SPCOLOR",
+                                 "SPDW",   "SPSN",   "SPOUTPRICE", "SPNOTE",   "SPPRINTQTY"};
+        set.rows = {{"SP0001", "不锈钢合页", "4寸", "固力", "银色", "个", "6901234567892",
+                     money("12.5000"), QString(), 1}};
+        break;
+    default:
+        // Every column any statistics result set has; each template uses its own.
+        set.fields =
+            QStringList{"DDATE",      "BILLCODE",   "CUSCODE",   "CUSNAME",  "BILLMAN", "SPCODE",
+                        "SPNAME",     "SPKG",       "SPDW",      "SPPINPAI", "SPCOLOR", "SPSN",
+                        "SPQTY",      "SPMONEY",    "BILLMONEY", "BILLQTY",  "YHMONEY", "YSMONEY",
+                        "GETEDMONEY", "NOGETMONEY", "SPINMONEY", "MYMONEY",  "JKPRICE"};
+        for (int i = 0; i < 60; ++i) {
+            QVariantList row;
+            for (const QString &f : set.fields)
+                row << (f == QLatin1String("DDATE") ? QVariant(QDate(2026, 5, 1 + i % 28))
+                        : f.endsWith(QLatin1String("MONEY")) || f.endsWith(QLatin1String("QTY")) ||
+                                f == QLatin1String("JKPRICE")
+                            ? QVariant(QString::number(100 + i) + QStringLiteral(".5000"))
+                            : QVariant(f + QString::number(i)));
+            set.rows << row;
+        }
+    }
+    input.master = set;
+    input.detail = set;
+    for (ReportVariable &v : input.variables) {
+        if (v.name == QLatin1String("RecordCount"))
+            v.value = int(set.rows.size());
+        if (v.name == QLatin1String("dBeginDate"))
+            v.value = QDate(2026, 5, 1);
+        if (v.name == QLatin1String("dEndDate"))
+            v.value = QDate(2026, 5, 31);
+    }
+    return input;
+}
+
+QString pdfText(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+void TestPrinting::everyDefaultTemplatePrepares()
+{
+    QTemporaryDir dir;
+    const QString out = qEnvironmentVariable("QCSALE_PRINT_SAMPLES", dir.path());
+    QSet<int> kinds;
+    for (const DefaultReports::Entry &entry : DefaultReports::entries()) {
+        QString error;
+        const auto tpl = ReportTemplate::fromXml(DefaultReports::templateBytes(entry), &error);
+        QVERIFY2(tpl, qPrintable(entry.name + error));
+        // Shipped files are in our own canonical form: a save in the designer changes nothing.
+        QCOMPARE(QString::fromUtf8(tpl->toXml()),
+                 QString::fromUtf8(DefaultReports::templateBytes(entry)));
+        try {
+            const ReportDocument doc = ReportEngine::prepare(*tpl, sampleFor(entry.type));
+            QVERIFY2(doc.warnings().isEmpty(),
+                     qPrintable(entry.name + doc.warnings().join(QLatin1Char('\n'))));
+            QVERIFY(doc.pageCount() >= 1);
+            ReportEngine::exportPdf(
+                doc, out + QStringLiteral("/%1.pdf").arg(entry.resource.section('/', -1)));
+        } catch (const AppError &e) {
+            QFAIL(qPrintable(entry.name + e.fullText()));
+        }
+        kinds.insert(entry.type);
+    }
+    QCOMPARE(kinds.size(), 11);
+}
+
+void TestPrinting::deliveryNotePdfHasTheNote()
+{
+    const DefaultReports::Entry entry = DefaultReports::entries().front();
+    QCOMPARE(entry.type, 0);
+    const auto tpl = ReportTemplate::fromXml(DefaultReports::templateBytes(entry));
+    QVERIFY(tpl);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("note.pdf"));
+    ReportEngine::exportPdf(ReportEngine::prepare(*tpl, sampleNote()), pdf);
+    const QString text = pdfText(pdf);
+    // The text layer must read back right: WenQuanYi is used for every Chinese font name.
+    for (const QString &expected :
+         {QStringLiteral("栖川贸易有限公司销售送货单"), QStringLiteral("鑫源五金商行"),
+          QStringLiteral("XS.20260514001"), QStringLiteral("不锈钢合页"),
+          QStringLiteral("金属拉手"), QStringLiteral("膨胀螺丝"), QStringLiteral("384.50"),
+          QStringLiteral("1,234.50"), QStringLiteral("壹仟贰佰叁拾肆元伍角零分"),
+          QStringLiteral("金华市八一北街 88 号")})
+        QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral("\n") + text));
+    // Blank rows numbered up to SumRow - 1, nothing beyond.
+    QVERIFY(text.contains(QRegularExpression(QStringLiteral("\\b9\\b"))));
+    QVERIFY(!text.contains(
+        QRegularExpression(QStringLiteral("^\\s*10\\s*$"), QRegularExpression::MultilineOption)));
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    QVERIFY(info.waitForFinished(30000));
+    // 241 x 140 mm in points: the exact form, not Letter or A4.
+    QVERIFY2(info.readAllStandardOutput().contains("683 x 397 pts"), "page size");
+}
+
+void TestPrinting::newAccountSetHoldsTheDefaultTemplates()
+{
+    QTemporaryDir dir;
+    FirebirdTarget target;
+    target.database = dir.filePath(QStringLiteral("qcSale.FDB"));
+    SchemaBuilder::createAccountSet(target);
+    {
+        QSqlDatabase db = FirebirdConnection::open(QStringLiteral("tst-printing"), target);
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT REPORTNAME, ISVISIBLE, ORDERNO, TYPE, REPORTOBJ FROM "
+                                      "REPORTS ORDER BY TYPE, ORDERNO")));
+        QStringList names;
+        while (q.next()) {
+            names << q.value(0).toString();
+            QVERIFY(q.value(1).toBool());
+            QVERIFY(ReportTemplate::fromXml(q.value(4).toByteArray()));
+        }
+        QCOMPARE(names.size(), DefaultReports::entries().size());
+        QCOMPARE(names.first(), QStringLiteral("销售送货单(241×140连续纸)"));
+        QCOMPARE(names.last(), QStringLiteral("商品条码标签(40×30)"));
+    }
+    FirebirdConnection::close(QStringLiteral("tst-printing"));
 }
 
 QTEST_MAIN(TestPrinting)

@@ -1,0 +1,122 @@
+#include "PrinterCalibration.h"
+#include "PrinterCalibrationDialog.h"
+#include "ReportEngine.h"
+#include "ReportPreviewDialog.h"
+#include "ScriptedPrompter.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+ReportDocument threePages()
+{
+    ReportTemplate tpl;
+    tpl.page.width = 80;
+    tpl.page.height = 40;
+    ReportBand band;
+    band.kind = ReportBandKind::Detail;
+    band.height = 40;
+    ReportObject o;
+    o.w = 70;
+    o.h = 10;
+    o.text = QStringLiteral("第[Row#]张");
+    band.objects << o;
+    tpl.bands << band;
+    ReportInput input;
+    input.detail.fields = {QStringLiteral("X")};
+    input.detail.rows = {{1}, {2}, {3}};
+    return ReportEngine::prepare(tpl, input);
+}
+
+} // namespace
+
+class TestPrintPreview : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startsAtFullSizeAndNavigates();
+    void savesPdfAndPngWithoutCountingAsPrinted();
+    void calibrationIsKeptPerPrinter();
+};
+
+void TestPrintPreview::startsAtFullSizeAndNavigates()
+{
+    ScriptedPrompter prompter;
+    ReportPreviewDialog dialog(threePages(), prompter);
+    QCOMPARE(dialog.zoomPercent(), 100);
+    QCOMPARE(dialog.findChild<QComboBox *>(QStringLiteral("cbbZoom"))->currentText(),
+             QStringLiteral("100%"));
+    auto *label = dialog.findChild<QLabel *>(QStringLiteral("lbPage"));
+    QCOMPARE(label->text(), QStringLiteral("第 1 / 3 页"));
+    dialog.findChild<QToolButton *>(QStringLiteral("btnNext"))->click();
+    dialog.findChild<QToolButton *>(QStringLiteral("btnNext"))->click();
+    dialog.findChild<QToolButton *>(QStringLiteral("btnNext"))->click();
+    QCOMPARE(dialog.currentPage(), 2);
+    QCOMPARE(label->text(), QStringLiteral("第 3 / 3 页"));
+    dialog.findChild<QToolButton *>(QStringLiteral("btnFirst"))->click();
+    QCOMPARE(dialog.currentPage(), 0);
+
+    // At 100 % the 80 mm page is as wide on screen as on paper.
+    auto *page = dialog.findChild<QWidget *>(QStringLiteral("pageWidget"));
+    const int widthAt100 = page->width();
+    QVERIFY(qAbs(widthAt100 - 12 - qRound(80 / 25.4 * page->logicalDpiX())) <= 1);
+    dialog.setZoomPercent(200);
+    QVERIFY(page->width() > widthAt100 * 19 / 10);
+}
+
+void TestPrintPreview::savesPdfAndPngWithoutCountingAsPrinted()
+{
+    QTemporaryDir dir;
+    ScriptedPrompter prompter;
+    ReportPreviewDialog dialog(threePages(), prompter);
+    QSignalSpy printed(&dialog, &ReportPreviewDialog::printed);
+
+    prompter.fileNames.enqueue(dir.filePath(QStringLiteral("单据")));
+    dialog.findChild<QToolButton *>(QStringLiteral("btnPdf"))->click();
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("单据.pdf"))).size() > 500);
+    QCOMPARE(prompter.lastText(),
+             QStringLiteral("已成功保存到：") + dir.filePath(QStringLiteral("单据.pdf")));
+
+    prompter.fileNames.enqueue(dir.filePath(QStringLiteral("页.png")));
+    QVERIFY(dialog.savePng());
+    for (const char *name : {"页.png", "页-2.png", "页-3.png"})
+        QVERIFY2(!QImage(dir.filePath(QString::fromUtf8(name))).isNull(), name);
+
+    // A cancelled file choice does nothing.
+    prompter.clear();
+    QVERIFY(!dialog.savePdf());
+    QVERIFY(prompter.messages.isEmpty());
+
+    // Saving a file is not printing: the bill must not be marked printed.
+    QCOMPARE(printed.count(), 0);
+}
+
+void TestPrintPreview::calibrationIsKeptPerPrinter()
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("SysSet.ini"));
+    PrinterCalibration calibration(ini);
+    QCOMPARE(calibration.offsetMm(QStringLiteral("EPSON LQ-630K")), QPointF());
+    calibration.setOffsetMm(QStringLiteral("EPSON LQ-630K"), QPointF(1.5, -2));
+    QCOMPARE(PrinterCalibration(ini).offsetMm(QStringLiteral("epson lq-630k")), QPointF(1.5, -2));
+    QCOMPARE(PrinterCalibration(ini).offsetMm(QStringLiteral("Other")), QPointF());
+
+    ScriptedPrompter prompter;
+    PrinterCalibrationDialog dialog(ini, prompter, QStringLiteral("EPSON LQ-630K"));
+    QCOMPARE(dialog.findChild<QDoubleSpinBox *>(QStringLiteral("edtOffsetX"))->value(), 1.5);
+    dialog.findChild<QDoubleSpinBox *>(QStringLiteral("edtOffsetY"))->setValue(3);
+    dialog.findChild<QPushButton *>(QStringLiteral("btnSave"))->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(PrinterCalibration(ini).offsetMm(QStringLiteral("EPSON LQ-630K")), QPointF(1.5, 3));
+}
+
+QTEST_MAIN(TestPrintPreview)
+#include "tst_printpreview.moc"
