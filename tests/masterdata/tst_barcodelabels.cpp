@@ -1,5 +1,7 @@
 #include "AppFixture.h"
 #include "BarcodeLabelModel.h"
+#include "ReportDocument.h"
+#include "ReportEngine.h"
 #include "Tdm.h"
 #include "TfrmBillReport.h"
 #include "TfrmPrintBarCode.h"
@@ -155,6 +157,38 @@ private Q_SLOTS:
         w.printLabels();
         QCOMPARE(kind, int(btBarCodeBySn));
         QCOMPARE(rows, 3);
+    }
+
+    void shippedLabelTemplatePrintsOneLabelPerCopy()
+    {
+        TfrmPrintBarCode w(*dm, fx->prompter);
+        pickAll(w);
+        w.addProducts();
+        w.labels()->setData(w.labels()->index(0, BarcodeLabelModel::ColSpPrintQty), 2);
+        int pages = -1;
+        QStringList firstPage;
+        QImage label;
+        QTimer::singleShot(0, this, [&] {
+            auto *report = qobject_cast<TfrmBillReport *>(QApplication::activeModalWidget());
+            if (!report)
+                return;
+            report->platform().preview = [&](const ReportDocument &document) {
+                pages = document.pageCount();
+                firstPage = document.pageTexts(0);
+                label = ReportEngine::renderPage(document, 0, 300);
+                return false;
+            };
+            report->findChild<QPushButton *>("btnYes")->click();
+            report->close();
+        });
+        w.printLabels();
+        QVERIFY2(fx->prompter.messages.isEmpty(), qPrintable(fx->prompter.lastText()));
+        QCOMPARE(pages, 3);
+        QVERIFY(firstPage.contains("矿泉水"));
+        QVERIFY(!label.isNull());
+        const QString shots = qEnvironmentVariable("QCSALE_SCREENSHOTS");
+        if (!shots.isEmpty())
+            label.save(shots + "/label.png");
     }
 
     void productListOpensTheLabelWindow()

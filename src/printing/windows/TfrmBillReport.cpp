@@ -9,6 +9,7 @@
 #include "Prompter.h"
 #include "RecordSetModel.h"
 #include "ReportDataSetBuilder.h"
+#include "ReportDesignerDialog.h"
 #include "ReportEngine.h"
 #include "ReportPreviewDialog.h"
 #include "ReportStoreService.h"
@@ -106,6 +107,10 @@ TfrmBillReport::TfrmBillReport(Tdm &dm, Prompter &prompter, QWidget *parent)
     };
     m_platform.print = [](const ReportDocument &document, QPrinter &printer, QPointF offsetMm) {
         ReportEngine::print(document, printer, offsetMm);
+    };
+    m_platform.design = [this](const QString &path, const ReportInput &sample) {
+        ReportDesignerDialog designer(path, sample, m_prompter, this);
+        designer.exec();
     };
     m_platform.runDialog = [](QDialog &dialog) { return dialog.exec(); };
 
@@ -406,8 +411,7 @@ void TfrmBillReport::designReport(const QByteArray &xml, const ReportInput &inpu
     QDir().mkpath(folder);
     const QString path = folder + QStringLiteral("temp.fr3");
     writeFile(path, xml);
-    if (m_platform.design)
-        m_platform.design(path, input);
+    m_platform.design(path, input);
     const QString name = currentName();
     // Whatever the file holds when the designer closes is stored, saved changes or not.
     m_service->saveDesign(name, readFile(path));

@@ -12,6 +12,7 @@
 #include "TfrmBillReport.h"
 #include "TfrmImPortReport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTimer>
 
 using Kind = Prompter::MessageKind;
 using RunMode = TfrmBillReport::RunMode;
@@ -447,6 +449,23 @@ private Q_SLOTS:
                  {templateXml().replace("[CompanyName]", "[CompanyName +]")});
         click(*w, "btnDes");
         QCOMPARE(fx->prompter.messages.size(), 0);
+
+        // The window's own designer opens on the file and is closed unchanged.
+        const QByteArray stored = reportValue("甲", "REPORTOBJ").toByteArray();
+        TfrmBillReport real(*dm, fx->prompter);
+        QVERIFY(real.prepareReport(btSXCH, {}, 0, {}));
+        real.show();
+        QString opened;
+        QTimer::singleShot(0, this, [&opened] {
+            if (auto *designer = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                opened = designer->metaObject()->className();
+                designer->reject();
+            }
+        });
+        click(real, "btnDes");
+        QCOMPARE(opened, QStringLiteral("ReportDesignerDialog"));
+        QCOMPARE(reportValue("甲", "REPORTOBJ").toByteArray(), stored);
+        QVERIFY2(fx->prompter.messages.isEmpty(), qPrintable(fx->prompter.lastText()));
     }
 
     void previewMarksTheBillOnlyWhenPrinted()
