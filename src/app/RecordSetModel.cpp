@@ -98,6 +98,15 @@ int RecordSetModel::findRow(const QString &field, const QString &value) const
     return -1;
 }
 
+void RecordSetModel::setValue(int row, const QString &field, const QVariant &value)
+{
+    const int column = fieldIndex(field);
+    if (row < 0 || row >= m_rows.size() || column < 0)
+        return;
+    m_rows[row][column] = value;
+    Q_EMIT dataChanged(index(row, column), index(row, column));
+}
+
 void RecordSetModel::setFieldTitle(const QString &field, const QString &title)
 {
     m_titles.insert(field.trimmed().toUpper(), title);

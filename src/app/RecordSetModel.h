@@ -42,6 +42,9 @@ public:
     std::optional<Decimal> decimal(int row, const QString &field) const;
     // The first row whose field equals the text (trimmed, letter case respected); -1 if none.
     int findRow(const QString &field, const QString &value) const;
+    // Changes one loaded value after the caller has written it to the database: the row shows
+    // the change at once and keeps its place until the rows are loaded again.
+    void setValue(int row, const QString &field, const QVariant &value);
 
     void setFieldTitle(const QString &field, const QString &title);
     QString fieldTitle(const QString &field) const;

@@ -12,6 +12,7 @@
 #include "Tdm.h"
 #include "TfrmClassSelect.h"
 #include "TfrmEditSp.h"
+#include "TfrmPrintBarCode.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -45,8 +46,7 @@ TfrmZlSp::TfrmZlSp(Tdm &dm, Prompter &prompter, QWidget *parent)
     btnPrintBarCode = new QPushButton(QStringLiteral("打印标签条码"), this);
     btnPrintBarCode->setObjectName(QStringLiteral("btnPrintBarCode"));
     btnPrintBarCode->setAutoDefault(false);
-    // The barcode label window is not part of this build yet.
-    btnPrintBarCode->setEnabled(false);
+    connect(btnPrintBarCode, &QPushButton::clicked, this, &TfrmZlSp::printBarCodes);
     CheckBox1 = new QCheckBox(QStringLiteral("批量选择"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     connect(CheckBox1, &QCheckBox::toggled, this, &TfrmZlSp::batchSelectionToggled);
@@ -117,6 +117,12 @@ TfrmZlSp::TfrmZlSp(Tdm &dm, Prompter &prompter, QWidget *parent)
 }
 
 TfrmZlSp::~TfrmZlSp() = default;
+
+void TfrmZlSp::printBarCodes()
+{
+    TfrmPrintBarCode labels(m_dm, m_prompter, this);
+    labels.exec();
+}
 
 QList<TFieldObj> TfrmZlSp::FillSearchFields() const
 {

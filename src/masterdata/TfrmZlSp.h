@@ -30,6 +30,8 @@ public:
     void batchState(bool state);
     void batchCategory();
     void generateInitials() override;
+    // "打印标签条码": the barcode label window.
+    void printBarCodes();
 
     QTreeWidget *classTree() const { return tree(); }
 

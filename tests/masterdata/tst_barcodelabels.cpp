@@ -1,0 +1,228 @@
+#include "AppFixture.h"
+#include "BarcodeLabelModel.h"
+#include "ReportDocument.h"
+#include "ReportEngine.h"
+#include "Tdm.h"
+#include "TfrmBillReport.h"
+#include "TfrmPrintBarCode.h"
+#include "TfrmSelectSp.h"
+#include "TfrmZlSp.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+using Kind = Prompter::MessageKind;
+
+class TestBarcodeLabels : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AppFixture> fx;
+    std::unique_ptr<Tdm> dm;
+
+    void addProduct(const QString &code, const QString &name, const QString &barcode,
+                    const QString &price = "12.5")
+    {
+        dm->exec("INSERT INTO ZLSPINFO (SPCODE, SPNAME, SPSN, SPKG, SPPINPAI, SPCOLOR, SPDW, "
+                 "SPOUTPRICE, SPNOTE, SPSTATE, CLASSID) VALUES (?,?,?,'500ml','康师傅','红','瓶',"
+                 "?,'冷藏',TRUE,0)",
+                 {code, name, barcode, price});
+    }
+    // The picker answers with every product it lists.
+    void pickAll(TfrmPrintBarCode &w)
+    {
+        w.runDialog = [](QDialog &dialog) {
+            auto &picker = static_cast<TfrmSelectSp &>(dialog);
+            picker.findChild<QPushButton *>("btnSelectAll")->click();
+            picker.choose();
+            return picker.result();
+        };
+    }
+    QStringList codesOf(const ReportDataSet &table)
+    {
+        QStringList codes;
+        for (const QVariantList &row : table.rows)
+            codes << row[table.fieldIndex("SPCODE")].toString();
+        return codes;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        fx = std::make_unique<AppFixture>();
+        dm = std::make_unique<Tdm>(fx->session, *fx->settings, fx->prompter);
+        QVERIFY2(dm->DataModuleCreate(), qPrintable(fx->prompter.lastText()));
+        addProduct("A1", "矿泉水", "6901234567892");
+        addProduct("A2", "无码货", "   ");
+        addProduct("A3", "绿茶", "6909876543210", "3");
+        fx->prompter.clear();
+    }
+    void cleanup()
+    {
+        dm.reset();
+        fx.reset();
+    }
+
+    void addingSkipsProductsWithoutBarcode()
+    {
+        TfrmPrintBarCode w(*dm, fx->prompter);
+        QCOMPARE(w.windowTitle(), QStringLiteral("打印条码标签"));
+        QString billType;
+        w.runDialog = [&billType](QDialog &dialog) {
+            auto &picker = static_cast<TfrmSelectSp &>(dialog);
+            billType = picker.FBillType;
+            picker.findChild<QPushButton *>("btnSelectAll")->click();
+            picker.choose();
+            return picker.result();
+        };
+        w.findChild<QPushButton *>("btnAdd")->click();
+        QCOMPARE(billType, QStringLiteral("XS"));
+        const QVector<BarcodeLabel> labels = w.labels()->labels();
+        QCOMPARE(labels.size(), 2);
+        QCOMPARE(labels[0].SpCode, QStringLiteral("A1"));
+        QCOMPARE(labels[0].SpSn, QStringLiteral("6901234567892"));
+        QCOMPARE(labels[0].SpKg, QStringLiteral("500ml"));
+        QCOMPARE(labels[0].SpOutPrice->toString(), QStringLiteral("12.5"));
+        QCOMPARE(labels[0].SpNote, QStringLiteral("冷藏"));
+        QCOMPARE(labels[1].SpCode, QStringLiteral("A3"));
+        QCOMPARE(labels[1].SpPrintQty, 1);
+        // The same product may be added again; cancelling the picker adds nothing.
+        w.findChild<QPushButton *>("btnAdd")->click();
+        QCOMPARE(w.labels()->rowCount(), 4);
+        w.runDialog = [](QDialog &) { return 0; };
+        w.addProducts();
+        QCOMPARE(w.labels()->rowCount(), 4);
+        w.findChild<QPushButton *>("btnClear")->click();
+        QCOMPARE(w.labels()->rowCount(), 0);
+    }
+
+    void printTableRepeatsEachRowByItsCount()
+    {
+        TfrmPrintBarCode w(*dm, fx->prompter);
+        QList<ReportDataSet> printed;
+        w.showPrintWindow = [&printed](const ReportDataSet &table) { printed << table; };
+        w.findChild<QPushButton *>("btnPrint")->click();
+        QCOMPARE(
+            fx->prompter.lastText(),
+            QStringLiteral("没有数据可打印，请点击上面的【添加商品】按钮加入需要打印的商品。"));
+        QCOMPARE(fx->prompter.messages.last().kind, Kind::Warning);
+        QCOMPARE(fx->prompter.messages.last().caption, QStringLiteral("系统警告"));
+        QVERIFY(printed.isEmpty());
+
+        pickAll(w);
+        w.addProducts();
+        w.addProducts();
+        // The count is typed in the grid; 0 and negative counts print nothing.
+        BarcodeLabelModel *m = w.labels();
+        const int qty = BarcodeLabelModel::ColSpPrintQty;
+        QVERIFY(m->flags(m->index(0, qty)) & Qt::ItemIsEditable);
+        QVERIFY(!(m->flags(m->index(0, 0)) & Qt::ItemIsEditable));
+        QVERIFY(m->setData(m->index(0, qty), 3));
+        QVERIFY(m->setData(m->index(1, qty), 0));
+        QVERIFY(m->setData(m->index(3, qty), -2));
+        QVERIFY(!m->setData(m->index(2, qty), "两"));
+        w.findChild<QPushButton *>("btnPrint")->click();
+        w.findChild<QPushButton *>("btnPrint")->click();
+        QCOMPARE(printed.size(), 2);
+        const ReportDataSet &table = printed[0];
+        QCOMPARE(table.fields, QStringList({"SPCODE", "SPNAME", "SPKG", "SPPINPAI", "SPCOLOR",
+                                            "SPDW", "SPSN", "SPOUTPRICE", "SPNOTE", "SPPRINTQTY"}));
+        QCOMPARE(codesOf(table), QStringList({"A1", "A1", "A1", "A1"}));
+        QCOMPARE(table.rows[0][table.fieldIndex("SPPRINTQTY")].toInt(), 3);
+        QCOMPARE(table.rows[3][table.fieldIndex("SPPRINTQTY")].toInt(), 1);
+        QCOMPARE(table.rows[0][table.fieldIndex("SPNAME")].toString(), QStringLiteral("矿泉水"));
+        // Printing again prints the same labels.
+        QCOMPARE(printed[1].rows, table.rows);
+    }
+
+    void printOpensTheLabelTemplatesWithTheTable()
+    {
+        TfrmPrintBarCode w(*dm, fx->prompter);
+        pickAll(w);
+        w.addProducts();
+        w.labels()->setData(w.labels()->index(1, BarcodeLabelModel::ColSpPrintQty), 2);
+        int kind = -1;
+        int rows = -1;
+        QTimer::singleShot(0, this, [&] {
+            if (auto *report = qobject_cast<TfrmBillReport *>(QApplication::activeModalWidget())) {
+                kind = report->MyBillType;
+                rows = report->reportInput().detail.rowCount();
+                report->close();
+            }
+        });
+        w.printLabels();
+        QCOMPARE(kind, int(btBarCodeBySn));
+        QCOMPARE(rows, 3);
+    }
+
+    void shippedLabelTemplatePrintsOneLabelPerCopy()
+    {
+        TfrmPrintBarCode w(*dm, fx->prompter);
+        pickAll(w);
+        w.addProducts();
+        w.labels()->setData(w.labels()->index(0, BarcodeLabelModel::ColSpPrintQty), 2);
+        int pages = -1;
+        QStringList firstPage;
+        QImage label;
+        QTimer::singleShot(0, this, [&] {
+            auto *report = qobject_cast<TfrmBillReport *>(QApplication::activeModalWidget());
+            if (!report)
+                return;
+            report->platform().preview = [&](const ReportDocument &document) {
+                pages = document.pageCount();
+                firstPage = document.pageTexts(0);
+                label = ReportEngine::renderPage(document, 0, 300);
+                return false;
+            };
+            report->findChild<QPushButton *>("btnYes")->click();
+            report->close();
+        });
+        w.printLabels();
+        QVERIFY2(fx->prompter.messages.isEmpty(), qPrintable(fx->prompter.lastText()));
+        QCOMPARE(pages, 3);
+        QVERIFY(firstPage.contains("矿泉水"));
+        QVERIFY(!label.isNull());
+        const QString shots = qEnvironmentVariable("QCSALE_SCREENSHOTS");
+        if (!shots.isEmpty())
+            label.save(shots + "/label.png");
+    }
+
+    void productListOpensTheLabelWindow()
+    {
+        TfrmZlSp list(*dm, fx->prompter);
+        list.show();
+        auto *button = list.findChild<QPushButton *>("btnPrintBarCode");
+        QVERIFY(button->isEnabled());
+        QString opened;
+        QTimer::singleShot(0, this, [&] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                opened = modal->objectName();
+                modal->close();
+            }
+        });
+        button->click();
+        QCOMPARE(opened, QStringLiteral("TfrmPrintBarCode"));
+    }
+
+    void lookAtTheWindow()
+    {
+        TfrmPrintBarCode w(*dm, fx->prompter);
+        w.show();
+        QVERIFY(w.findChild<QLabel *>("lbEmpty")->isVisible());
+        const QString shots = qEnvironmentVariable("QCSALE_SCREENSHOTS");
+        if (!shots.isEmpty())
+            w.grab().save(shots + "/TfrmPrintBarCode-empty.png");
+        pickAll(w);
+        w.addProducts();
+        QVERIFY(!w.findChild<QLabel *>("lbEmpty")->isVisible());
+        if (!shots.isEmpty())
+            w.grab().save(shots + "/TfrmPrintBarCode.png");
+    }
+};
+
+QTEST_MAIN(TestBarcodeLabels)
+#include "tst_barcodelabels.moc"
