@@ -6,10 +6,15 @@
 #include "DataGrid.h"
 #include "InstallationFiles.h"
 #include "RecordSetModel.h"
+#include "ReportDataSetBuilder.h"
+#include "ReportDocument.h"
+#include "ReportEngine.h"
 #include "ScriptedPrompter.h"
 #include "Session.h"
 #include "Settings.h"
 #include "Tdm.h"
+#include "TfrmBillReport.h"
+#include "TfrmPrintBarCode.h"
 #include "TfrmQueryPrice.h"
 #include "TfrmSXCH.h"
 #include "TfrmSXCHBill.h"
@@ -236,6 +241,71 @@ int main(int argc, char **argv)
     receipts.resize(1280, 700);
     receipts.RefreshRecord();
     shoot(receipts, QStringLiteral("12-receipt-list"));
+
+    // Evening: the first note printed with each delivery-note template, the receipts with theirs,
+    // and a sheet of labels; previews go to PNG and PDF files.
+    {
+        const int row = notes.model()->findRow(QStringLiteral("BILLCODE"), first);
+        notes.grid()->setCurrentRow(row);
+        TfrmBillReport report(dm, prompter);
+        report.prepareReport(btSXCH, first, ReportDataSetBuilder::fromModel(*notes.model()), row);
+        shoot(report, QStringLiteral("13-print-window"));
+        for (int r = 0; r < report.model()->rowCount(); ++r) {
+            TfrmBillReport one(dm, prompter);
+            one.prepareReport(btSXCH, first, ReportDataSetBuilder::fromModel(*notes.model()), row);
+            one.grid()->setCurrentRow(r);
+            const QString stem = QStringLiteral("14-note-template%1").arg(r + 1);
+            one.platform().preview = [stem](const ReportDocument &doc) {
+                for (int p = 0; p < doc.pageCount(); ++p)
+                    ReportEngine::renderPage(doc, p, 110)
+                        .save(g_out + QStringLiteral("/%1-page%2.png").arg(stem).arg(p + 1));
+                ReportEngine::exportPdf(doc,
+                                        g_out + QLatin1Char('/') + stem + QStringLiteral(".pdf"));
+                std::printf("%s\n", qPrintable(stem));
+                return false;
+            };
+            one.printfclosefrm = 1;
+            one.runReport(TfrmBillReport::RunMode::Preview);
+        }
+    }
+    {
+        receipts.grid()->setCurrentRow(0);
+        TfrmBillReport report(dm, prompter);
+        report.prepareReport(btSXSK, receipts.model()->text(0, QStringLiteral("BILLCODE")),
+                             ReportDataSetBuilder::fromModel(*receipts.model()), 0);
+        report.platform().preview = [](const ReportDocument &doc) {
+            ReportEngine::renderPage(doc, 0, 110).save(g_out + QStringLiteral("/15-receipt.png"));
+            return false;
+        };
+        report.printfclosefrm = 1;
+        report.runReport(TfrmBillReport::RunMode::Preview);
+    }
+    {
+        TfrmPrintBarCode labels(dm, prompter);
+        labels.runDialog = [](QDialog &dialog) {
+            if (auto *s = qobject_cast<TfrmSelectSp *>(&dialog)) {
+                s->load();
+                s->selectAll();
+                s->choose();
+            }
+            return dialog.result();
+        };
+        labels.showPrintWindow = [&dm, &prompter](const ReportDataSet &rows) {
+            TfrmBillReport report(dm, prompter);
+            report.prepareReport(btBarCodeBySn, QString(), rows, 0);
+            report.platform().preview = [](const ReportDocument &doc) {
+                for (int p = 0; p < qMin(3, doc.pageCount()); ++p)
+                    ReportEngine::renderPage(doc, p, 200)
+                        .save(g_out + QStringLiteral("/16-label%1.png").arg(p + 1));
+                return false;
+            };
+            report.printfclosefrm = 1;
+            report.runReport(TfrmBillReport::RunMode::Preview);
+        };
+        labels.addProducts();
+        shoot(labels, QStringLiteral("16-label-window"));
+        labels.printLabels();
+    }
     for (const ScriptedPrompter::Message &m : std::as_const(prompter.messages))
         std::printf("  message: %s\n", qPrintable(m.text));
     return 0;

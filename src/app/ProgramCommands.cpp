@@ -1,5 +1,10 @@
 #include "ProgramCommands.h"
 
+#include "AppError.h"
+#include "DataGrid.h"
+#include "ReportDataSetBuilder.h"
+#include "TfrmBillReport.h"
+
 #include "Tdm.h"
 #include "TfrmGroup.h"
 #include "TfrmMain.h"
@@ -14,6 +19,7 @@
 #include "TfrmZlEmployee.h"
 #include "TfrmZlSp.h"
 #include <QAction>
+#include <QSqlQuery>
 
 namespace {
 // A command that opens its module window in a tab (or brings the open one forward).
@@ -24,6 +30,20 @@ void moduleCommand(TfrmMain &main, Tdm &dm, Prompter &prompter, const char *item
     main.setCommand(name, [&main, &dm, &prompter, name] {
         main.ShowMPIForm(name, [&dm, &prompter] { return new Window(dm, prompter); });
     });
+}
+
+// The print window over a stored delivery note: its header and its lines in their order.
+void printStoredNote(Tdm &dm, Prompter &prompter, const QString &billCode, QWidget *parent)
+{
+    QSqlQuery header =
+        dm.exec(QStringLiteral("SELECT * FROM BUSBILL WHERE BILLCODE=?"), {billCode});
+    const ReportDataSet master = ReportDataSetBuilder::fromQuery(header);
+    if (master.rows.isEmpty())
+        throw AppError(QStringLiteral("单据不存在，原因：没保存或已被删除。"));
+    QSqlQuery lines = dm.exec(
+        QStringLiteral("SELECT * FROM busbill_2  WHERE BillCode=?  ORDER BY SH ASC"), {billCode});
+    TfrmBillReport report(dm, prompter, parent);
+    report.ShowReport(btSXCH, master, 0, ReportDataSetBuilder::fromQuery(lines));
 }
 } // namespace
 
@@ -39,6 +59,10 @@ void ProgramCommands::install(TfrmMain &main, Tdm &dm, Prompter &prompter)
     main.setCommand(QStringLiteral("mmSK"), [&main, &dm, &prompter] {
         main.ShowMPIForm(QStringLiteral("mmSK"), [&dm, &prompter] {
             auto *list = new TfrmSXSK(dm, prompter);
+            list->setPrintWindow([&dm, &prompter, list](const QString &code) {
+                TfrmBillReport report(dm, prompter, list);
+                report.ShowReport(btSXSK, code, *list->model(), list->grid()->currentRow());
+            });
             list->setEntryWindow([&dm, &prompter, list](const QString &code, TOpType mode) {
                 TfrmSXSKBill entry(dm, prompter, list);
                 entry.setCaptionGrid(list->grid());
@@ -62,12 +86,19 @@ void ProgramCommands::install(TfrmMain &main, Tdm &dm, Prompter &prompter)
                 const QAction *products = main.command(QStringLiteral("mmSpInfo"));
                 TfrmSXCHBill entry(dm, prompter, products && products->isEnabled(), list);
                 entry.setCaptionGrids(list->grid(), list->detailGrid());
+                entry.setPrintWindow([&dm, &prompter, &entry](const QString &billCode) {
+                    printStoredNote(dm, prompter, billCode, &entry);
+                });
                 if (mode == otAdd)
                     entry.AddRecord();
                 else if (mode == otEdit)
                     entry.EditRecord(code);
                 else
                     entry.ViewRecord(code);
+            });
+            list->setPrintWindow([&dm, &prompter, list](const QString &code) {
+                TfrmBillReport report(dm, prompter, list);
+                report.ShowReport(btSXCH, code, *list->model(), list->grid()->currentRow());
             });
             list->setReceiptWindow([&dm, &prompter, list](const QString &billCode,
                                                           const QString &customer,

@@ -452,8 +452,15 @@ void TfrmSXCH::PrintRecord()
 {
     if (currentRow() < 0)
         return m_prompter.ShowWarning(QStringLiteral("没有数据可打印。"));
-    if (m_print)
-        m_print(currentCode());
+    if (!m_print)
+        return;
+    const QString code = currentCode();
+    m_print(code);
+    // Printing marks the note as printed; the list shows it at once.
+    reloadPage();
+    const int row = model()->findRow(QStringLiteral("BILLCODE"), code);
+    if (row >= 0)
+        grid()->setCurrentRow(row);
 }
 
 void TfrmSXCH::receiptForBill()
