@@ -5,6 +5,7 @@
 #include "DataGrid.h"
 #include "Decimal.h"
 #include "PrinterCalibration.h"
+#include "PrinterCalibrationDialog.h"
 #include "PrinterComboBox.h"
 #include "Prompter.h"
 #include "RecordSetModel.h"
@@ -159,6 +160,13 @@ TfrmBillReport::TfrmBillReport(Tdm &dm, Prompter &prompter, QWidget *parent)
     connect(cbbPrinter, &QComboBox::currentTextChanged, this, &TfrmBillReport::printerChanged);
     auto *printerLabel = new QLabel(QStringLiteral("当前打印机"), this);
     printerLabel->setBuddy(cbbPrinter);
+    // Pre-printed continuous forms line up only when this workstation's printer offset is set.
+    auto *btnOffset = addButton(QStringLiteral("btnOffset"), QStringLiteral("打印位置校准"));
+    connect(btnOffset, &QPushButton::clicked, this, [this] {
+        PrinterCalibrationDialog dialog(m_dm.settings().filePath(), m_prompter,
+                                        cbbPrinter->currentText().trimmed(), this);
+        dialog.exec();
+    });
 
     printfclosefrm = settings.readInteger(Settings::Key::printfClosefrm) == 1 ? 1 : 0;
     btnCloseFrm = new QCheckBox(QStringLiteral("打印不关闭本窗口"), this);
@@ -184,6 +192,7 @@ TfrmBillReport::TfrmBillReport(Tdm &dm, Prompter &prompter, QWidget *parent)
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(printerLabel);
     bottom->addWidget(cbbPrinter, 1);
+    bottom->addWidget(btnOffset);
     bottom->addSpacing(12);
     bottom->addWidget(btnCloseFrm);
     bottom->addWidget(btnState);
