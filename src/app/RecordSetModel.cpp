@@ -120,6 +120,14 @@ QString RecordSetModel::fieldTitle(const QString &field) const
     return m_titles.value(field.trimmed().toUpper(), field.trimmed().toUpper());
 }
 
+void RecordSetModel::setDecimalFormat(const QString &field, const QString &pattern)
+{
+    setFieldFormat(field, [pattern](const QVariant &v) {
+        const std::optional<Decimal> d = Decimal::fromVariant(v);
+        return d ? d->format(pattern) : QString();
+    });
+}
+
 void RecordSetModel::setFieldFormat(const QString &field, Formatter format)
 {
     m_formats.insert(field.trimmed().toUpper(), std::move(format));

@@ -55,10 +55,7 @@ TfrmQueryPrice::TfrmQueryPrice(Tdm &dm, Prompter &prompter, QWidget *parent)
     m_grid->setColumnWidthHint(QStringLiteral("BILLCODE"), 150);
     m_grid->setEmptyText(QStringLiteral("暂无数据显示"));
     const QString priceSet = dm.session().PriceSet;
-    m_model->setFieldFormat(QStringLiteral("SPPRICE"), [priceSet](const QVariant &v) {
-        const std::optional<Decimal> d = Decimal::fromVariant(v);
-        return d ? d->format(priceSet) : QString();
-    });
+    m_model->setDecimalFormat(QStringLiteral("SPPRICE"), priceSet);
     connect(m_grid, &DataGrid::rowDoubleClicked, this, [this](int row) {
         m_grid->setCurrentRow(row);
         choosePrice();

@@ -50,10 +50,7 @@ TfrmSXSK::TfrmSXSK(Tdm &dm, Prompter &prompter, QWidget *parent)
     grid()->setColumnWidthHint(QStringLiteral("BILLCODE"), 150);
     grid()->setColumnWidthHint(QStringLiteral("BUSBILLCODE"), 150);
     const QString moneySet = dm.session().MoneySet;
-    model()->setFieldFormat(QStringLiteral("BILLMONEY"), [moneySet](const QVariant &v) {
-        const std::optional<Decimal> d = Decimal::fromVariant(v);
-        return d ? d->format(moneySet) : QString();
-    });
+    model()->setDecimalFormat(QStringLiteral("BILLMONEY"), moneySet);
     // A receipt has no lines.
     detailGrid()->hide();
     belowGridArea()->hide();

@@ -155,15 +155,19 @@ bool TfrmSXSKBill::prepareAdd()
     return true;
 }
 
-bool TfrmSXSKBill::prepareEdit(const QString &code)
+std::optional<Receipt> TfrmSXSKBill::loadReceipt(const QString &code)
 {
-    std::optional<Receipt> r;
     try {
-        r = ReceiptService(m_dm).load(code);
+        return ReceiptService(m_dm).load(code);
     } catch (const AppError &e) {
         m_prompter.ShowError(e.fullText());
-        return false;
+        return std::nullopt;
     }
+}
+
+bool TfrmSXSKBill::prepareEdit(const QString &code)
+{
+    const std::optional<Receipt> r = loadReceipt(code);
     if (!r)
         return false;
     FOpt = otEdit;
@@ -175,13 +179,7 @@ bool TfrmSXSKBill::prepareEdit(const QString &code)
 
 bool TfrmSXSKBill::prepareView(const QString &code)
 {
-    std::optional<Receipt> r;
-    try {
-        r = ReceiptService(m_dm).load(code);
-    } catch (const AppError &e) {
-        m_prompter.ShowError(e.fullText());
-        return false;
-    }
+    const std::optional<Receipt> r = loadReceipt(code);
     if (!r)
         return false;
     showReceipt(*r);
@@ -319,13 +317,7 @@ bool TfrmSXSKBill::AuditBill()
 
 void TfrmSXSKBill::newClicked()
 {
-    FOpt = otAdd;
-    setWindowTitle(QStringLiteral("新建收款单"));
-    clearFields();
-    FIfsave = false;
-    btnAdd->setEnabled(false);
-    btnSave->setEnabled(true);
-    btnSh->setEnabled(FisSh);
+    prepareAdd();
 }
 
 void TfrmSXSKBill::auditAfterSave(const QString &success)

@@ -2,6 +2,8 @@
 
 #include "TfrmBaseBaseInfoInput.h"
 
+#include <optional>
+
 class ButtonEdit;
 class DataGrid;
 class QDateEdit;
@@ -69,6 +71,8 @@ protected:
 
 private:
     void clearFields();
+    // The stored receipt; nothing when it is gone or could not be read (the reason was shown).
+    std::optional<Receipt> loadReceipt(const QString &code);
     void showReceipt(const Receipt &receipt);
     Receipt receipt() const;
     void pickCustomer();

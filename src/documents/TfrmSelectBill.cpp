@@ -41,10 +41,7 @@ TfrmSelectBill::TfrmSelectBill(Tdm &dm, Prompter &prompter, QWidget *parent)
     m_grid->setColumnWidthHint(QStringLiteral("BILLCODE"), 150);
     const QString moneySet = dm.session().MoneySet;
     for (const char *field : {"BILLMONEY", "YHMONEY", "YSMONEY", "GETEDMONEY", "NOGET"})
-        m_model->setFieldFormat(QString::fromLatin1(field), [moneySet](const QVariant &v) {
-            const std::optional<Decimal> d = Decimal::fromVariant(v);
-            return d ? d->format(moneySet) : QString();
-        });
+        m_model->setDecimalFormat(QString::fromLatin1(field), moneySet);
     connect(m_grid, &DataGrid::rowDoubleClicked, this, &TfrmSelectBill::choose);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_grid);

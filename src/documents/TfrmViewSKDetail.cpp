@@ -42,10 +42,7 @@ TfrmViewSKDetail::TfrmViewSKDetail(Tdm &dm, Prompter &prompter, QWidget *parent)
     m_grid->setSumFields({QStringLiteral("BILLMONEY")});
     m_grid->setEmptyText(QStringLiteral("暂无收款单记录"));
     const QString moneySet = dm.session().MoneySet;
-    m_model->setFieldFormat(QStringLiteral("BILLMONEY"), [moneySet](const QVariant &v) {
-        const std::optional<Decimal> d = Decimal::fromVariant(v);
-        return d ? d->format(moneySet) : QString();
-    });
+    m_model->setDecimalFormat(QStringLiteral("BILLMONEY"), moneySet);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_grid);
     resize(900, 400);

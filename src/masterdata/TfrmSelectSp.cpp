@@ -59,11 +59,7 @@ TfrmSelectSp::TfrmSelectSp(Tdm &dm, Prompter &prompter, QWidget *parent)
         entry.AddRecord();
     });
     grid()->setEmptyText(QStringLiteral("无商品数据"));
-    const QString priceSet = dm.session().PriceSet;
-    model()->setFieldFormat(QStringLiteral("SPOUTPRICE"), [priceSet](const QVariant &v) {
-        const auto d = Decimal::fromVariant(v);
-        return d ? d->format(priceSet) : QString();
-    });
+    model()->setDecimalFormat(QStringLiteral("SPOUTPRICE"), dm.session().PriceSet);
 }
 
 void TfrmSelectSp::setAddAllowed(bool allowed)
