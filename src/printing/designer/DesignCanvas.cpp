@@ -449,7 +449,7 @@ void DesignCanvas::paintSelection(QPainter &painter) const
         else
             painter.drawLine(handlesPx(ref).value(0), handlesPx(ref).value(1));
         // Handles only where they work: on a single selection (several objects are resized with
-        // the inspector or "same size").
+        // the property panel or "same size").
         if (selection.size() != 1)
             continue;
         painter.setPen(QPen(color, 1));
@@ -618,7 +618,7 @@ void DesignCanvas::mousePressEvent(QMouseEvent *event)
 
     const int strip = bandAt(px, true);
     if (strip >= 0 && !bandBodyRect(strip).contains(px)) {
-        // A click on a band's strip selects the band itself for the inspector.
+        // A click on a band's strip selects the band itself for the property panel.
         m_document.setSelection({});
         m_document.setCurrentBand(strip);
         m_drag = Drag::None;

@@ -11,7 +11,7 @@ class QUndoStack;
 
 // The template being designed, its selection and its undo history. Every change of the template
 // goes through edit() (or a live drag closed by commitLive()), so that each one can be undone and
-// the canvas, the inspector and the file all see the same model.
+// the canvas, the property panel and the file all see the same model.
 class DesignerDocument : public QObject
 {
     Q_OBJECT

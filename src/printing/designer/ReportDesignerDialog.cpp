@@ -8,7 +8,7 @@
 #include "DesignerDocument.h"
 #include "PageSetupDialog.h"
 #include "Prompter.h"
-#include "PropertyInspector.h"
+#include "PropertyPanel.h"
 #include "ReportEngine.h"
 #include "ReportPreviewDialog.h"
 
@@ -79,7 +79,7 @@ ReportDesignerDialog::ReportDesignerDialog(const QString &path, const ReportInpu
     m_hRuler = new DesignRuler(Qt::Horizontal, *m_canvas);
     m_vRuler = new DesignRuler(Qt::Vertical, *m_canvas);
     m_tree = new DataFieldTree(m_sample);
-    m_inspector = new PropertyInspector(*m_document, m_sample, m_prompter);
+    m_panel = new PropertyPanel(*m_document, m_sample, m_prompter);
 
     buildActions();
     buildLayout();
@@ -97,9 +97,9 @@ ReportDesignerDialog::ReportDesignerDialog(const QString &path, const ReportInpu
     connect(m_canvas, &DesignCanvas::editTextRequested, this, [this](DesignerObjectRef ref) {
         const ReportObject *object = m_document->object(ref);
         if (object)
-            m_inspector->editExpression(object->kind == ReportObjectKind::Barcode
-                                            ? QStringLiteral("data")
-                                            : QStringLiteral("text"));
+            m_panel->editExpression(object->kind == ReportObjectKind::Barcode
+                                        ? QStringLiteral("data")
+                                        : QStringLiteral("text"));
     });
     connect(m_canvas, &DesignCanvas::cursorMoved, this, [this](int band, QPointF mm) {
         const QPointF px = m_canvas->mmToPx(band, mm);
@@ -113,8 +113,7 @@ ReportDesignerDialog::ReportDesignerDialog(const QString &path, const ReportInpu
     });
     connect(m_tree, &DataFieldTree::expressionActivated, this,
             &ReportDesignerDialog::insertExpression);
-    connect(m_inspector, &PropertyInspector::pageSetupRequested, this,
-            &ReportDesignerDialog::pageSetup);
+    connect(m_panel, &PropertyPanel::pageSetupRequested, this, &ReportDesignerDialog::pageSetup);
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
             &ReportDesignerDialog::updateActions);
     updateTitle();
@@ -380,7 +379,7 @@ void ReportDesignerDialog::buildLayout()
     auto *splitter = new QSplitter;
     splitter->addWidget(m_tree);
     splitter->addWidget(canvasArea);
-    splitter->addWidget(m_inspector);
+    splitter->addWidget(m_panel);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setStretchFactor(2, 0);

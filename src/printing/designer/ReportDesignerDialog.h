@@ -11,7 +11,7 @@ class DesignCanvas;
 class DesignRuler;
 class DesignerDocument;
 class Prompter;
-class PropertyInspector;
+class PropertyPanel;
 class QAction;
 class QActionGroup;
 class QComboBox;
@@ -36,7 +36,7 @@ public:
 
     DesignerDocument &document() const { return *m_document; }
     DesignCanvas &canvas() const { return *m_canvas; }
-    PropertyInspector &inspector() const { return *m_inspector; }
+    PropertyPanel &propertyPanel() const { return *m_panel; }
     DataFieldTree &dataTree() const { return *m_tree; }
     // Every action (tools included) by its object name, e.g. "actSave", "toolText".
     QAction *action(const QString &name) const;
@@ -78,7 +78,7 @@ private:
     DesignRuler *m_vRuler;
     QScrollArea *m_scroll;
     DataFieldTree *m_tree;
-    PropertyInspector *m_inspector;
+    PropertyPanel *m_panel;
     QComboBox *m_zoomBox = nullptr;
     QLabel *m_status = nullptr;
     QActionGroup *m_tools = nullptr;

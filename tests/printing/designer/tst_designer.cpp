@@ -3,7 +3,7 @@
 #include "DesignerDocument.h"
 #include "ExpressionEditorDialog.h"
 #include "PageSetupDialog.h"
-#include "PropertyInspector.h"
+#include "PropertyPanel.h"
 #include "ReportDesignerDialog.h"
 #include "ReportEngine.h"
 #include "ReportPreviewDialog.h"
@@ -208,12 +208,13 @@ void TestDesigner::placeMoveUndoEditSave()
     dragMouse(&f.canvas(), f.px(detail, 80.1, 8), f.px(detail, 85, 10));
     QCOMPARE(geometry(*f.doc().object(added)), QRectF(51.1, 3, 33.9, 7));
 
-    // The inspector edits the selected object; a fractional point size stays fractional.
-    auto *text = f.dialog->inspector().findChild<QLineEdit *>(QStringLiteral("prop_text_edit"));
+    // The property panel edits the selected object; a fractional point size stays fractional.
+    auto *text = f.dialog->propertyPanel().findChild<QLineEdit *>(QStringLiteral("prop_text_edit"));
     QVERIFY(text);
     text->setText(QStringLiteral("客户：[主表.CUSNAME]"));
     QTest::keyClick(text, Qt::Key_Return);
-    auto *size = f.dialog->inspector().findChild<QDoubleSpinBox *>(QStringLiteral("prop_fontSize"));
+    auto *size =
+        f.dialog->propertyPanel().findChild<QDoubleSpinBox *>(QStringLiteral("prop_fontSize"));
     QVERIFY(size);
     size->setValue(10.5);
     QCOMPARE(f.doc().object(added)->text, QStringLiteral("客户：[主表.CUSNAME]"));
@@ -354,26 +355,27 @@ void TestDesigner::everyEditUndoesExactly()
         const char *name;
         std::function<void()> act;
     } edits[] = {
-        {"fill colour in the inspector",
+        {"fill colour in the property panel",
          [&] {
              select({QStringLiteral("txtName")});
-             auto *fill = f.dialog->inspector().findChild<QComboBox *>(QStringLiteral("prop_fill"));
+             auto *fill =
+                 f.dialog->propertyPanel().findChild<QComboBox *>(QStringLiteral("prop_fill"));
              fill->setCurrentText(QStringLiteral("浅灰"));
              Q_EMIT fill->lineEdit()->editingFinished();
          }},
-        {"border side in the inspector",
+        {"border side in the property panel",
          [&] {
              select({QStringLiteral("txtPage")});
-             f.dialog->inspector()
+             f.dialog->propertyPanel()
                  .findChild<QToolButton *>(QStringLiteral("prop_borderTop"))
                  ->click();
          }},
-        {"band option in the inspector",
+        {"band option in the property panel",
          [&] {
              f.doc().setSelection({});
              f.doc().setCurrentBand(detail);
              auto *fill =
-                 f.dialog->inspector().findChild<QComboBox *>(QStringLiteral("prop_bandFill"));
+                 f.dialog->propertyPanel().findChild<QComboBox *>(QStringLiteral("prop_bandFill"));
              fill->setCurrentIndex(1);
              Q_EMIT fill->activated(1);
          }},

@@ -1,4 +1,4 @@
-#include "PropertyInspector.h"
+#include "PropertyPanel.h"
 
 #include "DesignerCaptions.h"
 #include "DesignerDocument.h"
@@ -102,8 +102,8 @@ double roundMm(double value)
 
 } // namespace
 
-PropertyInspector::PropertyInspector(DesignerDocument &document, const ReportInput &sample,
-                                     Prompter &prompter, QWidget *parent)
+PropertyPanel::PropertyPanel(DesignerDocument &document, const ReportInput &sample,
+                             Prompter &prompter, QWidget *parent)
     : QTableWidget(parent), m_document(document), m_sample(sample), m_prompter(prompter)
 {
     setObjectName(QStringLiteral("tblProperties"));
@@ -116,12 +116,12 @@ PropertyInspector::PropertyInspector(DesignerDocument &document, const ReportInp
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFocusPolicy(Qt::NoFocus);
-    connect(&m_document, &DesignerDocument::templateChanged, this, &PropertyInspector::refresh);
-    connect(&m_document, &DesignerDocument::selectionChanged, this, &PropertyInspector::refresh);
+    connect(&m_document, &DesignerDocument::templateChanged, this, &PropertyPanel::refresh);
+    connect(&m_document, &DesignerDocument::selectionChanged, this, &PropertyPanel::refresh);
     refresh();
 }
 
-QWidget *PropertyInspector::editor(const QString &key) const
+QWidget *PropertyPanel::editor(const QString &key) const
 {
     for (const Row &row : m_rows)
         if (row.key == key)
@@ -129,7 +129,7 @@ QWidget *PropertyInspector::editor(const QString &key) const
     return nullptr;
 }
 
-void PropertyInspector::refresh()
+void PropertyPanel::refresh()
 {
     // Rows are rebuilt only when what is shown changes kind, so a field keeps its focus while its
     // own change comes back from the document.
@@ -141,7 +141,7 @@ void PropertyInspector::refresh()
     loadValues();
 }
 
-QString PropertyInspector::signature() const
+QString PropertyPanel::signature() const
 {
     const DesignerSelection &selection = m_document.selection();
     if (!selection.isEmpty()) {
@@ -157,7 +157,7 @@ QString PropertyInspector::signature() const
     return QStringLiteral("report");
 }
 
-void PropertyInspector::rebuild()
+void PropertyPanel::rebuild()
 {
     // The old editors are deleted later, when control is back in the event loop; until then
     // their names must not lead a lookup to them.
@@ -177,7 +177,7 @@ void PropertyInspector::rebuild()
     }
 }
 
-void PropertyInspector::loadValues()
+void PropertyPanel::loadValues()
 {
     for (const Row &row : m_rows)
         if (row.load)
@@ -186,7 +186,7 @@ void PropertyInspector::loadValues()
 
 // ---- row builders
 
-void PropertyInspector::addSection(const QString &caption)
+void PropertyPanel::addSection(const QString &caption)
 {
     const int row = rowCount();
     insertRow(row);
@@ -199,8 +199,8 @@ void PropertyInspector::addSection(const QString &caption)
     setSpan(row, 0, 1, 2);
 }
 
-void PropertyInspector::addRow(const QString &caption, const QString &key, QWidget *editor,
-                               std::function<void()> load)
+void PropertyPanel::addRow(const QString &caption, const QString &key, QWidget *editor,
+                           std::function<void()> load)
 {
     const int row = rowCount();
     insertRow(row);
@@ -210,10 +210,10 @@ void PropertyInspector::addRow(const QString &caption, const QString &key, QWidg
     m_rows.append({key, editor, std::move(load)});
 }
 
-void PropertyInspector::addEditorRow(const QString &caption, const QString &key, Editor type,
-                                     std::function<QVariant()> get,
-                                     std::function<void(const QVariant &)> set,
-                                     const QStringList &choices)
+void PropertyPanel::addEditorRow(const QString &caption, const QString &key, Editor type,
+                                 std::function<QVariant()> get,
+                                 std::function<void(const QVariant &)> set,
+                                 const QStringList &choices)
 {
     switch (type) {
     case Editor::Line: {
@@ -329,8 +329,8 @@ void PropertyInspector::addEditorRow(const QString &caption, const QString &key,
     }
 }
 
-void PropertyInspector::addObjectRow(const QString &caption, const QString &key, Editor type,
-                                     ObjectGet get, ObjectSet set, const QStringList &choices)
+void PropertyPanel::addObjectRow(const QString &caption, const QString &key, Editor type,
+                                 ObjectGet get, ObjectSet set, const QStringList &choices)
 {
     addEditorRow(
         caption, key, type,
@@ -345,8 +345,8 @@ void PropertyInspector::addObjectRow(const QString &caption, const QString &key,
         choices);
 }
 
-void PropertyInspector::addBandRow(const QString &caption, const QString &key, Editor type,
-                                   BandGet get, BandSet set, const QStringList &choices)
+void PropertyPanel::addBandRow(const QString &caption, const QString &key, Editor type, BandGet get,
+                               BandSet set, const QStringList &choices)
 {
     addEditorRow(
         caption, key, type,
@@ -366,15 +366,15 @@ void PropertyInspector::addBandRow(const QString &caption, const QString &key, E
         choices);
 }
 
-void PropertyInspector::addButtonRow(const QString &caption, const QString &key,
-                                     const QString &text, std::function<void()> action)
+void PropertyPanel::addButtonRow(const QString &caption, const QString &key, const QString &text,
+                                 std::function<void()> action)
 {
     auto *button = new QPushButton(text);
     connect(button, &QPushButton::clicked, this, std::move(action));
     addRow(caption, key, button, {});
 }
 
-void PropertyInspector::addBorderSidesRow()
+void PropertyPanel::addBorderSidesRow()
 {
     auto *box = new QWidget;
     auto *layout = new QHBoxLayout(box);
@@ -436,7 +436,7 @@ void PropertyInspector::addBorderSidesRow()
 
 // ---- what is shown
 
-void PropertyInspector::buildObjectRows()
+void PropertyPanel::buildObjectRows()
 {
     const bool single = m_document.selection().size() == 1;
     const bool text = allOfKind(ReportObjectKind::Text);
@@ -656,7 +656,7 @@ void PropertyInspector::buildObjectRows()
         [](ReportObject &o, const QVariant &v) { DesignerDocument::setLocked(o, v.toBool()); });
 }
 
-void PropertyInspector::buildBandRows()
+void PropertyPanel::buildBandRows()
 {
     const int bandIndex = m_document.currentBand();
     const auto &bands = m_document.reportTemplate().bands;
@@ -708,7 +708,7 @@ void PropertyInspector::buildBandRows()
             DesignerCaptions::printOns());
 }
 
-void PropertyInspector::buildReportRows()
+void PropertyPanel::buildReportRows()
 {
     addSection(QStringLiteral("报表"));
     addEditorRow(
@@ -734,8 +734,8 @@ void PropertyInspector::buildReportRows()
 
 // ---- changes
 
-void PropertyInspector::applyToObjects(const QString &text,
-                                       const std::function<void(ReportObject &)> &change)
+void PropertyPanel::applyToObjects(const QString &text,
+                                   const std::function<void(ReportObject &)> &change)
 {
     const DesignerSelection selection = m_document.selection();
     m_document.edit(text, [&](ReportTemplate &tpl, DesignerSelection &) {
@@ -744,7 +744,7 @@ void PropertyInspector::applyToObjects(const QString &text,
     });
 }
 
-void PropertyInspector::editExpression(const QString &key)
+void PropertyPanel::editExpression(const QString &key)
 {
     if (QWidget *box = editor(key))
         if (auto *more = box->findChild<QToolButton *>(QStringLiteral("prop_") + key +
@@ -752,7 +752,7 @@ void PropertyInspector::editExpression(const QString &key)
             more->click();
 }
 
-void PropertyInspector::loadImage()
+void PropertyPanel::loadImage()
 {
     const QString path = m_prompter.openFileName(
         QStringLiteral("载入图片"), QStringLiteral("图片文件 (*.png *.jpg *.jpeg *.bmp *.gif)"));
@@ -793,13 +793,13 @@ void PropertyInspector::loadImage()
 
 // ---- selection helpers
 
-const ReportObject *PropertyInspector::firstObject() const
+const ReportObject *PropertyPanel::firstObject() const
 {
     const DesignerSelection &selection = m_document.selection();
     return selection.isEmpty() ? nullptr : m_document.object(selection.first());
 }
 
-bool PropertyInspector::allOfKind(ReportObjectKind kind) const
+bool PropertyPanel::allOfKind(ReportObjectKind kind) const
 {
     for (const DesignerObjectRef &ref : m_document.selection()) {
         const ReportObject *object = m_document.object(ref);
@@ -809,7 +809,7 @@ bool PropertyInspector::allOfKind(ReportObjectKind kind) const
     return !m_document.selection().isEmpty();
 }
 
-bool PropertyInspector::anyLine() const
+bool PropertyPanel::anyLine() const
 {
     for (const DesignerObjectRef &ref : m_document.selection())
         if (const ReportObject *object = m_document.object(ref))

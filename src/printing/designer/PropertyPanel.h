@@ -12,13 +12,13 @@ struct ReportInput;
 // The property grid: the selected objects' properties (the first selected shows its values, a
 // change applies to all of them), or, with no object selected, the current band's options and the
 // report's. Every change is one undo step of the document.
-class PropertyInspector : public QTableWidget
+class PropertyPanel : public QTableWidget
 {
     Q_OBJECT
 
 public:
-    PropertyInspector(DesignerDocument &document, const ReportInput &sample, Prompter &prompter,
-                      QWidget *parent = nullptr);
+    PropertyPanel(DesignerDocument &document, const ReportInput &sample, Prompter &prompter,
+                  QWidget *parent = nullptr);
 
     // The editor of a property by its key ("x", "text", "fontSize", "bandHeight", ...); its
     // objectName is "prop_" + key.
