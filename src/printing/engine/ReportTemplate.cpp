@@ -193,49 +193,39 @@ QString valignName(Qt::Alignment align)
     return QStringLiteral("middle");
 }
 
-QString overflowName(ReportOverflow overflow)
+// The names an enumeration is written with; the first entry is also what an unknown name reads as.
+template <typename E> using NameTable = QVector<QPair<E, QLatin1String>>;
+
+const NameTable<ReportOverflow> Overflows = {{ReportOverflow::Clip, QLatin1String("clip")},
+                                             {ReportOverflow::Shrink, QLatin1String("shrink")},
+                                             {ReportOverflow::Ellipsis, QLatin1String("ellipsis")},
+                                             {ReportOverflow::Grow, QLatin1String("grow")}};
+const NameTable<ReportFillMode> FillModes = {
+    {ReportFillMode::None, QLatin1String("none")},
+    {ReportFillMode::LastPage, QLatin1String("lastPage")},
+    {ReportFillMode::EveryPage, QLatin1String("everyPage")},
+    {ReportFillMode::ToPageEnd, QLatin1String("toPageEnd")}};
+const NameTable<ReportPrintOn> PrintOns = {{ReportPrintOn::AllPages, QLatin1String("all")},
+                                           {ReportPrintOn::FirstPage, QLatin1String("first")},
+                                           {ReportPrintOn::LastPage, QLatin1String("last")},
+                                           {ReportPrintOn::NotLastPage, QLatin1String("notLast")}};
+
+template <typename E> QString nameOf(const NameTable<E> &table, E value)
 {
-    switch (overflow) {
-    case ReportOverflow::Clip:
-        return QStringLiteral("clip");
-    case ReportOverflow::Shrink:
-        return QStringLiteral("shrink");
-    case ReportOverflow::Ellipsis:
-        return QStringLiteral("ellipsis");
-    case ReportOverflow::Grow:
-        return QStringLiteral("grow");
+    for (const auto &entry : table) {
+        if (entry.first == value)
+            return entry.second;
     }
-    return QStringLiteral("clip");
+    return table.first().second;
 }
 
-QString fillName(ReportFillMode fill)
+template <typename E> E valueOf(const NameTable<E> &table, QStringView name)
 {
-    switch (fill) {
-    case ReportFillMode::None:
-        return QStringLiteral("none");
-    case ReportFillMode::LastPage:
-        return QStringLiteral("lastPage");
-    case ReportFillMode::EveryPage:
-        return QStringLiteral("everyPage");
-    case ReportFillMode::ToPageEnd:
-        return QStringLiteral("toPageEnd");
+    for (const auto &entry : table) {
+        if (name == entry.second)
+            return entry.first;
     }
-    return QStringLiteral("none");
-}
-
-QString printOnName(ReportPrintOn printOn)
-{
-    switch (printOn) {
-    case ReportPrintOn::AllPages:
-        return QStringLiteral("all");
-    case ReportPrintOn::FirstPage:
-        return QStringLiteral("first");
-    case ReportPrintOn::LastPage:
-        return QStringLiteral("last");
-    case ReportPrintOn::NotLastPage:
-        return QStringLiteral("notLast");
-    }
-    return QStringLiteral("all");
+    return table.first().first;
 }
 
 QString boolText(bool value)
@@ -292,7 +282,7 @@ Attributes objectAttributes(const ReportObject &o)
         if (o.lineSpacing != d.lineSpacing)
             add(a, "lineSpacing", number(o.lineSpacing));
         if (o.overflow != d.overflow)
-            add(a, "overflow", overflowName(o.overflow));
+            add(a, "overflow", nameOf(Overflows, o.overflow));
         if (!o.format.isEmpty())
             add(a, "format", o.format);
         if (o.hideZero)
@@ -464,16 +454,9 @@ struct Reader
                 o.padding = toNumber(v, 0.5);
             else if (n == QLatin1String("lineSpacing") && kind == ReportObjectKind::Text)
                 o.lineSpacing = toNumber(v, 1.0);
-            else if (n == QLatin1String("overflow") && kind == ReportObjectKind::Text) {
-                if (v == QLatin1String("shrink"))
-                    o.overflow = ReportOverflow::Shrink;
-                else if (v == QLatin1String("ellipsis"))
-                    o.overflow = ReportOverflow::Ellipsis;
-                else if (v == QLatin1String("grow"))
-                    o.overflow = ReportOverflow::Grow;
-                else
-                    o.overflow = ReportOverflow::Clip;
-            } else if (n == QLatin1String("format") && kind == ReportObjectKind::Text)
+            else if (n == QLatin1String("overflow") && kind == ReportObjectKind::Text)
+                o.overflow = valueOf(Overflows, v);
+            else if (n == QLatin1String("format") && kind == ReportObjectKind::Text)
                 o.format = v.toString();
             else if (n == QLatin1String("hideZero") && kind == ReportObjectKind::Text)
                 o.hideZero = toBool(v, false);
@@ -532,22 +515,16 @@ struct Reader
                 b.source = v.toString();
             else if (n == QLatin1String("rowsPerPage"))
                 b.rowsPerPage = v.toString();
-            else if (n == QLatin1String("fill")) {
-                b.fill = v == QLatin1String("lastPage")    ? ReportFillMode::LastPage
-                         : v == QLatin1String("everyPage") ? ReportFillMode::EveryPage
-                         : v == QLatin1String("toPageEnd") ? ReportFillMode::ToPageEnd
-                                                           : ReportFillMode::None;
-            } else if (n == QLatin1String("fillNumbering"))
+            else if (n == QLatin1String("fill"))
+                b.fill = valueOf(FillModes, v);
+            else if (n == QLatin1String("fillNumbering"))
                 b.fillNumbering = v == QLatin1String("blank") ? ReportFillNumbering::Blank
                                                               : ReportFillNumbering::Continue;
             else if (n == QLatin1String("printOnBottom"))
                 b.printOnBottom = toBool(v, false);
-            else if (n == QLatin1String("printOn")) {
-                b.printOn = v == QLatin1String("first")     ? ReportPrintOn::FirstPage
-                            : v == QLatin1String("last")    ? ReportPrintOn::LastPage
-                            : v == QLatin1String("notLast") ? ReportPrintOn::NotLastPage
-                                                            : ReportPrintOn::AllPages;
-            } else
+            else if (n == QLatin1String("printOn"))
+                b.printOn = valueOf(PrintOns, v);
+            else
                 b.extra.attributes.append({n, v.toString()});
         }
         while (!xml.atEnd()) {
@@ -865,14 +842,14 @@ QByteArray ReportTemplate::toXml() const
             if (!b.rowsPerPage.isEmpty())
                 add(ba, "rowsPerPage", b.rowsPerPage);
             if (b.fill != db.fill)
-                add(ba, "fill", fillName(b.fill));
+                add(ba, "fill", nameOf(FillModes, b.fill));
             if (b.fillNumbering != db.fillNumbering)
                 add(ba, "fillNumbering", QStringLiteral("blank"));
         }
         if (b.printOnBottom)
             add(ba, "printOnBottom", boolText(true));
         if (b.printOn != db.printOn)
-            add(ba, "printOn", printOnName(b.printOn));
+            add(ba, "printOn", nameOf(PrintOns, b.printOn));
         out.open(QStringLiteral("band"), ba, &b.extra, !b.objects.isEmpty());
         if (b.objects.isEmpty() && b.extra.elements.isEmpty())
             continue;

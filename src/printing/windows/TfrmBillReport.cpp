@@ -502,24 +502,22 @@ void TfrmBillReport::editOrderNo()
 
 void TfrmBillReport::hideTemplate()
 {
-    if (!hasCurrentRow())
-        return;
-    try {
-        m_service->setVisible(currentName(), false);
-        // A hidden template stays in the list until it is next loaded.
-        setPosted(QStringLiteral("ISVISIBLE"), false);
-    } catch (const AppError &e) {
-        m_prompter.ShowError(QStringLiteral("修改失败：") + e.fullText());
-    }
+    setTemplateVisible(false);
 }
 
 void TfrmBillReport::showTemplate()
 {
+    setTemplateVisible(true);
+}
+
+void TfrmBillReport::setTemplateVisible(bool visible)
+{
     if (!hasCurrentRow())
         return;
     try {
-        m_service->setVisible(currentName(), true);
-        setPosted(QStringLiteral("ISVISIBLE"), true);
+        m_service->setVisible(currentName(), visible);
+        // A hidden template stays in the list until it is next loaded.
+        setPosted(QStringLiteral("ISVISIBLE"), visible);
     } catch (const AppError &e) {
         m_prompter.ShowError(QStringLiteral("修改失败：") + e.fullText());
     }

@@ -135,6 +135,7 @@ private:
     void designReport(const QByteArray &xml, const ReportInput &input);
     void afterPrinting();
     void setPosted(const QString &field, const QVariant &value);
+    void setTemplateVisible(bool visible);
 
     Tdm &m_dm;
     Prompter &m_prompter;
