@@ -64,31 +64,18 @@ TfrmBaseBaseInfoManager::TfrmBaseBaseInfoManager(Tdm &dm, Prompter &prompter, QW
     m_grid->setFontSize(dm.session().FontSize);
     connect(m_grid, &DataGrid::rowDoubleClicked, this, [this] { runButton(btnMod); });
 
-    m_popupMenu = new QMenu(this);
-    m_popupMenu->setObjectName(QStringLiteral("PopupMenu"));
-    const QList<QPair<QString, QToolButton *>> popup = {
-        {QStringLiteral("新增记录"), btnAdd},
-        {QStringLiteral("修改记录"), btnMod},
-        {QStringLiteral("删除记当"), btnDel},
-        {QStringLiteral("查看记录"), btnView},
-        {QStringLiteral("刷新记录"), btnRefresh},
-        {QString(), nullptr},
-        {QStringLiteral("导出EXCEL文件"), btnExcel},
-        {QStringLiteral("打印报表"), btnPrint},
-        {QString(), nullptr},
-        {QStringLiteral("关闭当前窗口"), btnClose},
-    };
-    for (const auto &item : popup) {
-        if (!item.second) {
-            m_popupMenu->addSeparator();
-            continue;
-        }
-        QToolButton *button = item.second;
-        m_popupMenu->addAction(item.first, this, [this, button] { runButton(button); });
-    }
-    m_grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_grid->view(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { m_popupMenu->popup(m_grid->view()->mapToGlobal(at)); });
+    m_popupMenu = createPopupMenu(m_grid, {
+                                              {QStringLiteral("新增记录"), btnAdd},
+                                              {QStringLiteral("修改记录"), btnMod},
+                                              {QStringLiteral("删除记当"), btnDel},
+                                              {QStringLiteral("查看记录"), btnView},
+                                              {QStringLiteral("刷新记录"), btnRefresh},
+                                              {QString(), nullptr},
+                                              {QStringLiteral("导出EXCEL文件"), btnExcel},
+                                              {QStringLiteral("打印报表"), btnPrint},
+                                              {QString(), nullptr},
+                                              {QStringLiteral("关闭当前窗口"), btnClose},
+                                          });
 
     m_paging = new PagingStrip(dm, prompter, m_model, this);
 

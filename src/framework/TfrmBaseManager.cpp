@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QMenu>
+#include <QTableView>
 #include <QToolButton>
 #include <QUrl>
 
@@ -156,4 +158,23 @@ bool TfrmBaseManager::ExportGridToXlsFile(DataGrid *grid, const QString &fileNam
     grid->setCurrentRow(remembered);
     m_prompter.ShowInfo(QStringLiteral("数据导出成功"));
     return true;
+}
+
+QMenu *TfrmBaseManager::createPopupMenu(DataGrid *grid,
+                                        const QList<QPair<QString, QToolButton *>> &entries)
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("PopupMenu"));
+    for (const auto &entry : entries) {
+        if (!entry.second) {
+            menu->addSeparator();
+            continue;
+        }
+        QToolButton *button = entry.second;
+        menu->addAction(entry.first, this, [this, button] { runButton(button); });
+    }
+    grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid->view(), &QWidget::customContextMenuRequested, this,
+            [menu, grid](const QPoint &at) { menu->popup(grid->view()->mapToGlobal(at)); });
+    return menu;
 }

@@ -4,6 +4,7 @@
 
 class DataGrid;
 class QHBoxLayout;
+class QMenu;
 class QToolButton;
 class Prompter;
 class Tdm;
@@ -39,6 +40,9 @@ protected:
     QWidget *createToolbar();
     QToolButton *addToolButton(const QString &name, const QString &caption);
     void addToolbarStretch();
+    // The grid's popup menu "PopupMenu": each entry runs its toolbar button (an empty caption is a
+    // separator).
+    QMenu *createPopupMenu(DataGrid *grid, const QList<QPair<QString, QToolButton *>> &entries);
 
     // Runs once, when the window is first shown.
     virtual void FormShow() {}
