@@ -3,8 +3,10 @@
 #include <QString>
 #include <QStringList>
 
-// Every message, question, input box, file choice and wait window of the program goes through a
-// Prompter. The program hands windows a Prompter that shows real dialogs; tests hand them a
+class QDialog;
+
+// Every message, question, input box, file choice, modal window and wait window of the program goes
+// through a Prompter. The program hands windows a Prompter that shows real dialogs; tests hand them a
 // scripted one that records what was asked and answers from a queue, so every flow runs headless.
 class Prompter
 {
@@ -34,6 +36,11 @@ public:
     // The borderless wait window; calls nest, the window closes with the outermost endWait().
     virtual void beginWait(const QString &waitText) = 0;
     virtual void endWait() = 0;
+    // Shows a modal window (an entry window, a picker, a settings dialog) and returns its result
+    // (QDialog::Accepted or QDialog::Rejected). Windows never call exec() themselves: a test's
+    // Prompter drives the dialog instead (fills it, clicks it) and returns what the user would.
+    // QDialog is only named here; the core stays free of widgets.
+    virtual int runDialog(QDialog &dialog) = 0;
 
     void ShowInfo(const QString &text, const QString &caption = QStringLiteral("友情提示"))
     {

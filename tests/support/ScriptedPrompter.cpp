@@ -41,6 +41,14 @@ void ScriptedPrompter::endWait()
     --waitDepth;
 }
 
+int ScriptedPrompter::runDialog(QDialog &dialog)
+{
+    ++dialogsRun;
+    if (dialogs.isEmpty())
+        return 0;
+    return dialogs.dequeue()(dialog);
+}
+
 QStringList ScriptedPrompter::texts() const
 {
     QStringList result;
@@ -57,4 +65,6 @@ void ScriptedPrompter::clear()
     answers.clear();
     inputs.clear();
     fileNames.clear();
+    dialogs.clear();
+    dialogsRun = 0;
 }

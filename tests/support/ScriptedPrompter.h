@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // A Prompter for tests: records every message and question, answers questions and input boxes
 // from queues (an empty queue answers "否" and an empty text, like a cancel).
 class ScriptedPrompter : public Prompter
@@ -28,6 +30,9 @@ public:
     QString existingDirectory(const QString &title) override;
     void beginWait(const QString &waitText) override;
     void endWait() override;
+    // Hands the dialog to the next scripted handler (which may fill fields, click buttons and
+    // returns the result); with no handler queued the dialog is cancelled (QDialog::Rejected, 0).
+    int runDialog(QDialog &dialog) override;
 
     QList<Message> messages;
     QStringList prompts;   // "title|prompt" of each input box, in order
@@ -35,6 +40,8 @@ public:
     QQueue<bool> answers;
     QQueue<QString> inputs;
     QQueue<QString> fileNames;
+    QQueue<std::function<int(QDialog &)>> dialogs;
+    int dialogsRun = 0; // modal windows shown, scripted or not
     int waitDepth = 0;
 
     QString lastText() const { return messages.isEmpty() ? QString() : messages.last().text; }

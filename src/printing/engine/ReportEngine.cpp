@@ -14,7 +14,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 #include <QSet>
 #include <QTextLayout>
 
@@ -732,27 +731,6 @@ void ReportEngine::applyPageLayout(const ReportDocument &doc, int page, QPagedPa
     const QPageSize pageSize(size, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
     device.setPageLayout(QPageLayout(pageSize, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                                      QPageLayout::Millimeter));
-}
-
-void ReportEngine::print(const ReportDocument &doc, QPrinter &printer, QPointF offsetMm)
-{
-    if (doc.pageCount() == 0)
-        throw AppError(QStringLiteral("报表没有可打印的页。"));
-    // Never scaled to the printable area: the paper is exactly the template's, margins zero.
-    printer.setFullPage(true);
-    applyPageLayout(doc, 0, printer);
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw AppError(
-            QStringLiteral("无法开始打印，请检查打印机“%1”。").arg(printer.printerName()));
-    for (int page = 0; page < doc.pageCount(); ++page) {
-        if (page > 0) {
-            applyPageLayout(doc, page, printer);
-            printer.newPage();
-        }
-        doc.paintPage(painter, page, printer.logicalDpiX(), printer.logicalDpiY(), offsetMm);
-    }
-    painter.end();
 }
 
 void ReportEngine::exportPdf(const ReportDocument &doc, const QString &path)

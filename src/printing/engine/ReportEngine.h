@@ -8,7 +8,6 @@
 #include <QPointF>
 #include <QString>
 
-class QPrinter;
 class QPagedPaintDevice;
 
 class ReportEngine
@@ -18,10 +17,6 @@ public:
     // report totals, lays out the pages and fills in the page numbers. Throws AppError with a
     // Chinese message listing the errors; never crashes on a bad template.
     static ReportDocument prepare(const ReportTemplate &tpl, const ReportInput &input);
-    // Prints every page with the exact page size of the template, full page and zero margins set
-    // on every page, no scaling. The printer (name, copies) is chosen by the caller. offsetMm is
-    // the printer's calibration. Throws AppError when the printer cannot start.
-    static void print(const ReportDocument &doc, QPrinter &printer, QPointF offsetMm = {});
     // Applies the exact page layout of a page to a printer or PDF writer (also after a print
     // dialog replaced it with the driver default).
     static void applyPageLayout(const ReportDocument &doc, int page, QPagedPaintDevice &device);

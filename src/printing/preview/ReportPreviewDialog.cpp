@@ -4,6 +4,7 @@
 #include "PrinterCalibration.h"
 #include "Prompter.h"
 #include "ReportEngine.h"
+#include "ReportPrinter.h"
 #include "ReportPageWidget.h"
 
 #include <QComboBox>
@@ -132,7 +133,7 @@ bool ReportPreviewDialog::printWithDialog()
     try {
         // print() sets the exact page layout again: the dialog may have put the driver's default.
         const QPointF offset = PrinterCalibration(m_iniPath).offsetMm(printer.printerName());
-        ReportEngine::print(m_doc, printer, offset);
+        ReportPrinter::print(m_doc, printer, offset);
     } catch (const AppError &e) {
         m_prompter.ShowError(QStringLiteral("打印失败：") + e.fullText());
         return false;

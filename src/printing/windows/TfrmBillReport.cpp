@@ -12,6 +12,7 @@
 #include "ReportDataSetBuilder.h"
 #include "ReportDesignerDialog.h"
 #include "ReportEngine.h"
+#include "ReportPrinter.h"
 #include "ReportPreviewDialog.h"
 #include "ReportStoreService.h"
 #include "ReportTemplate.h"
@@ -107,7 +108,7 @@ TfrmBillReport::TfrmBillReport(Tdm &dm, Prompter &prompter, QWidget *parent)
         return dialog.exec() == QDialog::Accepted;
     };
     m_platform.print = [](const ReportDocument &document, QPrinter &printer, QPointF offsetMm) {
-        ReportEngine::print(document, printer, offsetMm);
+        ReportPrinter::print(document, printer, offsetMm);
     };
     m_platform.design = [this](const QString &path, const ReportInput &sample) {
         ReportDesignerDialog designer(path, sample, m_prompter, this);

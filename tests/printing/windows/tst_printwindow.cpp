@@ -7,6 +7,7 @@
 #include "ReportDataSetBuilder.h"
 #include "ReportDocument.h"
 #include "ReportEngine.h"
+#include "ReportPrinter.h"
 #include "ReportStoreService.h"
 #include "Tdm.h"
 #include "TfrmBillReport.h"
@@ -135,7 +136,7 @@ private:
         p.print = [this](const ReportDocument &document, QPrinter &printer, QPointF offset) {
             printedOn << printer.printerName();
             printer.setOutputFileName(fx->appPath + "printed.pdf");
-            ReportEngine::print(document, printer, offset);
+            ReportPrinter::print(document, printer, offset);
         };
         p.design = [this](const QString &path, const ReportInput &) {
             if (designerSaves)

@@ -23,6 +23,7 @@ public:
     QString existingDirectory(const QString &title) override;
     void beginWait(const QString &waitText) override;
     void endWait() override;
+    int runDialog(QDialog &dialog) override;
 
 private:
     static QWidget *parentWindow();

@@ -6,6 +6,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 
+#include <atomic>
+
 // Runs a multi-row change as one transaction: rolled back unless commit() was called.
 class Transaction
 {
@@ -23,8 +25,9 @@ public:
             --s_active;
         }
     }
-    // Open transactions of this process; the idle disconnection waits while one runs.
-    static int active() { return s_active; }
+    // Open transactions of this process; the idle disconnection waits while one runs. Counted
+    // atomically: a worker thread (a report query, a server client) may run its own.
+    static int active() { return s_active.load(); }
     void commit()
     {
         if (!m_db.commit())
@@ -38,5 +41,5 @@ public:
 private:
     QSqlDatabase m_db;
     bool m_done = false;
-    static inline int s_active = 0;
+    static inline std::atomic<int> s_active{0};
 };

@@ -78,3 +78,8 @@ void DialogPrompter::endWait()
         m_wait = nullptr;
     }
 }
+
+int DialogPrompter::runDialog(QDialog &dialog)
+{
+    return dialog.exec();
+}
