@@ -4,6 +4,7 @@
 #include "IniFile.h"
 #include "PasswordHash.h"
 #include "SqlQuote.h"
+#include "TestDecimal.h"
 #include "TextHelpers.h"
 
 #include <QFile>
@@ -12,14 +13,6 @@
 #include <QtTest>
 
 namespace {
-
-Decimal dec(const char *text)
-{
-    const std::optional<Decimal> value = Decimal::parse(QString::fromUtf8(text));
-    if (!value)
-        qFatal("bad decimal literal in test: %s", text);
-    return *value;
-}
 
 QByteArray readAll(const QString &path)
 {
@@ -40,12 +33,6 @@ const QString OutOfRange = QStringLiteral("数值超出范围。");
 const QString DivisionByZero = QStringLiteral("除数不能为零。");
 
 } // namespace
-
-// Lets QCOMPARE show the values of two differing decimals.
-char *toString(const Decimal &value)
-{
-    return qstrdup(value.toString().toUtf8().constData());
-}
 
 class TestCore : public QObject
 {

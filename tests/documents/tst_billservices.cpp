@@ -4,17 +4,14 @@
 #include "FirebirdConnection.h"
 #include "ReceiptService.h"
 #include "Tdm.h"
+#include "TestDataBuilder.h"
+#include "TestDecimal.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <thread>
 
 namespace {
-Decimal D(const char *text)
-{
-    return Decimal::fromText(QString::fromLatin1(text));
-}
-
 const QString Op = QStringLiteral("管理员");
 const QDate Today(2024, 3, 5);
 const QDate NoteDate(2024, 3, 1);
@@ -230,29 +227,29 @@ private Q_SLOTS:
     void totals()
     {
         DeliveryBillLine a, b;
-        a.spQty = D("3");
-        a.spMoney = D("24");
-        b.spQty = D("1.5");
-        b.spMoney = D("1.005"); // counts as shown: 1.01
-        const auto t = DeliveryBillService::totals({a, b}, D("4"), "0.", "0.00");
-        QCOMPARE(t.billMoney, D("25.01"));
-        QCOMPARE(t.ysMoney, D("21.01"));
-        QCOMPARE(t.billQty, D("5")); // 4.5 shown without decimals
+        a.spQty = dec("3");
+        a.spMoney = dec("24");
+        b.spQty = dec("1.5");
+        b.spMoney = dec("1.005"); // counts as shown: 1.01
+        const auto t = DeliveryBillService::totals({a, b}, dec("4"), "0.", "0.00");
+        QCOMPARE(t.billMoney, dec("25.01"));
+        QCOMPARE(t.ysMoney, dec("21.01"));
+        QCOMPARE(t.billQty, dec("5")); // 4.5 shown without decimals
         QCOMPARE(DeliveryBillService::costOf(a), Decimal());
-        a.spInPrice = D("0.29");
-        QCOMPARE(DeliveryBillService::costOf(a), D("0.87"));
+        a.spInPrice = dec("0.29");
+        QCOMPARE(DeliveryBillService::costOf(a), dec("0.87"));
     }
 
     // Header and lines come back exactly as stored; a change replaces all lines.
     void saveChangeAndLoad()
     {
-        DeliveryBill b = makeNote(D("1234567.8901"), D("0.29"));
+        DeliveryBill b = makeNote(dec("1234567.8901"), dec("0.29"));
         b.billNote = QStringLiteral("备注 O'Brien");
         DeliveryBillLine l2 = b.lines.first();
         l2.sh = 2;
         l2.spCode = QStringLiteral("P0002");
-        l2.spQty = D("3");
-        l2.spInPrice = D("0.29");
+        l2.spQty = dec("3");
+        l2.spInPrice = dec("0.29");
         DeliveryBillLine l4 = l2;
         l4.sh = 4;
         b.lines << l2 << l4;
@@ -262,23 +259,23 @@ private Q_SLOTS:
 
         std::optional<DeliveryBill> got = bills->load(code);
         QVERIFY(got);
-        QCOMPARE(got->ysMoney, D("1234567.8901"));
-        QCOMPARE(got->getedMoney, D("0.29"));
+        QCOMPARE(got->ysMoney, dec("1234567.8901"));
+        QCOMPARE(got->getedMoney, dec("0.29"));
         QCOMPARE(got->billNote, b.billNote);
         QCOMPARE(got->billType, QStringLiteral("XS"));
         QCOMPARE(got->operMan, Op);
         QVERIFY(!got->isSh && !got->isOver && !got->isPrint);
         QCOMPARE(got->lines.size(), 3);
         QCOMPARE(got->lines[2].sh, 4);
-        QCOMPARE(got->lines[1].spInMoney, D("0.87"));
-        b.lines[1].spInMoney = b.lines[2].spInMoney = D("0.87");
+        QCOMPARE(got->lines[1].spInMoney, dec("0.87"));
+        b.lines[1].spInMoney = b.lines[2].spInMoney = dec("0.87");
         QCOMPARE(got->lines, b.lines);
 
         got->lines.removeAt(1);
-        got->getedMoney = D("5");
+        got->getedMoney = dec("5");
         bills->saveChange(*got);
         const std::optional<DeliveryBill> changed = bills->load(code);
-        QCOMPARE(changed->getedMoney, D("5"));
+        QCOMPARE(changed->getedMoney, dec("5"));
         QCOMPARE(changed->inputDate, got->inputDate);
         QCOMPARE(changed->lines.size(), 2);
         QCOMPARE(changed->lines[1].sh, 4);
@@ -288,7 +285,7 @@ private Q_SLOTS:
     // the old lines.
     void failedSaveLeavesNothing()
     {
-        DeliveryBill b = makeNote(D("10"), D("0"));
+        DeliveryBill b = makeNote(dec("10"), dec("0"));
         DeliveryBillLine bad = b.lines.first();
         bad.sh = 2;
         bad.spNote = QString(1001, QLatin1Char('x'));
@@ -297,14 +294,14 @@ private Q_SLOTS:
         QCOMPARE(count("SELECT COUNT(*) FROM BUSBILL"), 0);
         QCOMPARE(count("SELECT COUNT(*) FROM BUSBILL_2"), 0);
 
-        const QString code = bills->saveNew(makeNote(D("10"), D("0")));
+        const QString code = bills->saveNew(makeNote(dec("10"), dec("0")));
         b.billCode = code;
-        b.ysMoney = D("99");
+        b.ysMoney = dec("99");
         QVERIFY_THROWS_EXCEPTION(AppError, bills->saveChange(b));
-        QCOMPARE(bills->load(code)->ysMoney, D("10"));
+        QCOMPARE(bills->load(code)->ysMoney, dec("10"));
         QCOMPARE(bills->load(code)->lines.size(), 1);
 
-        DeliveryBill empty = makeNote(D("10"), D("0"));
+        DeliveryBill empty = makeNote(dec("10"), dec("0"));
         empty.lines.clear();
         try {
             bills->saveNew(empty);
@@ -472,7 +469,7 @@ private Q_SLOTS:
                                     : DeliveryBillService::AuditFrom::List;
         QFETCH(QDate, date);
         QFETCH(QString, note);
-        const QString code = bills->saveNew(makeNote(D("100"), D("50")));
+        const QString code = bills->saveNew(makeNote(dec("100"), dec("50")));
         bills->audit(code, QStringLiteral("审核人"), from);
         QCOMPARE(bills->load(code)->shMan, QStringLiteral("审核人"));
         QSqlQuery q = dm->exec("SELECT BILLCODE FROM SKFKBILL WHERE BUSBILLCODE=?", {code});
@@ -482,7 +479,7 @@ private Q_SLOTS:
         QCOMPARE(r.dDate, date);
         QCOMPARE(r.billNote, note);
         QCOMPARE(r.billType, QStringLiteral("销售收款"));
-        QCOMPARE(r.billMoney, D("50"));
+        QCOMPARE(r.billMoney, dec("50"));
         QVERIFY(r.isSh);
         QCOMPARE(r.skMan, QStringLiteral("张三"));
         QCOMPARE(r.unitCode, QStringLiteral("C0001"));
@@ -492,6 +489,49 @@ private Q_SLOTS:
 
         bills->unaudit(code, QStringLiteral("去审人"));
         QCOMPARE(bills->load(code)->shMan, QStringLiteral("去审人"));
+    }
+
+    // The data builder of every other test stores what the windows would: line amounts priced by
+    // the entry rule, totals less the discount, money taken at entry as one audited receipt, and
+    // a note settled exactly when its receipts reach the receivable.
+    void dataBuilderKeepsTheMoneyRight()
+    {
+        TestDataBuilder data(*dm);
+        const QString product = data.product().name("螺丝").price("3.333").cost("2").add();
+        const QString customer = data.customer().name("甲公司").add();
+        QCOMPARE(product, QStringLiteral("S00001"));
+        QCOMPARE(customer, QStringLiteral("K00001"));
+        const QString code = data.note()
+                                 .customer(customer)
+                                 .line(product, "3")
+                                 .line(product, "1", "10", "0.8")
+                                 .discount("0.99")
+                                 .received("10")
+                                 .audited()
+                                 .add();
+        const std::optional<DeliveryBill> b = bills->load(code);
+        QVERIFY(b);
+        QCOMPARE(b->cusName, QStringLiteral("甲公司"));
+        QCOMPARE(b->lines.size(), 2);
+        QCOMPARE(b->lines[0].spName, QStringLiteral("螺丝"));
+        QCOMPARE(b->lines[0].spMoney, dec("9.99"));
+        QCOMPARE(b->lines[0].spInMoney, dec("6"));
+        QCOMPARE(b->lines[1].spMoney, dec("8"));
+        QCOMPARE(b->billMoney, dec("17.99"));
+        QCOMPARE(b->ysMoney, dec("17"));
+        NoteState s = state(code);
+        QVERIFY(s.isSh && !s.isOver);
+        QCOMPARE(s.geted, dec("10"));
+        QCOMPARE(s.receipts, 1);
+        QCOMPARE(s.auditedReceipts, dec("10"));
+
+        data.receipt(code).amount("7").audited().add();
+        s = state(code);
+        QVERIFY(s.isOver);
+        QCOMPARE(s.geted, dec("17"));
+        QCOMPARE(s.auditedReceipts, dec("17"));
+        QVERIFY(state(data.note().amount("5").settled().add()).isOver);
+        QVERIFY(!state(data.note().amount("5").add()).isSh);
     }
 
     void entryAuditNeedsLines()
@@ -512,8 +552,8 @@ private Q_SLOTS:
 
     void deleteRemovesLines()
     {
-        const QString keep = bills->saveNew(makeNote(D("1"), D("0")));
-        const QString code = bills->saveNew(makeNote(D("1"), D("0")));
+        const QString keep = bills->saveNew(makeNote(dec("1"), dec("0")));
+        const QString code = bills->saveNew(makeNote(dec("1"), dec("0")));
         bills->remove(code);
         QVERIFY(!bills->load(code));
         QCOMPARE(count("SELECT COUNT(*) FROM BUSBILL_2 WHERE BILLCODE=?", {code}), 0);
@@ -524,7 +564,7 @@ private Q_SLOTS:
                  [&] { bills->remove(code); }, [&] { bills->audit(code, Op); },
                  [&] { bills->unaudit(code, Op); }, [&] { bills->settle(code); },
                  [&] {
-                     DeliveryBill b = makeNote(D("1"), D("0"));
+                     DeliveryBill b = makeNote(dec("1"), dec("0"));
                      b.billCode = code;
                      bills->saveChange(b);
                  }}) {
@@ -540,17 +580,17 @@ private Q_SLOTS:
 
     void receiptGuards()
     {
-        const QString note = bills->saveNew(makeNote(D("100"), D("0")));
+        const QString note = bills->saveNew(makeNote(dec("100"), dec("0")));
         bills->audit(note, Op);
-        Receipt r = makeReceipt(note, D("30"));
+        Receipt r = makeReceipt(note, dec("30"));
         r.billCode = receipts->saveNew(r);
-        r.billMoney = D("35");
+        r.billMoney = dec("35");
         r.billNote = QStringLiteral("改");
         receipts->saveChange(r);
-        QCOMPARE(receipts->load(r.billCode)->billMoney, D("35"));
-        QCOMPARE(*receipts->outstanding(note), D("100"));
+        QCOMPARE(receipts->load(r.billCode)->billMoney, dec("35"));
+        QCOMPARE(*receipts->outstanding(note), dec("100"));
         receipts->audit(r.billCode, QStringLiteral("甲"));
-        QCOMPARE(*receipts->outstanding(note), D("65"));
+        QCOMPARE(*receipts->outstanding(note), dec("65"));
         QVERIFY(!receipts->outstanding("XS.none"));
 
         const auto refused = [&](const std::function<void()> &command, const QString &message) {
@@ -572,14 +612,14 @@ private Q_SLOTS:
                 "单据还没有保存，不能执行审核操作，请录好本张单据信息点保存");
         receipts->remove(r.billCode);
         QVERIFY(!receipts->load(r.billCode));
-        QCOMPARE(state(note).geted, D("0"));
+        QCOMPARE(state(note).geted, dec("0"));
     }
 
     // Nothing changes, and the message names the missing note.
     void receiptWhoseNoteWasDeleted()
     {
-        const QString note = bills->saveNew(makeNote(D("100"), D("0")));
-        const QString pending = receipts->saveNew(makeReceipt(note, D("30")));
+        const QString note = bills->saveNew(makeNote(dec("100"), dec("0")));
+        const QString pending = receipts->saveNew(makeReceipt(note, dec("30")));
         bills->remove(note);
         const auto refused = [&](const std::function<void()> &command, const QString &message) {
             try {
@@ -594,9 +634,9 @@ private Q_SLOTS:
                 "找不到相关联的送货单，本次审核失败。");
         QVERIFY(!receipts->load(pending)->isSh);
 
-        const QString other = bills->saveNew(makeNote(D("100"), D("0")));
+        const QString other = bills->saveNew(makeNote(dec("100"), dec("0")));
         bills->audit(other, Op);
-        const QString audited = receipts->saveNew(makeReceipt(other, D("30")));
+        const QString audited = receipts->saveNew(makeReceipt(other, dec("30")));
         receipts->audit(audited, Op);
         dm->exec("DELETE FROM BUSBILL WHERE BILLCODE=?", {other});
         refused([&] { receipts->unaudit(audited, Op); }, "关联的送货单据不存在，去审失败。");
@@ -631,8 +671,8 @@ private Q_SLOTS:
             }
             return Today;
         });
-        const QString code = table == "BUSBILL" ? bills->saveNew(makeNote(D("10"), D("0")))
-                                                : receipts->saveNew(makeReceipt("XS.1", D("10")));
+        const QString code = table == "BUSBILL" ? bills->saveNew(makeNote(dec("10"), dec("0")))
+                                                : receipts->saveNew(makeReceipt("XS.1", dec("10")));
         FirebirdConnection::close(other);
         dm->setToday([] { return Today; });
         QVERIFY(calls >= 2);
@@ -648,11 +688,11 @@ private Q_SLOTS:
     // the note is settled when the last one arrives.
     void twoWorkstationsAuditReceipts()
     {
-        const QString note = bills->saveNew(makeNote(D("100"), D("0")));
+        const QString note = bills->saveNew(makeNote(dec("100"), dec("0")));
         bills->audit(note, Op);
         QStringList codes[2];
         for (int i = 0; i < 20; ++i)
-            codes[i % 2] << receipts->saveNew(makeReceipt(note, D("5")));
+            codes[i % 2] << receipts->saveNew(makeReceipt(note, dec("5")));
         const FirebirdTarget target = dm->localParams().target();
         QStringList errors[2];
         const auto workstation = [&](int n) {
@@ -673,8 +713,8 @@ private Q_SLOTS:
         QCOMPARE(errors[0], QStringList());
         QCOMPARE(errors[1], QStringList());
         const NoteState st = state(note);
-        QCOMPARE(st.geted, D("100"));
-        QCOMPARE(st.auditedReceipts, D("100"));
+        QCOMPARE(st.geted, dec("100"));
+        QCOMPARE(st.auditedReceipts, dec("100"));
         QVERIFY(st.isOver);
     }
 };

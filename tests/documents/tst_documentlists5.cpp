@@ -4,6 +4,7 @@
 #include "DeliveryBillService.h"
 #include "RecordSetModel.h"
 #include "Tdm.h"
+#include "TestDecimal.h"
 #include "TfrmSXCH.h"
 #include "TfrmSXSK.h"
 
@@ -15,11 +16,6 @@
 
 namespace {
 using Kind = Prompter::MessageKind;
-
-Decimal D(const char *text)
-{
-    return Decimal::fromText(QString::fromLatin1(text));
-}
 
 struct Note
 {
@@ -151,7 +147,7 @@ private Q_SLOTS:
         QCOMPARE(last().text, QString("结算成功。"));
         n = note("XS.1");
         QVERIFY(n.isSh && n.isOver);
-        QCOMPARE(n.geted, D("100"));
+        QCOMPARE(n.geted, dec("100"));
         QCOMPARE(colour(list, "XS.1"), QColor());
         list.settleCurrent();
         QCOMPARE(last().text, QString("当前单据已经结算，不需要再执行此操作。"));
@@ -161,8 +157,8 @@ private Q_SLOTS:
         QCOMPARE(last().text, QString("去审成功。"));
         n = note("XS.1");
         QVERIFY(!n.isSh && !n.isOver);
-        QCOMPARE(n.geted, D("100")); // the received total stays
-        QCOMPARE(n.receipts, 0);     // every receipt of the note goes
+        QCOMPARE(n.geted, dec("100")); // the received total stays
+        QCOMPARE(n.receipts, 0);       // every receipt of the note goes
         list.CancelRecord();
         QCOMPARE(last().text, QString("单据已经处于未审核状态，不需执行此操作。"));
         list.settleCurrent();
@@ -302,7 +298,7 @@ private Q_SLOTS:
         list.settlePage();
         QCOMPARE(last().text, QString("单据结算成功。"));
         QVERIFY(note("XS.1").isOver && note("XS.3").isOver);
-        QCOMPARE(note("XS.3").geted, D("100"));
+        QCOMPARE(note("XS.3").geted, dec("100"));
 
         fx->prompter.answers.enqueue(true);
         list.unauditPage();
@@ -332,14 +328,14 @@ private Q_SLOTS:
         QCOMPARE(last().text, QString("审核成功"));
         Note n = note("XS.1");
         QVERIFY(n.isOver);
-        QCOMPARE(n.geted, D("100"));
+        QCOMPARE(n.geted, dec("100"));
         list.DelRecord();
         QCOMPARE(last().text, QString("单据已审核不能删除，请点击去审后再删除。"));
         list.CancelRecord();
         QCOMPARE(last().text, QString("去核成功"));
         n = note("XS.1");
         QVERIFY(!n.isOver);
-        QCOMPARE(n.geted, D("70"));
+        QCOMPARE(n.geted, dec("70"));
         list.CancelRecord();
         QCOMPARE(last().text, QString("单据已经处于去审状态，不需执行此操作。"));
 

@@ -4,6 +4,7 @@
 #include "ButtonEdit.h"
 #include "DeliveryBillService.h"
 #include "Tdm.h"
+#include "TestDecimal.h"
 #include "TfrmSXCHBill.h"
 #include "TfrmSelectCustom.h"
 #include "TfrmSelectSp.h"
@@ -17,11 +18,6 @@
 #include <QToolButton>
 
 namespace {
-Decimal D(const char *text)
-{
-    return Decimal::fromText(QString::fromLatin1(text));
-}
-
 // The note window with the user's part of the pickers played by the test: the customer picker
 // takes its first customer, the product picker every product listed.
 class TestSXCHBill : public TfrmSXCHBill
@@ -93,8 +89,8 @@ private:
             l.spQty = l.jk = Decimal::fromInt(1);
             b.lines << l;
         }
-        b.billMoney = b.ysMoney = D("30");
-        b.billQty = D("2");
+        b.billMoney = b.ysMoney = dec("30");
+        b.billQty = dec("2");
         return DeliveryBillService(*dm).saveNew(b);
     }
 
@@ -142,17 +138,17 @@ private Q_SLOTS:
         QCOMPARE(b.cusName, QStringLiteral("甲公司"));
         QCOMPARE(b.billMan, QStringLiteral("张三"));
         QCOMPARE(b.operMan, QStringLiteral("管理员"));
-        QCOMPARE(b.billMoney, D("50"));
-        QCOMPARE(b.billQty, D("4"));
-        QCOMPARE(b.yhMoney, D("5"));
-        QCOMPARE(b.ysMoney, D("45"));
-        QCOMPARE(b.getedMoney, D("10"));
+        QCOMPARE(b.billMoney, dec("50"));
+        QCOMPARE(b.billQty, dec("4"));
+        QCOMPARE(b.yhMoney, dec("5"));
+        QCOMPARE(b.ysMoney, dec("45"));
+        QCOMPARE(b.getedMoney, dec("10"));
         QVERIFY(!b.isSh);
         QCOMPARE(b.lines.size(), 2);
         QCOMPARE(b.lines[0].sh, 1);
-        QCOMPARE(b.lines[0].spQty, D("3"));
-        QCOMPARE(b.lines[0].spMoney, D("30"));
-        QCOMPARE(b.lines[0].spInMoney, D("19.5"));
+        QCOMPARE(b.lines[0].spQty, dec("3"));
+        QCOMPARE(b.lines[0].spMoney, dec("30"));
+        QCOMPARE(b.lines[0].spInMoney, dec("19.5"));
         QCOMPARE(b.lines[1].spCode, QStringLiteral("P2"));
 
         // New starts the next note from scratch.
@@ -251,8 +247,8 @@ private Q_SLOTS:
         QCOMPARE(b.lines.size(), 1);
         QCOMPARE(b.lines[0].sh, 2);
         QCOMPARE(b.lines[0].spCode, QStringLiteral("P2"));
-        QCOMPARE(b.billMoney, D("20"));
-        QCOMPARE(b.ysMoney, D("20"));
+        QCOMPARE(b.billMoney, dec("20"));
+        QCOMPARE(b.ysMoney, dec("20"));
         QCOMPARE(b.billMan, QStringLiteral("李四"));
     }
 

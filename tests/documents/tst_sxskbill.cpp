@@ -5,6 +5,7 @@
 #include "Decimal.h"
 #include "RecordSetModel.h"
 #include "Tdm.h"
+#include "TestDecimal.h"
 #include "TfrmQueryPrice.h"
 #include "TfrmSXCHBill.h"
 #include "TfrmSXSKBill.h"
@@ -24,11 +25,6 @@
 
 namespace {
 using Kind = Prompter::MessageKind;
-
-Decimal D(const char *text)
-{
-    return Decimal::fromText(QString::fromLatin1(text));
-}
 
 // The receipt window with the user's part of the pickers played by the test: each picker takes
 // its first row.
@@ -245,7 +241,7 @@ private Q_SLOTS:
         fx->prompter.answers.enqueue(answer);
         w.saveButton()->click();
         QCOMPARE(fx->prompter.texts(), texts);
-        QCOMPARE(note("N1").geted, audited ? D("100") : D("40"));
+        QCOMPARE(note("N1").geted, audited ? dec("100") : dec("40"));
         QCOMPARE(w.FIfsave, true);
     }
 
@@ -301,7 +297,7 @@ private Q_SLOTS:
         writeReceipt(w, "10");
         w.auditButton()->click();
         QCOMPARE(fx->prompter.texts(), QStringList{"单据未保存，不能执行审核过程。"});
-        QCOMPARE(note("N1").geted, D("40"));
+        QCOMPARE(note("N1").geted, dec("40"));
     }
 
     // The note was deleted between saving and auditing: the window says so and closes; the
@@ -344,7 +340,7 @@ private Q_SLOTS:
         w.saveButton()->click();
         QCOMPARE(fx->prompter.texts().last(), QStringLiteral("单据信息已审核入账成功。"));
         QVERIFY(!w.isVisible());
-        QCOMPARE(note("N1").geted, D("100"));
+        QCOMPARE(note("N1").geted, dec("100"));
         QVERIFY(note("N1").isOver);
     }
 
@@ -370,7 +366,7 @@ private Q_SLOTS:
         edit.saveButton()->click();
         QSqlQuery q = dm->exec("SELECT BILLMONEY, BILLCODE FROM SKFKBILL");
         QVERIFY(q.next());
-        QCOMPARE(Decimal::fromVariant(q.value(0)), D("15"));
+        QCOMPARE(Decimal::fromVariant(q.value(0)), dec("15"));
         QCOMPARE(q.value(1).toString(), code);
         QVERIFY(!q.next());
 

@@ -1,0 +1,470 @@
+#include "TestDataBuilder.h"
+
+#include "AppError.h"
+#include "CustomerService.h"
+#include "DeliveryBillService.h"
+#include "EmployeeService.h"
+#include "ProductService.h"
+#include "ReceiptService.h"
+#include "Session.h"
+#include "Tdm.h"
+#include "TestDecimal.h"
+
+#include <QSqlQuery>
+
+TestDataBuilder::TestDataBuilder(Tdm &dm) : m_dm(dm) {}
+
+QString TestDataBuilder::operatorName() const
+{
+    const QString user = m_dm.session().CurrentUserName.trimmed();
+    return user.isEmpty() ? QStringLiteral("管理员") : user;
+}
+
+QString TestDataBuilder::nextCode(const QString &table, const QString &field, const QString &prefix)
+{
+    const QString code = m_dm.GetAutoCode(table, field, prefix);
+    if (code.isEmpty())
+        throw AppError(QStringLiteral("no free code in %1").arg(table));
+    return code;
+}
+
+int TestDataBuilder::category(Tree tree, const QString &name, int parentId)
+{
+    const QString table = tree == Tree::Products    ? QStringLiteral("ZLSPCLASS")
+                          : tree == Tree::Customers ? QStringLiteral("ZLCUSTOMCLASS")
+                                                    : QStringLiteral("ZLEMPLOYEECLASS");
+    QSqlQuery q =
+        m_dm.exec(QStringLiteral("INSERT INTO %1 (PARENTID, CLASSNAME) VALUES (?, ?) RETURNING ID")
+                      .arg(table),
+                  {parentId, name});
+    if (!q.next())
+        throw AppError(QStringLiteral("category not stored"));
+    return q.value(0).toInt();
+}
+
+// ---- products
+
+TestDataBuilder::ProductDraft TestDataBuilder::product(const QString &code)
+{
+    return ProductDraft(*this, code);
+}
+
+TestDataBuilder::ProductDraft::ProductDraft(TestDataBuilder &data, const QString &code)
+    : m_data(data), m_code(code)
+{}
+
+TestDataBuilder::ProductDraft &TestDataBuilder::ProductDraft::name(const QString &name)
+{
+    m_name = name;
+    return *this;
+}
+TestDataBuilder::ProductDraft &TestDataBuilder::ProductDraft::model(const QString &model)
+{
+    m_model = model;
+    return *this;
+}
+TestDataBuilder::ProductDraft &TestDataBuilder::ProductDraft::unit(const QString &unit)
+{
+    m_unit = unit;
+    return *this;
+}
+TestDataBuilder::ProductDraft &TestDataBuilder::ProductDraft::barcode(const QString &barcode)
+{
+    m_barcode = barcode;
+    return *this;
+}
+TestDataBuilder::ProductDraft &TestDataBuilder::ProductDraft::brand(const QString &brand)
+{
+    m_brand = brand;
+    return *this;
+}
+TestDataBuilder::ProductDraft &TestDataBuilder::ProductDraft::color(const QString &color)
+{
+    m_color = color;
+    return *this;
+}
+TestDataBuilder::ProductDraft &TestDataBuilder::ProductDraft::note(const QString &note)
+{
+    m_note = note;
+    return *this;
+}
+TestDataBuilder::ProductDraft &TestDataBuilder::ProductDraft::price(const char *price)
+{
+    m_price = dec(price);
+    return *this;
+}
+TestDataBuilder::ProductDraft &
+TestDataBuilder::ProductDraft::prices(const char *price, const char *second, const char *third)
+{
+    m_price = dec(price);
+    m_second = QString::fromLatin1(second);
+    m_third = QString::fromLatin1(third);
+    return *this;
+}
+TestDataBuilder::ProductDraft &TestDataBuilder::ProductDraft::cost(const char *purchasePrice)
+{
+    m_cost = dec(purchasePrice);
+    return *this;
+}
+TestDataBuilder::ProductDraft &TestDataBuilder::ProductDraft::category(int classId)
+{
+    m_classId = classId;
+    return *this;
+}
+TestDataBuilder::ProductDraft &TestDataBuilder::ProductDraft::pinyin(const QString &initials)
+{
+    m_pinyin = initials;
+    m_pinyinSet = true;
+    return *this;
+}
+TestDataBuilder::ProductDraft &TestDataBuilder::ProductDraft::disabled()
+{
+    m_enabled = false;
+    return *this;
+}
+
+QString TestDataBuilder::ProductDraft::add()
+{
+    ProductRecord p;
+    p.SpCode = m_code.isEmpty() ? m_data.nextCode(QStringLiteral("ZLSPINFO"),
+                                                  QStringLiteral("SPCODE"), QStringLiteral("S"))
+                                : m_code;
+    p.SpName = m_name.isEmpty() ? QStringLiteral("商品") + p.SpCode : m_name;
+    p.SpKg = m_model;
+    p.SpPinPai = m_brand;
+    p.SpColor = m_color;
+    p.SpSn = m_barcode;
+    p.CLASSID = m_classId;
+    p.SpDw = m_unit;
+    p.SpInPrice = m_cost;
+    p.SpOutPrice = m_price;
+    p.SPFIELD1 = m_second;
+    p.SPFIELD2 = m_third;
+    p.SpNote = m_note;
+    p.SpState = m_enabled;
+    p.IMCode = m_pinyinSet ? m_pinyin : ProductService::pinyinOf(p.SpName);
+    ProductService(m_data.m_dm).insert(p);
+    return p.SpCode;
+}
+
+// ---- customers
+
+TestDataBuilder::CustomerDraft TestDataBuilder::customer(const QString &code)
+{
+    return CustomerDraft(*this, code);
+}
+
+TestDataBuilder::CustomerDraft::CustomerDraft(TestDataBuilder &data, const QString &code)
+    : m_data(data), m_code(code)
+{}
+
+TestDataBuilder::CustomerDraft &TestDataBuilder::CustomerDraft::name(const QString &name)
+{
+    m_name = name;
+    return *this;
+}
+TestDataBuilder::CustomerDraft &
+TestDataBuilder::CustomerDraft::priceLevel(const QString &priceSource)
+{
+    m_priceSource = priceSource;
+    return *this;
+}
+TestDataBuilder::CustomerDraft &TestDataBuilder::CustomerDraft::contact(const QString &man,
+                                                                        const QString &phone,
+                                                                        const QString &addr)
+{
+    m_man = man;
+    m_phone = phone;
+    m_addr = addr;
+    return *this;
+}
+TestDataBuilder::CustomerDraft &TestDataBuilder::CustomerDraft::category(int classId)
+{
+    m_classId = classId;
+    return *this;
+}
+TestDataBuilder::CustomerDraft &TestDataBuilder::CustomerDraft::pinyin(const QString &initials)
+{
+    m_pinyin = initials;
+    m_pinyinSet = true;
+    return *this;
+}
+TestDataBuilder::CustomerDraft &TestDataBuilder::CustomerDraft::disabled()
+{
+    m_enabled = false;
+    return *this;
+}
+
+QString TestDataBuilder::CustomerDraft::add()
+{
+    CustomerRecord r;
+    r.code = m_code.isEmpty() ? m_data.nextCode(QStringLiteral("ZLCUSTOM"),
+                                                QStringLiteral("CUSCODE"), QStringLiteral("K"))
+                              : m_code;
+    r.name = m_name.isEmpty() ? QStringLiteral("客户") + r.code : m_name;
+    r.priceSource = m_priceSource;
+    r.man = m_man;
+    r.phone = m_phone;
+    r.addr = m_addr;
+    r.classId = m_classId;
+    r.state = m_enabled;
+    r.imCode = m_pinyinSet ? m_pinyin : ProductService::pinyinOf(r.name);
+    CustomerService(m_data.m_dm).add(r, m_data.operatorName());
+    return r.code;
+}
+
+// ---- employees
+
+TestDataBuilder::EmployeeDraft TestDataBuilder::employee(const QString &code)
+{
+    return EmployeeDraft(*this, code);
+}
+
+TestDataBuilder::EmployeeDraft::EmployeeDraft(TestDataBuilder &data, const QString &code)
+    : m_data(data), m_code(code)
+{}
+
+TestDataBuilder::EmployeeDraft &TestDataBuilder::EmployeeDraft::name(const QString &name)
+{
+    m_name = name;
+    return *this;
+}
+TestDataBuilder::EmployeeDraft &TestDataBuilder::EmployeeDraft::sex(const QString &sex)
+{
+    m_sex = sex;
+    return *this;
+}
+TestDataBuilder::EmployeeDraft &TestDataBuilder::EmployeeDraft::contact(const QString &phone,
+                                                                        const QString &addr)
+{
+    m_phone = phone;
+    m_addr = addr;
+    return *this;
+}
+TestDataBuilder::EmployeeDraft &TestDataBuilder::EmployeeDraft::note(const QString &note)
+{
+    m_note = note;
+    return *this;
+}
+TestDataBuilder::EmployeeDraft &TestDataBuilder::EmployeeDraft::category(int classId)
+{
+    m_classId = classId;
+    return *this;
+}
+TestDataBuilder::EmployeeDraft &TestDataBuilder::EmployeeDraft::pinyin(const QString &initials)
+{
+    m_pinyin = initials;
+    m_pinyinSet = true;
+    return *this;
+}
+TestDataBuilder::EmployeeDraft &TestDataBuilder::EmployeeDraft::disabled()
+{
+    m_enabled = false;
+    return *this;
+}
+
+QString TestDataBuilder::EmployeeDraft::add()
+{
+    EmployeeRecord r;
+    r.code = m_code.isEmpty() ? m_data.nextCode(QStringLiteral("ZLEMPLOYEE"),
+                                                QStringLiteral("EMPCODE"), QStringLiteral("E"))
+                              : m_code;
+    r.name = m_name.isEmpty() ? QStringLiteral("职员") + r.code : m_name;
+    r.sex = m_sex;
+    r.phone = m_phone;
+    r.addr = m_addr;
+    r.note = m_note;
+    r.classId = m_classId;
+    r.state = m_enabled;
+    r.imCode = m_pinyinSet ? m_pinyin : ProductService::pinyinOf(r.name);
+    EmployeeService(m_data.m_dm).add(r, m_data.operatorName());
+    return r.code;
+}
+
+// ---- delivery notes
+
+TestDataBuilder::NoteDraft TestDataBuilder::note()
+{
+    return NoteDraft(*this);
+}
+
+TestDataBuilder::NoteDraft::NoteDraft(TestDataBuilder &data) : m_data(data)
+{
+    m_bill.dDate = data.m_dm.today();
+    m_bill.billMan = QStringLiteral("张三");
+    m_bill.operMan = data.operatorName();
+}
+
+TestDataBuilder::NoteDraft &TestDataBuilder::NoteDraft::date(const QDate &date)
+{
+    m_bill.dDate = date;
+    return *this;
+}
+
+TestDataBuilder::NoteDraft &TestDataBuilder::NoteDraft::customer(const QString &code,
+                                                                 const QString &name)
+{
+    m_bill.cusCode = code;
+    m_bill.cusName = name;
+    if (name.isEmpty()) {
+        if (const std::optional<CustomerRecord> c = CustomerService(m_data.m_dm).load(code)) {
+            m_bill.cusName = c->name;
+            m_bill.cusMan = c->man;
+            m_bill.cusPhone = c->phone;
+            m_bill.cusAddr = c->addr;
+        }
+    }
+    return *this;
+}
+
+TestDataBuilder::NoteDraft &TestDataBuilder::NoteDraft::handler(const QString &name)
+{
+    m_bill.billMan = name;
+    return *this;
+}
+
+TestDataBuilder::NoteDraft &TestDataBuilder::NoteDraft::note(const QString &text)
+{
+    m_bill.billNote = text;
+    return *this;
+}
+
+TestDataBuilder::NoteDraft &TestDataBuilder::NoteDraft::line(const QString &spCode, const char *qty,
+                                                             const char *price, const char *rate)
+{
+    DeliveryBillLine l;
+    l.sh = m_bill.lines.isEmpty() ? 1 : m_bill.lines.last().sh + 1;
+    l.spCode = spCode;
+    l.spName = spCode;
+    if (const std::optional<ProductRecord> p = ProductService(m_data.m_dm).load(spCode)) {
+        l.spName = p->SpName;
+        l.spKg = p->SpKg;
+        l.spDw = p->SpDw;
+        l.spSn = p->SpSn;
+        l.spPinpai = p->SpPinPai;
+        l.spColor = p->SpColor;
+        l.spPrice = p->SpOutPrice;
+        l.spInPrice = p->SpInPrice;
+    }
+    if (price)
+        l.spPrice = dec(price);
+    l.spQty = dec(qty);
+    l.jk = dec(rate);
+    const Session &s = m_data.m_dm.session();
+    m_bill.lines.append(DeliveryBillService::priced(l, s.PriceSet, s.MoneySet));
+    return *this;
+}
+
+TestDataBuilder::NoteDraft &TestDataBuilder::NoteDraft::amount(const char *receivable)
+{
+    DeliveryBillLine l;
+    l.sh = m_bill.lines.isEmpty() ? 1 : m_bill.lines.last().sh + 1;
+    l.spCode = QStringLiteral("P0001");
+    l.spName = QStringLiteral("货品");
+    l.spPrice = l.jkPrice = l.spMoney = dec(receivable);
+    l.spQty = l.jk = Decimal::fromInt(1);
+    m_bill.lines.append(l);
+    return *this;
+}
+
+TestDataBuilder::NoteDraft &TestDataBuilder::NoteDraft::discount(const char *yhMoney)
+{
+    m_bill.yhMoney = dec(yhMoney);
+    return *this;
+}
+
+TestDataBuilder::NoteDraft &TestDataBuilder::NoteDraft::received(const char *getedMoney)
+{
+    m_bill.getedMoney = dec(getedMoney);
+    return *this;
+}
+
+TestDataBuilder::NoteDraft &TestDataBuilder::NoteDraft::audited()
+{
+    m_audited = true;
+    return *this;
+}
+
+TestDataBuilder::NoteDraft &TestDataBuilder::NoteDraft::settled()
+{
+    m_audited = m_settled = true;
+    return *this;
+}
+
+QString TestDataBuilder::NoteDraft::add()
+{
+    const Session &s = m_data.m_dm.session();
+    const DeliveryBillService::Totals t =
+        DeliveryBillService::totals(m_bill.lines, m_bill.yhMoney, s.CountSet, s.MoneySet);
+    m_bill.billQty = t.billQty;
+    m_bill.billMoney = t.billMoney;
+    m_bill.ysMoney = t.ysMoney;
+    DeliveryBillService bills(m_data.m_dm);
+    const QString code = bills.saveNew(m_bill);
+    if (m_audited)
+        bills.audit(code, m_bill.operMan);
+    if (m_settled && !bills.load(code)->isOver)
+        bills.settle(code);
+    return code;
+}
+
+// ---- receipts
+
+TestDataBuilder::ReceiptDraft TestDataBuilder::receipt(const QString &busBillCode)
+{
+    return ReceiptDraft(*this, busBillCode);
+}
+
+TestDataBuilder::ReceiptDraft::ReceiptDraft(TestDataBuilder &data, const QString &busBillCode)
+    : m_data(data)
+{
+    m_receipt.busBillCode = busBillCode;
+    m_receipt.operMan = data.operatorName();
+    m_receipt.dDate = data.m_dm.today();
+    // The customer and handler of the note, as the receipt window fills them in.
+    if (const std::optional<DeliveryBill> bill = DeliveryBillService(data.m_dm).load(busBillCode)) {
+        m_receipt.unitCode = bill->cusCode;
+        m_receipt.unitName = bill->cusName;
+        m_receipt.skMan = bill->billMan;
+        m_receipt.dDate = bill->dDate;
+    }
+}
+
+TestDataBuilder::ReceiptDraft &TestDataBuilder::ReceiptDraft::date(const QDate &date)
+{
+    m_receipt.dDate = date;
+    return *this;
+}
+
+TestDataBuilder::ReceiptDraft &TestDataBuilder::ReceiptDraft::handler(const QString &name)
+{
+    m_receipt.skMan = name;
+    return *this;
+}
+
+TestDataBuilder::ReceiptDraft &TestDataBuilder::ReceiptDraft::amount(const char *money)
+{
+    m_receipt.billMoney = dec(money);
+    return *this;
+}
+
+TestDataBuilder::ReceiptDraft &TestDataBuilder::ReceiptDraft::note(const QString &text)
+{
+    m_receipt.billNote = text;
+    return *this;
+}
+
+TestDataBuilder::ReceiptDraft &TestDataBuilder::ReceiptDraft::audited()
+{
+    m_audited = true;
+    return *this;
+}
+
+QString TestDataBuilder::ReceiptDraft::add()
+{
+    ReceiptService receipts(m_data.m_dm);
+    const QString code = receipts.saveNew(m_receipt);
+    if (m_audited)
+        receipts.audit(code, m_receipt.operMan);
+    return code;
+}

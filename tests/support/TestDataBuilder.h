@@ -1,0 +1,180 @@
+#pragma once
+
+#include "Decimal.h"
+#include "DeliveryBill.h"
+#include "Receipt.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+class Tdm;
+
+// Fills the account set of a test with master data and documents through the program's own
+// services, so that what is stored (codes, line amounts, totals, the received money, the settled
+// flag, the receipts an audit makes) is exactly what the windows would have left. Each add()
+// returns the code of the row it made; a record given no code takes the next free one of its
+// kind ("S00001", "K00001", "E00001"); documents are numbered by the services ("XS.", "SK.").
+//
+//     TestDataBuilder data(*dm);
+//     data.product("S00001").name("可乐").price("3.5").cost("2").add();
+//     const QString note = data.note().customer("K00001", "甲公司").line("S00001", "2")
+//                              .received("4").audited().add();
+//     data.receipt(note).amount("3").audited().add();
+//
+// Nothing here may run inside a transaction of the test: the services open their own.
+class TestDataBuilder
+{
+public:
+    enum class Tree
+    {
+        Products,
+        Customers,
+        Employees
+    };
+
+    class ProductDraft
+    {
+    public:
+        ProductDraft &name(const QString &name);
+        ProductDraft &model(const QString &model); // 规格 SPKG
+        ProductDraft &unit(const QString &unit);   // 单位 SPDW
+        ProductDraft &barcode(const QString &barcode);
+        ProductDraft &brand(const QString &brand);
+        ProductDraft &color(const QString &color);
+        ProductDraft &note(const QString &note);
+        // The first delivery price, and the second and third ones a customer's price level picks.
+        ProductDraft &price(const char *price);
+        ProductDraft &prices(const char *price, const char *second, const char *third);
+        ProductDraft &cost(const char *purchasePrice);
+        ProductDraft &category(int classId);
+        // Pinyin initials; by default those the entry window computes from the name.
+        ProductDraft &pinyin(const QString &initials);
+        ProductDraft &disabled();
+        QString add();
+
+    private:
+        friend class TestDataBuilder;
+        ProductDraft(TestDataBuilder &data, const QString &code);
+        TestDataBuilder &m_data;
+        QString m_code, m_name, m_model, m_unit, m_barcode, m_brand, m_color, m_note, m_pinyin;
+        Decimal m_price, m_cost;
+        QString m_second, m_third;
+        int m_classId = 0;
+        bool m_enabled = true;
+        bool m_pinyinSet = false;
+    };
+
+    class CustomerDraft
+    {
+    public:
+        CustomerDraft &name(const QString &name);
+        // Which delivery price this customer's notes propose: "送货单价二", "送货单价三", ...
+        CustomerDraft &priceLevel(const QString &priceSource);
+        CustomerDraft &contact(const QString &man, const QString &phone, const QString &addr);
+        CustomerDraft &category(int classId);
+        CustomerDraft &pinyin(const QString &initials);
+        CustomerDraft &disabled();
+        QString add();
+
+    private:
+        friend class TestDataBuilder;
+        CustomerDraft(TestDataBuilder &data, const QString &code);
+        TestDataBuilder &m_data;
+        QString m_code, m_name, m_priceSource, m_man, m_phone, m_addr, m_pinyin;
+        int m_classId = 0;
+        bool m_enabled = true;
+        bool m_pinyinSet = false;
+    };
+
+    class EmployeeDraft
+    {
+    public:
+        EmployeeDraft &name(const QString &name);
+        EmployeeDraft &sex(const QString &sex);
+        EmployeeDraft &contact(const QString &phone, const QString &addr);
+        EmployeeDraft &note(const QString &note);
+        EmployeeDraft &category(int classId);
+        EmployeeDraft &pinyin(const QString &initials);
+        EmployeeDraft &disabled(); // no longer employed
+        QString add();
+
+    private:
+        friend class TestDataBuilder;
+        EmployeeDraft(TestDataBuilder &data, const QString &code);
+        TestDataBuilder &m_data;
+        QString m_code, m_name, m_sex, m_phone, m_addr, m_note, m_pinyin;
+        int m_classId = 0;
+        bool m_enabled = true;
+        bool m_pinyinSet = false;
+    };
+
+    class NoteDraft
+    {
+    public:
+        NoteDraft &date(const QDate &date);
+        // The customer's name is read from the customer when not given.
+        NoteDraft &customer(const QString &code, const QString &name = QString());
+        NoteDraft &handler(const QString &name); // 经手人 BILLMAN
+        NoteDraft &note(const QString &text);
+        // A line of a product: name, unit, model, colour, brand and purchase price come from the
+        // product when it exists; the price is the product's delivery price unless given; the
+        // amount is priced by the same rule as the entry window, in the session's formats.
+        NoteDraft &line(const QString &spCode, const char *qty, const char *price = nullptr,
+                        const char *rate = "1");
+        // One line of quantity 1 whose amount is the receivable (when the goods do not matter).
+        NoteDraft &amount(const char *receivable);
+        NoteDraft &discount(const char *yhMoney);
+        NoteDraft &received(const char *getedMoney); // money taken when the note was written
+        // Audited from the list: money taken at entry becomes one audited receipt.
+        NoteDraft &audited();
+        // Audited and marked fully paid.
+        NoteDraft &settled();
+        QString add();
+
+    private:
+        friend class TestDataBuilder;
+        explicit NoteDraft(TestDataBuilder &data);
+        TestDataBuilder &m_data;
+        DeliveryBill m_bill;
+        bool m_audited = false;
+        bool m_settled = false;
+    };
+
+    class ReceiptDraft
+    {
+    public:
+        ReceiptDraft &date(const QDate &date); // default: the note's date
+        ReceiptDraft &handler(const QString &name);
+        ReceiptDraft &amount(const char *money);
+        ReceiptDraft &note(const QString &text);
+        ReceiptDraft &audited(); // adds the amount to the note's received money
+        QString add();
+
+    private:
+        friend class TestDataBuilder;
+        ReceiptDraft(TestDataBuilder &data, const QString &busBillCode);
+        TestDataBuilder &m_data;
+        Receipt m_receipt;
+        bool m_audited = false;
+    };
+
+    explicit TestDataBuilder(Tdm &dm);
+
+    ProductDraft product(const QString &code = QString());
+    CustomerDraft customer(const QString &code = QString());
+    EmployeeDraft employee(const QString &code = QString());
+    NoteDraft note();
+    ReceiptDraft receipt(const QString &busBillCode);
+    // A category under `parentId` (0: at the top of the tree); returns its ID.
+    int category(Tree tree, const QString &name, int parentId = 0);
+
+    // The operator named on what the builder stores; "管理员" unless the session has a user.
+    QString operatorName() const;
+    Tdm &dm() { return m_dm; }
+
+private:
+    QString nextCode(const QString &table, const QString &field, const QString &prefix);
+
+    Tdm &m_dm;
+};
