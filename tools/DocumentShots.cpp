@@ -9,11 +9,13 @@
 #include "ReportDataSetBuilder.h"
 #include "ReportDocument.h"
 #include "ReportEngine.h"
+#include "ReportStoreService.h"
 #include "ScriptedPrompter.h"
 #include "Session.h"
 #include "Settings.h"
 #include "Tdm.h"
 #include "TfrmBillReport.h"
+#include "TfrmImPortReport.h"
 #include "TfrmPrintBarCode.h"
 #include "TfrmQueryPrice.h"
 #include "TfrmSXCH.h"
@@ -49,16 +51,14 @@ void shoot(QWidget &w, const QString &name)
     std::printf("%s\n", qPrintable(name));
 }
 
-// Pickers choose the customer with the given code and the products with the given codes.
-class NoteWindow : public TfrmSXCHBill
+// The user's part in the pickers: the customer picker chooses the customer with the given code,
+// the product picker the products with the given codes, the others their first row.
+struct Pickers
 {
-public:
-    using TfrmSXCHBill::TfrmSXCHBill;
     QString customer;
     QStringList products;
 
-protected:
-    int runDialog(QDialog &dialog) override
+    int operator()(QDialog &dialog) const
     {
         if (auto *c = qobject_cast<TfrmSelectCustom *>(&dialog)) {
             c->load();
@@ -78,20 +78,7 @@ protected:
         } else if (auto *p = qobject_cast<TfrmQueryPrice *>(&dialog)) {
             shoot(*p, QStringLiteral("05-price-history"));
             p->choosePrice();
-        }
-        return dialog.result();
-    }
-};
-
-class ReceiptWindow : public TfrmSXSKBill
-{
-public:
-    using TfrmSXSKBill::TfrmSXSKBill;
-
-protected:
-    int runDialog(QDialog &dialog) override
-    {
-        if (auto *e = qobject_cast<TfrmSelectEmp *>(&dialog)) {
+        } else if (auto *e = qobject_cast<TfrmSelectEmp *>(&dialog)) {
             e->load();
             e->choose();
         } else if (auto *b = qobject_cast<TfrmSelectBill *>(&dialog)) {
@@ -108,10 +95,11 @@ QString writeNote(Tdm &dm, ScriptedPrompter &prompter, const QString &customer,
                   const QList<QPair<QString, QString>> &lines, const QString &received, bool audit,
                   const QString &shot = QString())
 {
-    NoteWindow w(dm, prompter, true);
-    w.customer = customer;
+    Pickers pickers{customer, {}};
     for (const auto &l : lines)
-        w.products << l.first;
+        pickers.products << l.first;
+    prompter.anyDialog = pickers;
+    TfrmSXCHBill w(dm, prompter, true);
     w.prepareAdd();
     w.resize(1180, 720);
     qobject_cast<ButtonEdit *>(w.field("edtCusName")->parentWidget())->button()->click();
@@ -189,9 +177,8 @@ int main(int argc, char **argv)
 
     // A second note for the first customer takes last week's price from the history.
     {
-        NoteWindow w(dm, prompter, true);
-        w.customer = QStringLiteral("K0001");
-        w.products = {QStringLiteral("S0001")};
+        prompter.anyDialog = Pickers{QStringLiteral("K0001"), {QStringLiteral("S0001")}};
+        TfrmSXCHBill w(dm, prompter, true);
         w.prepareAdd();
         w.resize(1180, 720);
         qobject_cast<ButtonEdit *>(w.field("edtCusName")->parentWidget())->button()->click();
@@ -208,7 +195,7 @@ int main(int argc, char **argv)
 
     // Afternoon: the rest of the first note is collected.
     {
-        ReceiptWindow r(dm, prompter);
+        TfrmSXSKBill r(dm, prompter);
         const int row = notes.model()->findRow(QStringLiteral("BILLCODE"), first);
         const Decimal due =
             notes.model()->decimal(row, QStringLiteral("YSMONEY")).value_or(Decimal()) -
@@ -223,7 +210,7 @@ int main(int argc, char **argv)
     }
     // A receipt for the second customer, picked in the bill picker.
     {
-        ReceiptWindow r(dm, prompter);
+        TfrmSXSKBill r(dm, prompter);
         r.prepareAdd();
         r.customerEdit()->lineEdit()->setText(QStringLiteral("K0002)东风超市"));
         r.billEdit()->button()->click();
@@ -250,6 +237,9 @@ int main(int argc, char **argv)
         TfrmBillReport report(dm, prompter);
         report.prepareReport(btSXCH, first, ReportDataSetBuilder::fromModel(*notes.model()), row);
         shoot(report, QStringLiteral("13-print-window"));
+        ReportStoreService store(dm);
+        TfrmImPortReport import(store, prompter);
+        shoot(import, QStringLiteral("13-template-import"));
         for (int r = 0; r < report.model()->rowCount(); ++r) {
             TfrmBillReport one(dm, prompter);
             one.prepareReport(btSXCH, first, ReportDataSetBuilder::fromModel(*notes.model()), row);
@@ -282,7 +272,7 @@ int main(int argc, char **argv)
     }
     {
         TfrmPrintBarCode labels(dm, prompter);
-        labels.runDialog = [](QDialog &dialog) {
+        prompter.anyDialog = [](QDialog &dialog) {
             if (auto *s = qobject_cast<TfrmSelectSp *>(&dialog)) {
                 s->load();
                 s->selectAll();

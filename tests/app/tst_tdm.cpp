@@ -6,6 +6,7 @@
 #include "Tdm.h"
 #include "Transaction.h"
 
+#include <QAbstractItemModelTester>
 #include <QKeyEvent>
 
 class TestTdm : public QObject
@@ -153,6 +154,9 @@ private Q_SLOTS:
         }
         const QString sql = "SELECT TYPENAME FROM ZLTYPE WHERE TYPE=99 ORDER BY ID";
         RecordSetModel model;
+        // Every reload of a page resets the grid's model; the views rely on it being consistent.
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         struct Case
         {
             int page;

@@ -17,31 +17,6 @@
 #include <QSqlQuery>
 #include <QToolButton>
 
-namespace {
-// The note window with the user's part of the pickers played by the test: the customer picker
-// takes its first customer, the product picker every product listed.
-class TestSXCHBill : public TfrmSXCHBill
-{
-public:
-    using TfrmSXCHBill::TfrmSXCHBill;
-    QStringList opened;
-
-protected:
-    int runDialog(QDialog &dialog) override
-    {
-        opened << dialog.objectName();
-        if (auto *custom = qobject_cast<TfrmSelectCustom *>(&dialog)) {
-            custom->load();
-            custom->choose();
-        } else if (auto *sp = qobject_cast<TfrmSelectSp *>(&dialog)) {
-            sp->selectAll();
-            sp->choose();
-        }
-        return dialog.result();
-    }
-};
-} // namespace
-
 class TestSXCHBillWindow : public QObject
 {
     Q_OBJECT
@@ -49,10 +24,11 @@ class TestSXCHBillWindow : public QObject
 private:
     std::unique_ptr<AppFixture> fx;
     std::unique_ptr<Tdm> dm;
+    QStringList opened; // the pickers the window opened
 
     // A new note for customer C1 with P1 (10.00 × 3) and P2 (20.00 × 1), discount 5, the money
     // taken at entry as given: total 50.00, receivable 45.00.
-    void writeNote(TestSXCHBill &bill, const QString &received)
+    void writeNote(TfrmSXCHBill &bill, const QString &received)
     {
         QVERIFY(bill.prepareAdd());
         qobject_cast<ButtonEdit *>(bill.field("edtCusName")->parentWidget())->button()->click();
@@ -106,6 +82,20 @@ private Q_SLOTS:
         s.PriceSet = s.CountSet = s.MoneySet = "0.00";
         dm->setToday([] { return QDate(2024, 3, 5); });
         fx->prompter.clear();
+        // The user's part of the pickers: the customer picker takes its first customer, the
+        // product picker every product listed.
+        opened.clear();
+        fx->prompter.anyDialog = [this](QDialog &dialog) {
+            opened << dialog.objectName();
+            if (auto *custom = qobject_cast<TfrmSelectCustom *>(&dialog)) {
+                custom->load();
+                custom->choose();
+            } else if (auto *sp = qobject_cast<TfrmSelectSp *>(&dialog)) {
+                sp->selectAll();
+                sp->choose();
+            }
+            return dialog.result();
+        };
         Transaction tr(dm->database());
         for (int i : {1, 2})
             dm->exec("INSERT INTO ZLSPINFO (SPCODE, SPNAME, SPDW, SPINPRICE, SPOUTPRICE, SPSTATE) "
@@ -123,7 +113,7 @@ private Q_SLOTS:
 
     void newNoteIsSaved()
     {
-        TestSXCHBill bill(*dm, fx->prompter, false);
+        TfrmSXCHBill bill(*dm, fx->prompter, false);
         writeNote(bill, "10");
         QCOMPARE(bill.billManEdit()->text(), QStringLiteral("张三"));
         bill.saveButton()->click(); // the question whether to audit is answered 否
@@ -174,7 +164,7 @@ private Q_SLOTS:
         QFETCH(bool, receipt);
         dm->session().SaveAndSh = 1;
         dm->session().SavedPopPrint = 1; // no print window hooked in: nothing happens
-        TestSXCHBill bill(*dm, fx->prompter, false);
+        TfrmSXCHBill bill(*dm, fx->prompter, false);
         writeNote(bill, received);
         bill.saveButton()->click();
         QCOMPARE(fx->prompter.lastText(), QStringLiteral("单据信息已保存并审核入账成功。"));
@@ -202,7 +192,7 @@ private Q_SLOTS:
     void printOpensForStoredNote()
     {
         dm->session().SavedPopPrint = 1;
-        TestSXCHBill bill(*dm, fx->prompter, false);
+        TfrmSXCHBill bill(*dm, fx->prompter, false);
         QVERIFY(!bill.printButton()->isEnabled());
         QStringList printed;
         bill.setPrintWindow([&printed](const QString &code) { printed << code; });
@@ -221,7 +211,7 @@ private Q_SLOTS:
     void editPendingNote()
     {
         const QString code = storedNote();
-        TestSXCHBill bill(*dm, fx->prompter, false);
+        TfrmSXCHBill bill(*dm, fx->prompter, false);
         QVERIFY(bill.prepareEdit(code));
         QCOMPARE(bill.windowTitle(), QStringLiteral("编辑销售送货单"));
         QCOMPARE(bill.billCode(), code);
@@ -256,7 +246,7 @@ private Q_SLOTS:
     {
         const QString code = storedNote();
         DeliveryBillService(*dm).audit(code, "管理员");
-        TestSXCHBill bill(*dm, fx->prompter, false);
+        TfrmSXCHBill bill(*dm, fx->prompter, false);
         QVERIFY(!bill.prepareEdit(code));
         QCOMPARE(fx->prompter.lastText(),
                  QStringLiteral("已审核的单据不能修改，请点击去审后再修改。"));
@@ -275,7 +265,7 @@ private Q_SLOTS:
         const QString code = storedNote();
         if (audited)
             DeliveryBillService(*dm).audit(code, "管理员");
-        TestSXCHBill bill(*dm, fx->prompter, false);
+        TfrmSXCHBill bill(*dm, fx->prompter, false);
         QVERIFY(bill.prepareView(code));
         QCOMPARE(bill.windowTitle(), QStringLiteral("查看销售送货单"));
         QCOMPARE(bill.auditedStampShown(), audited);
@@ -287,18 +277,18 @@ private Q_SLOTS:
         QVERIFY(!bill.grid()->isColumnEditable(BillLinesGrid::ColSpQty));
         // No picker opens while viewing.
         qobject_cast<ButtonEdit *>(bill.field("edtCusName")->parentWidget())->button()->click();
-        QVERIFY(bill.opened.isEmpty());
+        QVERIFY(opened.isEmpty());
         QVERIFY(!bill.prepareView("XS.20240305-09999"));
     }
 
     void savingIsRefused()
     {
-        TestSXCHBill bill(*dm, fx->prompter, false);
+        TfrmSXCHBill bill(*dm, fx->prompter, false);
         QVERIFY(bill.prepareAdd());
         // Products need a customer first.
         bill.productButton()->click();
         QCOMPARE(fx->prompter.lastText(), QStringLiteral("请选择送货客户名称。"));
-        QVERIFY(bill.opened.isEmpty());
+        QVERIFY(opened.isEmpty());
         bill.saveButton()->click();
         QCOMPARE(fx->prompter.texts().mid(1, 1), QStringList{"请选择客户。"});
         QCOMPARE(bill.field("edtCusName")->text(), QStringLiteral("C1)甲公司"));

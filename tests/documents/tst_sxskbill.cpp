@@ -26,16 +26,21 @@
 namespace {
 using Kind = Prompter::MessageKind;
 
-// The receipt window with the user's part of the pickers played by the test: each picker takes
-// its first row.
-class TestSXSKBill : public TfrmSXSKBill
-{
-public:
-    using TfrmSXSKBill::TfrmSXSKBill;
-    QStringList opened;
+} // namespace
 
-protected:
-    int runDialog(QDialog &dialog) override
+class TestReceiptWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AppFixture> fx;
+    std::unique_ptr<Tdm> dm;
+    // The user's part of the pickers: each takes its first row; the price history its first
+    // price, unless takePrice is off.
+    QStringList opened;
+    bool takePrice = true;
+    QStringList listedPrices;
+    int pick(QDialog &dialog)
     {
         opened << dialog.objectName();
         if (auto *custom = qobject_cast<TfrmSelectCustom *>(&dialog)) {
@@ -47,25 +52,6 @@ protected:
         } else if (auto *bill = qobject_cast<TfrmSelectBill *>(&dialog)) {
             bill->load();
             bill->choose(0);
-        }
-        return dialog.result();
-    }
-};
-
-// The note window whose price history takes the first price it lists, or closes without one.
-class PriceSXCHBill : public TfrmSXCHBill
-{
-public:
-    using TfrmSXCHBill::TfrmSXCHBill;
-    bool takePrice = true;
-    QStringList listedPrices;
-
-protected:
-    int runDialog(QDialog &dialog) override
-    {
-        if (auto *custom = qobject_cast<TfrmSelectCustom *>(&dialog)) {
-            custom->load();
-            custom->choose();
         } else if (auto *history = qobject_cast<TfrmQueryPrice *>(&dialog)) {
             for (int r = 0; r < history->model()->rowCount(); ++r)
                 listedPrices << history->model()->text(r, QStringLiteral("SPPRICE"));
@@ -74,16 +60,6 @@ protected:
         }
         return dialog.result();
     }
-};
-} // namespace
-
-class TestReceiptWindow : public QObject
-{
-    Q_OBJECT
-
-private:
-    std::unique_ptr<AppFixture> fx;
-    std::unique_ptr<Tdm> dm;
     const QDate today = QDate(2024, 3, 5);
 
     struct NoteState
@@ -122,7 +98,7 @@ private:
         dm->permissions().load(*dm, QStringLiteral("u1"));
     }
     // A new receipt for customer C1 paying the note N1 with the amount.
-    void writeReceipt(TestSXSKBill &w, const QString &amount)
+    void writeReceipt(TfrmSXSKBill &w, const QString &amount)
     {
         QVERIFY(w.prepareAdd());
         QCOMPARE(w.handlerEdit()->lineEdit()->text(), QStringLiteral("张三"));
@@ -152,6 +128,10 @@ private Q_SLOTS:
         addNote("N1", "C1", "甲公司", true, false, "100", "40", today);
         tr.commit();
         fx->prompter.clear();
+        opened.clear();
+        listedPrices.clear();
+        takePrice = true;
+        fx->prompter.anyDialog = [this](QDialog &dialog) { return pick(dialog); };
     }
     void cleanup()
     {
@@ -177,7 +157,7 @@ private Q_SLOTS:
         QFETCH(QString, amount);
         QFETCH(QString, geted);
         QFETCH(bool, isOver);
-        TestSXSKBill w(*dm, fx->prompter);
+        TfrmSXSKBill w(*dm, fx->prompter);
         writeReceipt(w, amount);
         fx->prompter.answers.enqueue(true);
         w.saveButton()->click();
@@ -234,7 +214,7 @@ private Q_SLOTS:
         dm->session().SaveAndSh = saveAndSh;
         if (!mayAudit)
             loginOperatorWithout({QStringLiteral("btnSh")});
-        TestSXSKBill w(*dm, fx->prompter);
+        TfrmSXSKBill w(*dm, fx->prompter);
         QCOMPARE(w.FisSh, mayAudit);
         writeReceipt(w, "60");
         QCOMPARE(w.auditButton()->isEnabled(), mayAudit);
@@ -275,7 +255,7 @@ private Q_SLOTS:
         QFETCH(QString, clear);
         QFETCH(QString, amount);
         QFETCH(QString, message);
-        TestSXSKBill w(*dm, fx->prompter);
+        TfrmSXSKBill w(*dm, fx->prompter);
         writeReceipt(w, amount);
         if (!clear.isEmpty())
             w.field(clear.toLatin1().constData())->clear();
@@ -293,7 +273,7 @@ private Q_SLOTS:
 
     void auditBeforeSaveIsRefused()
     {
-        TestSXSKBill w(*dm, fx->prompter);
+        TfrmSXSKBill w(*dm, fx->prompter);
         writeReceipt(w, "10");
         w.auditButton()->click();
         QCOMPARE(fx->prompter.texts(), QStringList{"单据未保存，不能执行审核过程。"});
@@ -304,7 +284,7 @@ private Q_SLOTS:
     // receipt stays a draft.
     void auditOfReceiptWhoseNoteIsGone()
     {
-        TestSXSKBill w(*dm, fx->prompter);
+        TfrmSXSKBill w(*dm, fx->prompter);
         writeReceipt(w, "10");
         fx->prompter.answers.enqueue(false);
         w.saveButton()->click();
@@ -323,7 +303,7 @@ private Q_SLOTS:
     // chosen, and the window closes after its save.
     void prefilledFromNoteList()
     {
-        TestSXSKBill w(*dm, fx->prompter);
+        TfrmSXSKBill w(*dm, fx->prompter);
         w.prefill("N1", "C1)甲公司", "60.00");
         QVERIFY(w.prepareAdd());
         QCOMPARE(w.billEdit()->lineEdit()->text(), QStringLiteral("N1"));
@@ -333,7 +313,7 @@ private Q_SLOTS:
         w.show();
         fx->prompter.answers.enqueue(true);
         w.saveButton()->click();
-        QCOMPARE(w.opened, QStringList{"TfrmSelectEmp"});
+        QCOMPARE(opened, QStringList{"TfrmSelectEmp"});
         QCOMPARE(w.handlerEdit()->lineEdit()->text(), QStringLiteral("王五"));
         fx->prompter.clear();
         fx->prompter.answers.enqueue(true);
@@ -349,13 +329,13 @@ private Q_SLOTS:
     {
         QString code;
         {
-            TestSXSKBill w(*dm, fx->prompter);
+            TfrmSXSKBill w(*dm, fx->prompter);
             writeReceipt(w, "10");
             fx->prompter.answers.enqueue(false);
             w.saveButton()->click();
             code = w.field("edtCode")->text();
         }
-        TestSXSKBill edit(*dm, fx->prompter);
+        TfrmSXSKBill edit(*dm, fx->prompter);
         QVERIFY(edit.prepareEdit(code));
         QCOMPARE(edit.windowTitle(), QStringLiteral("编辑收款单"));
         QCOMPARE(edit.field("edtMoney")->text(), QStringLiteral("10.00"));
@@ -370,7 +350,7 @@ private Q_SLOTS:
         QCOMPARE(q.value(1).toString(), code);
         QVERIFY(!q.next());
 
-        TestSXSKBill view(*dm, fx->prompter);
+        TfrmSXSKBill view(*dm, fx->prompter);
         QVERIFY(!view.prepareView("SK.missing"));
         QVERIFY(view.prepareView(code));
         QCOMPARE(view.windowTitle(), QStringLiteral("查看收款单"));
@@ -438,7 +418,7 @@ private Q_SLOTS:
         billGrid.setModel(&bills);
         lineGrid.setModel(&lines);
         receiptGrid.setModel(&receipts);
-        PriceSXCHBill note(*dm, fx->prompter, false);
+        TfrmSXCHBill note(*dm, fx->prompter, false);
         note.setCaptionGrids(&billGrid, &lineGrid);
         const auto labelOf = [](QWidget &window, const QString &field) {
             for (QLabel *label : window.findChildren<QLabel *>()) {
@@ -464,7 +444,7 @@ private Q_SLOTS:
         QSqlQuery q3 = dm->exec("SELECT * FROM SKFKBILL");
         receipts.load(q3);
         receipts.setFieldTitle("BILLMONEY", "实收金额");
-        TestSXSKBill receipt(*dm, fx->prompter);
+        TfrmSXSKBill receipt(*dm, fx->prompter);
         receipt.setCaptionGrid(&receiptGrid);
         QCOMPARE(labelOf(receipt, "edtMoney"), QStringLiteral("实收金额"));
         QCOMPARE(labelOf(receipt, "edtNote"), QStringLiteral("摘要说明"));
@@ -489,7 +469,7 @@ private Q_SLOTS:
                      {l.first, l.second.second, l.second.second});
         tr.commit();
 
-        PriceSXCHBill bill(*dm, fx->prompter, false);
+        TfrmSXCHBill bill(*dm, fx->prompter, false);
         QVERIFY(bill.prepareAdd());
         bill.priceButton()->click();
         QCOMPARE(fx->prompter.texts(), QStringList{"请选择送货客户。"});
@@ -504,11 +484,11 @@ private Q_SLOTS:
         g->setCellText(0, BillLinesGrid::ColSpPrice, "10.00");
         g->setCellText(0, BillLinesGrid::ColSpQty, "2");
         g->setCellText(0, BillLinesGrid::ColJk, "1");
-        bill.takePrice = false;
+        takePrice = false;
         bill.priceButton()->click();
-        QCOMPARE(bill.listedPrices, QStringList{"8.5"});
+        QCOMPARE(listedPrices, QStringList{"8.5"});
         QCOMPARE(g->cellText(0, BillLinesGrid::ColSpPrice), QStringLiteral("10.00"));
-        bill.takePrice = true;
+        takePrice = true;
         bill.priceButton()->click();
         QCOMPARE(g->cellText(0, BillLinesGrid::ColSpPrice), QStringLiteral("8.50"));
         QCOMPARE(g->cellText(0, BillLinesGrid::ColSpMoney), QStringLiteral("17.00"));

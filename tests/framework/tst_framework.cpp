@@ -12,6 +12,7 @@
 #include "TfrmSetCol.h"
 #include "Transaction.h"
 
+#include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -267,6 +268,8 @@ private Q_SLOTS:
     {
         addCustomers(3);
         CustomerList list(*dm, fx->prompter);
+        QAbstractItemModelTester tester(list.model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         list.grid()->setSumFields({"YSMONEY"});
         list.model()->setFieldFormat(
             "YSMONEY", [](const QVariant &v) { return v.value<Decimal>().format("0.00"); });

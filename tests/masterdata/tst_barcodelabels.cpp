@@ -8,6 +8,7 @@
 #include "TfrmSelectSp.h"
 #include "TfrmZlSp.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -33,13 +34,15 @@ private:
                  {code, name, barcode, price});
     }
     // The picker answers with every product it lists.
-    void pickAll(TfrmPrintBarCode &w)
+    void pickAll()
     {
-        w.runDialog = [](QDialog &dialog) {
-            auto &picker = static_cast<TfrmSelectSp &>(dialog);
-            picker.findChild<QPushButton *>("btnSelectAll")->click();
-            picker.choose();
-            return picker.result();
+        fx->prompter.anyDialog = [](QDialog &dialog) {
+            auto *picker = qobject_cast<TfrmSelectSp *>(&dialog);
+            if (!picker)
+                return 0;
+            picker->findChild<QPushButton *>("btnSelectAll")->click();
+            picker->choose();
+            return picker->result();
         };
     }
     QStringList codesOf(const ReportDataSet &table)
@@ -72,12 +75,14 @@ private Q_SLOTS:
         TfrmPrintBarCode w(*dm, fx->prompter);
         QCOMPARE(w.windowTitle(), QStringLiteral("打印条码标签"));
         QString billType;
-        w.runDialog = [&billType](QDialog &dialog) {
-            auto &picker = static_cast<TfrmSelectSp &>(dialog);
-            billType = picker.FBillType;
-            picker.findChild<QPushButton *>("btnSelectAll")->click();
-            picker.choose();
-            return picker.result();
+        fx->prompter.anyDialog = [&billType](QDialog &dialog) {
+            auto *picker = qobject_cast<TfrmSelectSp *>(&dialog);
+            if (!picker)
+                return 0;
+            billType = picker->FBillType;
+            picker->findChild<QPushButton *>("btnSelectAll")->click();
+            picker->choose();
+            return picker->result();
         };
         w.findChild<QPushButton *>("btnAdd")->click();
         QCOMPARE(billType, QStringLiteral("XS"));
@@ -93,7 +98,7 @@ private Q_SLOTS:
         // The same product may be added again; cancelling the picker adds nothing.
         w.findChild<QPushButton *>("btnAdd")->click();
         QCOMPARE(w.labels()->rowCount(), 4);
-        w.runDialog = [](QDialog &) { return 0; };
+        fx->prompter.anyDialog = nullptr;
         w.addProducts();
         QCOMPARE(w.labels()->rowCount(), 4);
         w.findChild<QPushButton *>("btnClear")->click();
@@ -103,6 +108,9 @@ private Q_SLOTS:
     void printTableRepeatsEachRowByItsCount()
     {
         TfrmPrintBarCode w(*dm, fx->prompter);
+        // Rows are added, edited and cleared under the grid.
+        QAbstractItemModelTester tester(w.labels(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         QList<ReportDataSet> printed;
         w.showPrintWindow = [&printed](const ReportDataSet &table) { printed << table; };
         w.findChild<QPushButton *>("btnPrint")->click();
@@ -113,7 +121,7 @@ private Q_SLOTS:
         QCOMPARE(fx->prompter.messages.last().caption, QStringLiteral("系统警告"));
         QVERIFY(printed.isEmpty());
 
-        pickAll(w);
+        pickAll();
         w.addProducts();
         w.addProducts();
         // The count is typed in the grid; 0 and negative counts print nothing.
@@ -142,7 +150,7 @@ private Q_SLOTS:
     void printOpensTheLabelTemplatesWithTheTable()
     {
         TfrmPrintBarCode w(*dm, fx->prompter);
-        pickAll(w);
+        pickAll();
         w.addProducts();
         w.labels()->setData(w.labels()->index(1, BarcodeLabelModel::ColSpPrintQty), 2);
         int kind = -1;
@@ -162,7 +170,7 @@ private Q_SLOTS:
     void shippedLabelTemplatePrintsOneLabelPerCopy()
     {
         TfrmPrintBarCode w(*dm, fx->prompter);
-        pickAll(w);
+        pickAll();
         w.addProducts();
         w.labels()->setData(w.labels()->index(0, BarcodeLabelModel::ColSpPrintQty), 2);
         int pages = -1;
@@ -216,7 +224,7 @@ private Q_SLOTS:
         const QString shots = qEnvironmentVariable("QCSALE_SCREENSHOTS");
         if (!shots.isEmpty())
             w.grab().save(shots + "/TfrmPrintBarCode-empty.png");
-        pickAll(w);
+        pickAll();
         w.addProducts();
         QVERIFY(!w.findChild<QLabel *>("lbEmpty")->isVisible());
         if (!shots.isEmpty())

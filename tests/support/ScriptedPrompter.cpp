@@ -44,9 +44,9 @@ void ScriptedPrompter::endWait()
 int ScriptedPrompter::runDialog(QDialog &dialog)
 {
     ++dialogsRun;
-    if (dialogs.isEmpty())
-        return 0;
-    return dialogs.dequeue()(dialog);
+    if (!dialogs.isEmpty())
+        return dialogs.dequeue()(dialog);
+    return anyDialog ? anyDialog(dialog) : 0;
 }
 
 QStringList ScriptedPrompter::texts() const

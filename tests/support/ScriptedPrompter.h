@@ -31,7 +31,8 @@ public:
     void beginWait(const QString &waitText) override;
     void endWait() override;
     // Hands the dialog to the next scripted handler (which may fill fields, click buttons and
-    // returns the result); with no handler queued the dialog is cancelled (QDialog::Rejected, 0).
+    // returns the result); with no handler queued, to anyDialog; without that the dialog is
+    // cancelled (QDialog::Rejected, 0).
     int runDialog(QDialog &dialog) override;
 
     QList<Message> messages;
@@ -41,6 +42,9 @@ public:
     QQueue<QString> inputs;
     QQueue<QString> fileNames;
     QQueue<std::function<int(QDialog &)>> dialogs;
+    // Plays the user's part in every dialog no queued handler takes (a picker that always takes
+    // its first row, say); clear() keeps it.
+    std::function<int(QDialog &)> anyDialog;
     int dialogsRun = 0; // modal windows shown, scripted or not
     int waitDepth = 0;
 

@@ -42,6 +42,15 @@ int TestDataBuilder::category(Tree tree, const QString &name, int parentId)
     return q.value(0).toInt();
 }
 
+template <class Draft>
+QString TestDataBuilder::RecordDraft<Draft>::initialsOf(const QString &name) const
+{
+    return m_pinyinSet ? m_pinyin : ProductService::pinyinOf(name);
+}
+template class TestDataBuilder::RecordDraft<TestDataBuilder::ProductDraft>;
+template class TestDataBuilder::RecordDraft<TestDataBuilder::CustomerDraft>;
+template class TestDataBuilder::RecordDraft<TestDataBuilder::EmployeeDraft>;
+
 // ---- products
 
 TestDataBuilder::ProductDraft TestDataBuilder::product(const QString &code)
@@ -49,15 +58,6 @@ TestDataBuilder::ProductDraft TestDataBuilder::product(const QString &code)
     return ProductDraft(*this, code);
 }
 
-TestDataBuilder::ProductDraft::ProductDraft(TestDataBuilder &data, const QString &code)
-    : m_data(data), m_code(code)
-{}
-
-TestDataBuilder::ProductDraft &TestDataBuilder::ProductDraft::name(const QString &name)
-{
-    m_name = name;
-    return *this;
-}
 TestDataBuilder::ProductDraft &TestDataBuilder::ProductDraft::model(const QString &model)
 {
     m_model = model;
@@ -106,22 +106,6 @@ TestDataBuilder::ProductDraft &TestDataBuilder::ProductDraft::cost(const char *p
     m_cost = dec(purchasePrice);
     return *this;
 }
-TestDataBuilder::ProductDraft &TestDataBuilder::ProductDraft::category(int classId)
-{
-    m_classId = classId;
-    return *this;
-}
-TestDataBuilder::ProductDraft &TestDataBuilder::ProductDraft::pinyin(const QString &initials)
-{
-    m_pinyin = initials;
-    m_pinyinSet = true;
-    return *this;
-}
-TestDataBuilder::ProductDraft &TestDataBuilder::ProductDraft::disabled()
-{
-    m_enabled = false;
-    return *this;
-}
 
 QString TestDataBuilder::ProductDraft::add()
 {
@@ -142,7 +126,7 @@ QString TestDataBuilder::ProductDraft::add()
     p.SPFIELD2 = m_third;
     p.SpNote = m_note;
     p.SpState = m_enabled;
-    p.IMCode = m_pinyinSet ? m_pinyin : ProductService::pinyinOf(p.SpName);
+    p.IMCode = initialsOf(p.SpName);
     ProductService(m_data.m_dm).insert(p);
     return p.SpCode;
 }
@@ -154,15 +138,6 @@ TestDataBuilder::CustomerDraft TestDataBuilder::customer(const QString &code)
     return CustomerDraft(*this, code);
 }
 
-TestDataBuilder::CustomerDraft::CustomerDraft(TestDataBuilder &data, const QString &code)
-    : m_data(data), m_code(code)
-{}
-
-TestDataBuilder::CustomerDraft &TestDataBuilder::CustomerDraft::name(const QString &name)
-{
-    m_name = name;
-    return *this;
-}
 TestDataBuilder::CustomerDraft &
 TestDataBuilder::CustomerDraft::priceLevel(const QString &priceSource)
 {
@@ -176,22 +151,6 @@ TestDataBuilder::CustomerDraft &TestDataBuilder::CustomerDraft::contact(const QS
     m_man = man;
     m_phone = phone;
     m_addr = addr;
-    return *this;
-}
-TestDataBuilder::CustomerDraft &TestDataBuilder::CustomerDraft::category(int classId)
-{
-    m_classId = classId;
-    return *this;
-}
-TestDataBuilder::CustomerDraft &TestDataBuilder::CustomerDraft::pinyin(const QString &initials)
-{
-    m_pinyin = initials;
-    m_pinyinSet = true;
-    return *this;
-}
-TestDataBuilder::CustomerDraft &TestDataBuilder::CustomerDraft::disabled()
-{
-    m_enabled = false;
     return *this;
 }
 
@@ -208,7 +167,7 @@ QString TestDataBuilder::CustomerDraft::add()
     r.addr = m_addr;
     r.classId = m_classId;
     r.state = m_enabled;
-    r.imCode = m_pinyinSet ? m_pinyin : ProductService::pinyinOf(r.name);
+    r.imCode = initialsOf(r.name);
     CustomerService(m_data.m_dm).add(r, m_data.operatorName());
     return r.code;
 }
@@ -220,15 +179,6 @@ TestDataBuilder::EmployeeDraft TestDataBuilder::employee(const QString &code)
     return EmployeeDraft(*this, code);
 }
 
-TestDataBuilder::EmployeeDraft::EmployeeDraft(TestDataBuilder &data, const QString &code)
-    : m_data(data), m_code(code)
-{}
-
-TestDataBuilder::EmployeeDraft &TestDataBuilder::EmployeeDraft::name(const QString &name)
-{
-    m_name = name;
-    return *this;
-}
 TestDataBuilder::EmployeeDraft &TestDataBuilder::EmployeeDraft::sex(const QString &sex)
 {
     m_sex = sex;
@@ -246,22 +196,6 @@ TestDataBuilder::EmployeeDraft &TestDataBuilder::EmployeeDraft::note(const QStri
     m_note = note;
     return *this;
 }
-TestDataBuilder::EmployeeDraft &TestDataBuilder::EmployeeDraft::category(int classId)
-{
-    m_classId = classId;
-    return *this;
-}
-TestDataBuilder::EmployeeDraft &TestDataBuilder::EmployeeDraft::pinyin(const QString &initials)
-{
-    m_pinyin = initials;
-    m_pinyinSet = true;
-    return *this;
-}
-TestDataBuilder::EmployeeDraft &TestDataBuilder::EmployeeDraft::disabled()
-{
-    m_enabled = false;
-    return *this;
-}
 
 QString TestDataBuilder::EmployeeDraft::add()
 {
@@ -276,7 +210,7 @@ QString TestDataBuilder::EmployeeDraft::add()
     r.note = m_note;
     r.classId = m_classId;
     r.state = m_enabled;
-    r.imCode = m_pinyinSet ? m_pinyin : ProductService::pinyinOf(r.name);
+    r.imCode = initialsOf(r.name);
     EmployeeService(m_data.m_dm).add(r, m_data.operatorName());
     return r.code;
 }

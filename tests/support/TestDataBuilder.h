@@ -33,10 +33,48 @@ public:
         Employees
     };
 
-    class ProductDraft
+    // What every master record shares: a name, a category, pinyin initials (by default those
+    // the entry windows compute from the name) and whether it is in use.
+    template <class Draft> class RecordDraft
     {
     public:
-        ProductDraft &name(const QString &name);
+        Draft &name(const QString &name)
+        {
+            m_name = name;
+            return self();
+        }
+        Draft &category(int classId)
+        {
+            m_classId = classId;
+            return self();
+        }
+        Draft &pinyin(const QString &initials)
+        {
+            m_pinyin = initials;
+            m_pinyinSet = true;
+            return self();
+        }
+        Draft &disabled() // for employees: no longer employed
+        {
+            m_enabled = false;
+            return self();
+        }
+
+    protected:
+        RecordDraft(TestDataBuilder &data, const QString &code) : m_data(data), m_code(code) {}
+        Draft &self() { return static_cast<Draft &>(*this); }
+        QString initialsOf(const QString &name) const;
+
+        TestDataBuilder &m_data;
+        QString m_code, m_name, m_pinyin;
+        int m_classId = 0;
+        bool m_enabled = true;
+        bool m_pinyinSet = false;
+    };
+
+    class ProductDraft : public RecordDraft<ProductDraft>
+    {
+    public:
         ProductDraft &model(const QString &model); // 规格 SPKG
         ProductDraft &unit(const QString &unit);   // 单位 SPDW
         ProductDraft &barcode(const QString &barcode);
@@ -47,66 +85,42 @@ public:
         ProductDraft &price(const char *price);
         ProductDraft &prices(const char *price, const char *second, const char *third);
         ProductDraft &cost(const char *purchasePrice);
-        ProductDraft &category(int classId);
-        // Pinyin initials; by default those the entry window computes from the name.
-        ProductDraft &pinyin(const QString &initials);
-        ProductDraft &disabled();
         QString add();
 
     private:
         friend class TestDataBuilder;
-        ProductDraft(TestDataBuilder &data, const QString &code);
-        TestDataBuilder &m_data;
-        QString m_code, m_name, m_model, m_unit, m_barcode, m_brand, m_color, m_note, m_pinyin;
+        using RecordDraft::RecordDraft;
+        QString m_model, m_unit, m_barcode, m_brand, m_color, m_note;
         Decimal m_price, m_cost;
         QString m_second, m_third;
-        int m_classId = 0;
-        bool m_enabled = true;
-        bool m_pinyinSet = false;
     };
 
-    class CustomerDraft
+    class CustomerDraft : public RecordDraft<CustomerDraft>
     {
     public:
-        CustomerDraft &name(const QString &name);
         // Which delivery price this customer's notes propose: "送货单价二", "送货单价三", ...
         CustomerDraft &priceLevel(const QString &priceSource);
         CustomerDraft &contact(const QString &man, const QString &phone, const QString &addr);
-        CustomerDraft &category(int classId);
-        CustomerDraft &pinyin(const QString &initials);
-        CustomerDraft &disabled();
         QString add();
 
     private:
         friend class TestDataBuilder;
-        CustomerDraft(TestDataBuilder &data, const QString &code);
-        TestDataBuilder &m_data;
-        QString m_code, m_name, m_priceSource, m_man, m_phone, m_addr, m_pinyin;
-        int m_classId = 0;
-        bool m_enabled = true;
-        bool m_pinyinSet = false;
+        using RecordDraft::RecordDraft;
+        QString m_priceSource, m_man, m_phone, m_addr;
     };
 
-    class EmployeeDraft
+    class EmployeeDraft : public RecordDraft<EmployeeDraft>
     {
     public:
-        EmployeeDraft &name(const QString &name);
         EmployeeDraft &sex(const QString &sex);
         EmployeeDraft &contact(const QString &phone, const QString &addr);
         EmployeeDraft &note(const QString &note);
-        EmployeeDraft &category(int classId);
-        EmployeeDraft &pinyin(const QString &initials);
-        EmployeeDraft &disabled(); // no longer employed
         QString add();
 
     private:
         friend class TestDataBuilder;
-        EmployeeDraft(TestDataBuilder &data, const QString &code);
-        TestDataBuilder &m_data;
-        QString m_code, m_name, m_sex, m_phone, m_addr, m_note, m_pinyin;
-        int m_classId = 0;
-        bool m_enabled = true;
-        bool m_pinyinSet = false;
+        using RecordDraft::RecordDraft;
+        QString m_sex, m_phone, m_addr, m_note;
     };
 
     class NoteDraft

@@ -148,11 +148,6 @@ QString TfrmSXCHBill::cusCode() const
     return TextBefore(edtCusName->lineEdit()->text(), QStringLiteral(")"));
 }
 
-int TfrmSXCHBill::runDialog(QDialog &dialog)
-{
-    return dialog.exec();
-}
-
 void TfrmSXCHBill::setCaptionGrids(const DataGrid *bills, const DataGrid *lines)
 {
     if (bills) {
@@ -549,7 +544,7 @@ QString TfrmSXCHBill::pickEmployee()
     if (FOpt == otView)
         return QString();
     TfrmSelectEmp dialog(m_dm, m_prompter, this);
-    runDialog(dialog);
+    m_prompter.runDialog(dialog);
     return dialog.FIsSelect ? dialog.text(QStringLiteral("EMPNAME")) : QString();
 }
 
@@ -558,7 +553,7 @@ void TfrmSXCHBill::pickCustomer()
     if (FOpt == otView)
         return;
     TfrmSelectCustom dialog(m_dm, m_prompter, this);
-    runDialog(dialog);
+    m_prompter.runDialog(dialog);
     if (!dialog.FIsSelect)
         return;
     edtCusName->lineEdit()->setText(dialog.text(QStringLiteral("CUSCODE")) + QStringLiteral(")") +
@@ -575,7 +570,7 @@ void TfrmSXCHBill::pickLookup(int tableType, QLineEdit *target)
     TfrmGroup dialog(m_dm, m_prompter, this);
     dialog.load(tableType);
     dialog.setWindowTitle(TfrmGroup::captionOf(tableType));
-    runDialog(dialog);
+    m_prompter.runDialog(dialog);
     if (!dialog.FClassName.trimmed().isEmpty())
         target->setText(dialog.FClassName.trimmed());
 }
@@ -596,7 +591,7 @@ void TfrmSXCHBill::productButtonClicked()
     TfrmSelectSp dialog(m_dm, m_prompter, this);
     dialog.setAddAllowed(m_productAddAllowed);
     dialog.prepare(Kind);
-    runDialog(dialog);
+    m_prompter.runDialog(dialog);
     if (!dialog.FIsSelect)
         return;
     FillSpToGrid(cusCode(), Kind, dialog.model(), dialog.selectedRows());
@@ -618,7 +613,7 @@ void TfrmSXCHBill::searchKeyword(int row, const QString &keyword)
     dialog.bIsSnScan = true;
     dialog.prepare(Kind);
     dialog.openRows(sql, QVariantList(7, like));
-    runDialog(dialog);
+    m_prompter.runDialog(dialog);
     if (!dialog.FIsSelect)
         return;
     grid()->setCurrentCell(row, BillLinesGrid::ColSpCode);
@@ -637,7 +632,7 @@ int TfrmSXCHBill::pickScannedProduct(RecordSetModel &products, const QString &bi
     dialog.openRows(StripWhereClause(ProductSql) +
                         QStringLiteral(" WHERE (SPSTATE=TRUE) and (SPSN=?)"),
                     {m_scannedBarcode});
-    runDialog(dialog);
+    m_prompter.runDialog(dialog);
     const QList<int> picked = dialog.selectedRows();
     if (!dialog.FIsSelect || picked.isEmpty())
         return -1;
@@ -678,7 +673,7 @@ void TfrmSXCHBill::priceButtonClicked()
         m_prompter.ShowInfo(QStringLiteral("查询近期价格失败：") + e.fullText());
         return;
     }
-    runDialog(dialog);
+    m_prompter.runDialog(dialog);
     if (dialog.FstrPrice.isEmpty())
         return;
     grid()->setCellText(row, BillLinesGrid::ColSpPrice,

@@ -12,7 +12,7 @@ class QLineEdit;
 
 // "销售送货单": writes, changes, audits and shows one delivery note. Storing and auditing go
 // through DeliveryBillService; the pickers of customers, employees, products and lookup lists are
-// opened through runDialog(), which a test replaces.
+// opened through the Prompter, which a test scripts.
 class TfrmSXCHBill : public TfrmBaseBillForm
 {
     Q_OBJECT
@@ -64,9 +64,6 @@ public:
     QString billCode() const;
 
 protected:
-    // Shows a picker modally and returns its result; a test answers in place of the user.
-    virtual int runDialog(QDialog &dialog);
-
     QString pickEmployee() override;
     int pickScannedProduct(RecordSetModel &products, const QString &billType) override;
     void productButtonClicked() override;

@@ -93,11 +93,6 @@ QLineEdit *TfrmSXSKBill::field(const char *name) const
     return findChild<QLineEdit *>(QString::fromLatin1(name));
 }
 
-int TfrmSXSKBill::runDialog(QDialog &dialog)
-{
-    return dialog.exec();
-}
-
 void TfrmSXSKBill::setCaptionGrid(DataGrid *grid)
 {
     if (!grid)
@@ -393,7 +388,7 @@ void TfrmSXSKBill::pickCustomer()
     if (FOpt == otView)
         return;
     TfrmSelectCustom dialog(m_dm, m_prompter, this);
-    runDialog(dialog);
+    m_prompter.runDialog(dialog);
     if (!dialog.FIsSelect)
         return;
     const QString customer = dialog.text(QStringLiteral("CUSCODE")) + QStringLiteral(")") +
@@ -415,7 +410,7 @@ void TfrmSXSKBill::pickBill()
     }
     TfrmSelectBill dialog(m_dm, m_prompter, this);
     dialog.FstrCusName = TextAfter(customer, QLatin1Char(')')).trimmed();
-    runDialog(dialog);
+    m_prompter.runDialog(dialog);
     if (dialog.FisSelect)
         edtBusBillCode->lineEdit()->setText(dialog.billCode());
 }
@@ -425,7 +420,7 @@ void TfrmSXSKBill::pickHandler()
     if (FOpt == otView)
         return;
     TfrmSelectEmp dialog(m_dm, m_prompter, this);
-    runDialog(dialog);
+    m_prompter.runDialog(dialog);
     if (dialog.FIsSelect)
         edtSKMan->lineEdit()->setText(dialog.text(QStringLiteral("EMPNAME")));
 }

@@ -15,7 +15,7 @@ struct Receipt;
 // delivery note's received money and settles the note when the receivable is reached. Opened by
 // the receipt list, and by the delivery-note list prefilled with a note (FisClear off: clearing
 // keeps what the note gave, and the window closes after its save). Pickers are opened through
-// runDialog(), which a test replaces.
+// the Prompter, which a test scripts.
 class TfrmSXSKBill : public TfrmBaseBaseInfoInput
 {
     Q_OBJECT
@@ -66,7 +66,6 @@ public:
     QDateEdit *dateEdit() const { return dtpDate; }
 
 protected:
-    virtual int runDialog(QDialog &dialog);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -22,7 +22,6 @@ TfrmPrintBarCode::TfrmPrintBarCode(Tdm &dm, Prompter &prompter, QWidget *parent)
     setWindowTitle(QStringLiteral("打印条码标签"));
     resize(900, 480);
 
-    runDialog = [](QDialog &dialog) { return dialog.exec(); };
     showPrintWindow = [this](const ReportDataSet &table) {
         TfrmBillReport report(m_dm, m_prompter, this);
         report.ShowReport(btBarCodeBySn, QString(), table, 0);
@@ -83,7 +82,7 @@ void TfrmPrintBarCode::addProducts()
 {
     TfrmSelectSp dialog(m_dm, m_prompter, this);
     dialog.prepare(QStringLiteral("XS"));
-    runDialog(dialog);
+    m_prompter.runDialog(dialog);
     if (!dialog.FIsSelect)
         return;
     const RecordSetModel &rows = *dialog.model();

@@ -29,8 +29,6 @@ public:
     BarcodeLabelModel *labels() const { return m_labels; }
     QTableView *grid() const { return m_grid; }
 
-    // Runs the product picker modally; tests replace it.
-    std::function<int(QDialog &)> runDialog;
     // Opens the print window on the print table; tests replace it.
     std::function<void(const ReportDataSet &)> showPrintWindow;
 

@@ -604,24 +604,6 @@ private Q_SLOTS:
         QCOMPARE(fx->settings->readString(Settings::Key::Printer), QStringLiteral("乙打印机"));
     }
 
-    void lookAtTheWindow()
-    {
-        addTemplate("标准送货单", btSXCH, 1);
-        addTemplate("二联送货单（带金额大写）", btSXCH, 2, false);
-        fx->settings->writeInteger(Settings::Key::reportsstate, 1);
-        auto w = openWindow(btSXCH);
-        const QString shots = qEnvironmentVariable("QCSALE_SCREENSHOTS");
-        if (!shots.isEmpty())
-            w->grab().save(shots + "/TfrmBillReport.png");
-        auto empty = openWindow(btKhSum);
-        if (!shots.isEmpty())
-            empty->grab().save(shots + "/TfrmBillReport-empty.png");
-        TfrmImPortReport dialog(*store, fx->prompter);
-        dialog.show();
-        if (!shots.isEmpty())
-            dialog.grab().save(shots + "/TfrmImPortReport.png");
-    }
-
     void templateFunctionsAndVariables()
     {
         fx->session.CompanyName = "它's";
