@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
-#include <QTimer>
 
 using Kind = Prompter::MessageKind;
 
@@ -155,12 +154,12 @@ private Q_SLOTS:
         w.labels()->setData(w.labels()->index(1, BarcodeLabelModel::ColSpPrintQty), 2);
         int kind = -1;
         int rows = -1;
-        QTimer::singleShot(0, this, [&] {
-            if (auto *report = qobject_cast<TfrmBillReport *>(QApplication::activeModalWidget())) {
+        fx->prompter.dialogs.enqueue([&](QDialog &dialog) {
+            if (auto *report = qobject_cast<TfrmBillReport *>(&dialog)) {
                 kind = report->MyBillType;
                 rows = report->reportInput().detail.rowCount();
-                report->close();
             }
+            return 0;
         });
         w.printLabels();
         QCOMPARE(kind, int(btBarCodeBySn));
@@ -176,10 +175,10 @@ private Q_SLOTS:
         int pages = -1;
         QStringList firstPage;
         QImage label;
-        QTimer::singleShot(0, this, [&] {
-            auto *report = qobject_cast<TfrmBillReport *>(QApplication::activeModalWidget());
+        fx->prompter.dialogs.enqueue([&](QDialog &dialog) {
+            auto *report = qobject_cast<TfrmBillReport *>(&dialog);
             if (!report)
-                return;
+                return 0;
             report->platform().preview = [&](const ReportDocument &document) {
                 pages = document.pageCount();
                 firstPage = document.pageTexts(0);
@@ -187,7 +186,7 @@ private Q_SLOTS:
                 return false;
             };
             report->findChild<QPushButton *>("btnYes")->click();
-            report->close();
+            return 0;
         });
         w.printLabels();
         QVERIFY2(fx->prompter.messages.isEmpty(), qPrintable(fx->prompter.lastText()));
@@ -206,11 +205,9 @@ private Q_SLOTS:
         auto *button = list.findChild<QPushButton *>("btnPrintBarCode");
         QVERIFY(button->isEnabled());
         QString opened;
-        QTimer::singleShot(0, this, [&] {
-            if (QWidget *modal = QApplication::activeModalWidget()) {
-                opened = modal->objectName();
-                modal->close();
-            }
+        fx->prompter.dialogs.enqueue([&](QDialog &dialog) {
+            opened = dialog.objectName();
+            return 0;
         });
         button->click();
         QCOMPARE(opened, QStringLiteral("TfrmPrintBarCode"));

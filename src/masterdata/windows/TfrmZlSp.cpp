@@ -121,7 +121,7 @@ TfrmZlSp::~TfrmZlSp() = default;
 void TfrmZlSp::printBarCodes()
 {
     TfrmPrintBarCode labels(m_dm, m_prompter, this);
-    labels.exec();
+    m_prompter.runDialog(labels);
 }
 
 QList<TFieldObj> TfrmZlSp::FillSearchFields() const

@@ -12,8 +12,8 @@
 #include "ReportDataSetBuilder.h"
 #include "ReportDesignerDialog.h"
 #include "ReportEngine.h"
-#include "ReportPrinter.h"
 #include "ReportPreviewDialog.h"
+#include "ReportPrinter.h"
 #include "ReportStoreService.h"
 #include "ReportTemplate.h"
 #include "Session.h"
@@ -100,21 +100,16 @@ TfrmBillReport::TfrmBillReport(Tdm &dm, Prompter &prompter, QWidget *parent)
         preview.setSettingsFile(m_dm.settings().filePath());
         bool printed = false;
         connect(&preview, &ReportPreviewDialog::printed, this, [&printed] { printed = true; });
-        preview.exec();
+        m_prompter.runDialog(preview);
         return printed;
-    };
-    m_platform.printDialog = [this](QPrinter &printer) {
-        QPrintDialog dialog(&printer, this);
-        return dialog.exec() == QDialog::Accepted;
     };
     m_platform.print = [](const ReportDocument &document, QPrinter &printer, QPointF offsetMm) {
         ReportPrinter::print(document, printer, offsetMm);
     };
     m_platform.design = [this](const QString &path, const ReportInput &sample) {
         ReportDesignerDialog designer(path, sample, m_prompter, this);
-        designer.exec();
+        m_prompter.runDialog(designer);
     };
-    m_platform.runDialog = [](QDialog &dialog) { return dialog.exec(); };
 
     m_model = new RecordSetModel(this);
     m_model->setFieldTitle(QStringLiteral("ORDERNO"), QStringLiteral("序号"));
@@ -166,7 +161,7 @@ TfrmBillReport::TfrmBillReport(Tdm &dm, Prompter &prompter, QWidget *parent)
     connect(btnOffset, &QPushButton::clicked, this, [this] {
         PrinterCalibrationDialog dialog(m_dm.settings().filePath(), m_prompter,
                                         cbbPrinter->currentText().trimmed(), this);
-        dialog.exec();
+        m_prompter.runDialog(dialog);
     });
 
     printfclosefrm = settings.readInteger(Settings::Key::printfClosefrm) == 1 ? 1 : 0;
@@ -240,7 +235,7 @@ void TfrmBillReport::ShowReport(TBillType BillType, const QString &sBillCode,
                                 const ReportDataSet &listRows, int currentRow)
 {
     if (prepareReport(BillType, sBillCode, listRows, currentRow))
-        exec();
+        m_prompter.runDialog(*this);
 }
 
 void TfrmBillReport::ShowReport(TBillType BillType, const QString &sBillCode,
@@ -253,7 +248,7 @@ void TfrmBillReport::ShowReport(TBillType BillType, const ReportDataSet &fdMaste
                                 const ReportDataSet &fdDetail)
 {
     if (prepareReport(BillType, fdMaster, masterRow, fdDetail))
-        exec();
+        m_prompter.runDialog(*this);
 }
 
 void TfrmBillReport::LoadReportList()
@@ -407,8 +402,11 @@ bool TfrmBillReport::printReport(const ReportDocument &document)
     QPrinter printer(QPrinter::HighResolution);
     printer.setPrinterName(printerName);
     // A printer that is no longer installed is chosen again in the print dialog.
-    if (!installed.contains(printerName) && !m_platform.printDialog(printer))
-        return false;
+    if (!installed.contains(printerName)) {
+        QPrintDialog dialog(&printer, this);
+        if (m_prompter.runDialog(dialog) != QDialog::Accepted)
+            return false;
+    }
     const QPointF offset =
         PrinterCalibration(m_dm.settings().filePath()).offsetMm(printer.printerName());
     m_platform.print(document, printer, offset);
@@ -572,7 +570,7 @@ void TfrmBillReport::importTemplate()
         return;
     }
     TfrmImPortReport dialog(*m_service, m_prompter, this);
-    if (m_platform.runDialog(dialog) != QDialog::Accepted)
+    if (m_prompter.runDialog(dialog) != QDialog::Accepted)
         return;
     try {
         const QByteArray bytes = readFile(dialog.fileName());

@@ -47,19 +47,16 @@ public:
     };
 
     // What the window asks of the system. The defaults use the installed printers, the preview,
-    // the print dialog and the designer; tests replace them.
+    // the printer and the designer; tests replace them. Modal windows (the preview, the designer,
+    // the print dialog, the import dialog) open through the Prompter.
     struct Platform
     {
         std::function<QStringList()> printerNames;
         // Shows the prepared report modally; true when it was printed from there.
         std::function<bool(const ReportDocument &)> preview;
-        // The print dialog for a printer that is not installed; true when confirmed.
-        std::function<bool(QPrinter &)> printDialog;
         std::function<void(const ReportDocument &, QPrinter &, QPointF offsetMm)> print;
         // Opens the designer on a template file modally; its own save writes the file.
         std::function<void(const QString &path, const ReportInput &sample)> design;
-        // Runs a modal dialog of the window (the import dialog).
-        std::function<int(QDialog &)> runDialog;
     };
 
     TfrmBillReport(Tdm &dm, Prompter &prompter, QWidget *parent = nullptr);

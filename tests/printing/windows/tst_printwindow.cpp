@@ -18,11 +18,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
-#include <QTimer>
 
 using Kind = Prompter::MessageKind;
 using RunMode = TfrmBillReport::RunMode;
@@ -86,6 +86,21 @@ private:
     QStringList previewTexts;
     std::function<void(const QString &)> designerSaves;
     std::function<int(QDialog &)> importDialog;
+    QStringList dialogsOpened; // class names of the modal windows opened through the Prompter
+
+    // The user's part in the modal windows: the print dialog is confirmed or not, the import
+    // dialog filled by importDialog; any other window is closed at once.
+    int answerDialog(QDialog &dialog)
+    {
+        dialogsOpened << QString::fromLatin1(dialog.metaObject()->className());
+        if (qobject_cast<QPrintDialog *>(&dialog)) {
+            ++printDialogs;
+            return dialogConfirms ? QDialog::Accepted : QDialog::Rejected;
+        }
+        if (qobject_cast<TfrmImPortReport *>(&dialog) && importDialog)
+            return importDialog(dialog);
+        return QDialog::Rejected;
+    }
 
     void addTemplate(const QString &name, TBillType kind, int orderNo = 1, bool visible = true,
                      const QByteArray &xml = templateXml())
@@ -129,10 +144,6 @@ private:
             previewTexts = document.pageTexts(0);
             return previewPrints;
         };
-        p.printDialog = [this](QPrinter &) {
-            ++printDialogs;
-            return dialogConfirms;
-        };
         p.print = [this](const ReportDocument &document, QPrinter &printer, QPointF offset) {
             printedOn << printer.printerName();
             printer.setOutputFileName(fx->appPath + "printed.pdf");
@@ -142,7 +153,6 @@ private:
             if (designerSaves)
                 designerSaves(path);
         };
-        p.runDialog = [this](QDialog &dialog) { return importDialog ? importDialog(dialog) : 0; };
         return w;
     }
     // The second form with a master of one bill row and the given detail rows.
@@ -198,7 +208,9 @@ private Q_SLOTS:
         previewTexts.clear();
         designerSaves = nullptr;
         importDialog = nullptr;
+        dialogsOpened.clear();
         fx->prompter.clear();
+        fx->prompter.anyDialog = [this](QDialog &dialog) { return answerDialog(dialog); };
     }
     void cleanup()
     {
@@ -456,15 +468,9 @@ private Q_SLOTS:
         TfrmBillReport real(*dm, fx->prompter);
         QVERIFY(real.prepareReport(btSXCH, {}, 0, {}));
         real.show();
-        QString opened;
-        QTimer::singleShot(0, this, [&opened] {
-            if (auto *designer = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-                opened = designer->metaObject()->className();
-                designer->reject();
-            }
-        });
+        dialogsOpened.clear();
         click(real, "btnDes");
-        QCOMPARE(opened, QStringLiteral("ReportDesignerDialog"));
+        QCOMPARE(dialogsOpened, QStringList{"ReportDesignerDialog"});
         QCOMPARE(reportValue("甲", "REPORTOBJ").toByteArray(), stored);
         QVERIFY2(fx->prompter.messages.isEmpty(), qPrintable(fx->prompter.lastText()));
     }
