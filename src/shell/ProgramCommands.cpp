@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "DataGrid.h"
+#include "DeliveryBillService.h"
 #include "ReportDataSetBuilder.h"
 #include "TfrmBillReport.h"
 
@@ -35,13 +36,12 @@ void moduleCommand(TfrmMain &main, Tdm &dm, Prompter &prompter, const char *item
 // The print window over a stored delivery note: its header and its lines in their order.
 void printStoredNote(Tdm &dm, Prompter &prompter, const QString &billCode, QWidget *parent)
 {
-    QSqlQuery header =
-        dm.exec(QStringLiteral("SELECT * FROM BUSBILL WHERE BILLCODE=?"), {billCode});
+    DeliveryBillService bills(dm);
+    QSqlQuery header = bills.headerQuery(billCode);
     const ReportDataSet master = ReportDataSetBuilder::fromQuery(header);
     if (master.rows.isEmpty())
         throw AppError(QStringLiteral("单据不存在，原因：没保存或已被删除。"));
-    QSqlQuery lines = dm.exec(
-        QStringLiteral("SELECT * FROM busbill_2  WHERE BillCode=?  ORDER BY SH ASC"), {billCode});
+    QSqlQuery lines = bills.linesQuery(billCode);
     TfrmBillReport report(dm, prompter, parent);
     report.ShowReport(btSXCH, master, 0, ReportDataSetBuilder::fromQuery(lines));
 }

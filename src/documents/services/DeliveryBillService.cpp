@@ -77,8 +77,7 @@ std::optional<DeliveryBill> DeliveryBillService::load(const QString &code)
     b.inputDate = str(q, "INPUTDATE");
     b.lastDate = str(q, "LASTDATE");
 
-    QSqlQuery l = m_con.exec(
-        QStringLiteral("SELECT * FROM BUSBILL_2 WHERE BILLCODE=? ORDER BY SH ASC"), {b.billCode});
+    QSqlQuery l = linesQuery(b.billCode);
     while (l.next()) {
         DeliveryBillLine line;
         line.sh = l.value(QStringLiteral("SH")).toInt();
@@ -100,6 +99,17 @@ std::optional<DeliveryBill> DeliveryBillService::load(const QString &code)
         b.lines.append(line);
     }
     return b;
+}
+
+QSqlQuery DeliveryBillService::headerQuery(const QString &code)
+{
+    return m_con.exec(QStringLiteral("SELECT * FROM BUSBILL WHERE BILLCODE=?"), {code.trimmed()});
+}
+
+QSqlQuery DeliveryBillService::linesQuery(const QString &code)
+{
+    return m_con.exec(QStringLiteral("SELECT * FROM BUSBILL_2 WHERE BILLCODE=? ORDER BY SH ASC"),
+                      {code.trimmed()});
 }
 
 void DeliveryBillService::insertLines(const QString &code, const QList<DeliveryBillLine> &lines)
@@ -312,6 +322,12 @@ void DeliveryBillService::settle(const QString &code)
             throw AppError(QStringLiteral("当前单据未审核，请审核后再结算。"));
         throw AppError(QStringLiteral("当前单据已经结算，不需要再执行此操作。"));
     });
+}
+
+bool DeliveryBillService::markPrinted(const QString &code)
+{
+    return m_con.execCount(QStringLiteral("UPDATE BUSBILL SET ISPRINT=TRUE WHERE BILLCODE=?"),
+                           {code.trimmed()}) == 1;
 }
 
 void DeliveryBillService::refuse(const QString &code, const QString &message)

@@ -3,6 +3,7 @@
 #include "BillConnection.h"
 #include "DeliveryBill.h"
 
+#include <QSqlQuery>
 #include <optional>
 
 class Tdm;
@@ -30,6 +31,10 @@ public:
     explicit DeliveryBillService(Tdm &dm, const QString &connectionName = QString());
 
     std::optional<DeliveryBill> load(const QString &code);
+    // The stored header row (every column of BUSBILL) and the stored lines in their order (every
+    // column of BUSBILL_2), for the lists and the print window.
+    QSqlQuery headerQuery(const QString &code);
+    QSqlQuery linesQuery(const QString &code);
     // Stores a new pending note with its lines and returns its new code. A code taken meanwhile by
     // another workstation makes the save take the next one.
     QString saveNew(const DeliveryBill &bill);
@@ -44,6 +49,8 @@ public:
     void unaudit(const QString &code, const QString &operMan);
     // Marks an audited note fully paid: received := receivable.
     void settle(const QString &code);
+    // Marks the note printed; false when there is no such note.
+    bool markPrinted(const QString &code);
 
     // Line amounts: the discounted price is the unit price times the rate, rounded to the price
     // format; the amount is the quantity times that rounded price, rounded to the money format.

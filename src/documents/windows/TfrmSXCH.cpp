@@ -338,7 +338,7 @@ void TfrmSXCH::showLines()
         fdQuery->clear();
         return;
     }
-    openDetail(QStringLiteral("SELECT * FROM BUSBILL_2 WHERE billcode=? ORDER BY SH"), {code});
+    openDetail([this, &code] { return DeliveryBillService(m_dm).linesQuery(code); });
     detailGrid()->view()->resizeColumnsToContents();
     for (int c = 0; c < fdQuery->columnCount(); ++c)
         detailGrid()->view()->setColumnWidth(c, detailGrid()->view()->columnWidth(c) + 20);

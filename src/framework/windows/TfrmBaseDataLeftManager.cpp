@@ -298,8 +298,13 @@ std::optional<std::pair<QDate, QDate>> TfrmBaseDataLeftManager::monthRange(const
 
 void TfrmBaseDataLeftManager::openDetail(const QString &sql, const QVariantList &values)
 {
+    openDetail([&] { return m_dm.exec(sql, values); });
+}
+
+void TfrmBaseDataLeftManager::openDetail(const std::function<QSqlQuery()> &query)
+{
     try {
-        QSqlQuery q = m_dm.exec(sql, values);
+        QSqlQuery q = query();
         fdQuery->load(q);
     } catch (const AppError &e) {
         fdQuery->clear();

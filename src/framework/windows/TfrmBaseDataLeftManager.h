@@ -5,6 +5,8 @@
 #include "TfrmBaseDataManager.h"
 
 #include <QDate>
+#include <QSqlQuery>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -69,6 +71,8 @@ protected:
     void ResetSearchObj();
     // Feeds the line grid from a statement with bound values; errors are shown and leave it empty.
     void openDetail(const QString &sql, const QVariantList &values);
+    // The same over a query a service runs.
+    void openDetail(const std::function<QSqlQuery()> &query);
     // The main grid's current document changed (-1: none); the derived window shows its lines.
     virtual void CurrentBillChanged(int row) { Q_UNUSED(row); }
 

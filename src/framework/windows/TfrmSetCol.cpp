@@ -2,10 +2,9 @@
 
 #include "AppError.h"
 #include "DataGrid.h"
+#include "FieldCaptionService.h"
 #include "Prompter.h"
-#include "Session.h"
 #include "Tdm.h"
-#include "Transaction.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -100,59 +99,24 @@ void TfrmSetCol::save()
     if (!m_prompter.AskYesNo(QStringLiteral("确定要设置当前的列参数吗？")))
         return;
     const QList<DataGrid::Column> columns = m_grid ? m_grid->columns() : QList<DataGrid::Column>();
-    try {
-        std::optional<Transaction> transaction;
-        if (m_allowRename)
-            transaction.emplace(m_dm.database());
-        for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem *item = m_list->topLevelItem(i);
-            const QString name = item->text(ColName).trimmed();
-            const QString field = item->text(ColField).trimmed();
-            const bool shown = item->checkState(ColShown) == Qt::Checked;
-            // A renamed row matches no column yet: its visibility waits for the next opening.
-            for (const DataGrid::Column &c : columns) {
-                if (c.title.trimmed() == name)
-                    m_grid->setColumnVisible(c.field, shown);
-            }
-            if (!m_allowRename)
-                continue;
-            QSqlQuery found = m_dm.exec(
-                QStringLiteral(
-                    "SELECT COUNT(*) FROM SYSFIELDINFO WHERE FTABLENAME=? AND FFIELDNAME=?"),
-                {m_tableName, field});
-            const bool exists = found.next() && found.value(0).toInt() > 0;
-            found.finish();
-            if (exists)
-                m_dm.exec(QStringLiteral("UPDATE SYSFIELDINFO SET SHOWNAME=? WHERE FTABLENAME=? "
-                                         "AND FFIELDNAME=?"),
-                          {name, m_tableName, field});
-            else
-                m_dm.exec(QStringLiteral("INSERT INTO SYSFIELDINFO (FTABLENAME, FFIELDNAME, "
-                                         "SHOWNAME) VALUES (?, ?, ?)"),
-                          {m_tableName, field, name});
+    QList<FieldCaptionService::Caption> captions;
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = m_list->topLevelItem(i);
+        const QString name = item->text(ColName).trimmed();
+        const bool shown = item->checkState(ColShown) == Qt::Checked;
+        // A renamed row matches no column yet: its visibility waits for the next opening.
+        for (const DataGrid::Column &c : columns) {
+            if (c.title.trimmed() == name)
+                m_grid->setColumnVisible(c.field, shown);
         }
-        if (transaction)
-            transaction->commit();
-    } catch (const AppError &e) {
-        m_prompter.ShowError(QStringLiteral("保存失败，错误信息：") + e.fullText());
-        return;
+        captions.append({item->text(ColField).trimmed(), name});
     }
-    // The session's copy follows the table.
     if (m_allowRename) {
-        QList<FieldCaption> &captions = m_dm.session().fieldCaptions;
-        for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem *item = m_list->topLevelItem(i);
-            const QString field = item->text(ColField).trimmed();
-            bool updated = false;
-            for (FieldCaption &c : captions) {
-                if (c.tableName.compare(m_tableName, Qt::CaseInsensitive) == 0 &&
-                    c.fieldName.compare(field, Qt::CaseInsensitive) == 0) {
-                    c.showName = item->text(ColName).trimmed();
-                    updated = true;
-                }
-            }
-            if (!updated)
-                captions.append({m_tableName, field, item->text(ColName).trimmed()});
+        try {
+            FieldCaptionService(m_dm).save(m_tableName, captions);
+        } catch (const AppError &e) {
+            m_prompter.ShowError(QStringLiteral("保存失败，错误信息：") + e.fullText());
+            return;
         }
     }
     m_prompter.ShowInfo(QStringLiteral("设置成功,下次进入该窗口后生效。"));

@@ -4,6 +4,7 @@
 #include "ChineseCapitals.h"
 #include "DataGrid.h"
 #include "Decimal.h"
+#include "DeliveryBillService.h"
 #include "PrinterCalibration.h"
 #include "PrinterCalibrationDialog.h"
 #include "PrinterComboBox.h"
@@ -209,9 +210,7 @@ bool TfrmBillReport::prepareReport(TBillType BillType, const QString &sBillCode,
     m_masterRow = currentRow;
     if (BillType == btSXCH) {
         // Lines print in the order they were stored.
-        QSqlQuery lines = m_dm.exec(
-            QStringLiteral("SELECT * FROM busbill_2  WHERE BillCode=:sCode  ORDER BY SH ASC"),
-            {sBillCode.trimmed()});
+        QSqlQuery lines = DeliveryBillService(m_dm).linesQuery(sBillCode);
         m_detail = ReportDataSetBuilder::fromQuery(lines);
     } else {
         m_detail = listRows;
@@ -437,8 +436,8 @@ void TfrmBillReport::afterPrinting()
     if (code.isEmpty())
         return;
     try {
-        m_dm.exec(QStringLiteral("UPDATE BUSBILL SET ISPRINT=TRUE WHERE BILLCODE=?"), {code});
-        Q_EMIT billPrinted(code);
+        if (DeliveryBillService(m_dm).markPrinted(code))
+            Q_EMIT billPrinted(code);
     } catch (const AppError &) {
         // Marking a bill printed never bothers the user.
     }
