@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 #include "ClassTree.h"
 #include "Tdm.h"
+#include "TestDataBuilder.h"
 #include "TfrmClassSelect.h"
 
 #include <QPushButton>
@@ -21,12 +22,7 @@ private:
 
     int addClass(const QString &table, int parentId, const QString &name)
     {
-        QSqlQuery q = dm->exec(
-            QStringLiteral("INSERT INTO %1 (PARENTID, CLASSNAME) VALUES (?, ?) RETURNING ID")
-                .arg(table),
-            {parentId, name});
-        q.next();
-        return q.value(0).toInt();
+        return TestDataBuilder(*dm).category(table, name, parentId);
     }
     int count(const QString &sql, const QVariantList &values = {})
     {

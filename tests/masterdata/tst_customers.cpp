@@ -4,6 +4,7 @@
 #include "MasterDataListTest.h"
 #include "RecordSetModel.h"
 #include "Tdm.h"
+#include "TestDataBuilder.h"
 #include "TfrmEditCustom.h"
 #include "TfrmZlCustom.h"
 
@@ -30,11 +31,7 @@ public:
 private:
     int addClass(int parentId, const QString &name)
     {
-        QSqlQuery q = dm->exec("INSERT INTO ZLCUSTOMCLASS (PARENTID, CLASSNAME) VALUES (?, ?) "
-                               "RETURNING ID",
-                               {parentId, name});
-        q.next();
-        return q.value(0).toInt();
+        return TestDataBuilder(*dm).category(TestDataBuilder::Tree::Customers, name, parentId);
     }
     void addCustomer(const QString &code, const QString &name, int classId = 0, bool state = true)
     {

@@ -2,6 +2,7 @@
 #include "MasterDataListTest.h"
 #include "RecordSetModel.h"
 #include "Tdm.h"
+#include "TestDataBuilder.h"
 #include "TfrmEditEmployee.h"
 #include "TfrmZlEmployee.h"
 
@@ -56,10 +57,7 @@ private Q_SLOTS:
     {
         QVERIFY2(openAccountSet(), qPrintable(fx->prompter.lastText()));
         fx->session.CurrentUserName = "admin";
-        QSqlQuery q = dm->exec("INSERT INTO ZLEMPLOYEECLASS (PARENTID, CLASSNAME) "
-                               "VALUES (0, '业务部') RETURNING ID");
-        q.next();
-        m_class = q.value(0).toInt();
+        m_class = TestDataBuilder(*dm).category(TestDataBuilder::Tree::Employees, "业务部");
         fx->prompter.clear();
     }
     void cleanup() { closeAll(); }

@@ -4,6 +4,7 @@
 #include "ProductService.h"
 #include "RecordSetModel.h"
 #include "Tdm.h"
+#include "TestDataBuilder.h"
 #include "TfrmClassSelect.h"
 #include "TfrmEditSp.h"
 #include "TfrmZlSp.h"
@@ -33,11 +34,7 @@ private:
 
     int addClass(const QString &name, int parent = 0)
     {
-        QSqlQuery q = dm->exec("INSERT INTO ZLSPCLASS (PARENTID, CLASSNAME) VALUES (?, ?) "
-                               "RETURNING ID",
-                               {parent, name});
-        q.next();
-        return q.value(0).toInt();
+        return TestDataBuilder(*dm).category(TestDataBuilder::Tree::Products, name, parent);
     }
     void addProduct(const QString &code, const QString &name, int classId = 0, bool state = true,
                     const QString &model = QString())

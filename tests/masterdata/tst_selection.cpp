@@ -3,6 +3,7 @@
 #include "DataGrid.h"
 #include "RecordSetModel.h"
 #include "Tdm.h"
+#include "TestDataBuilder.h"
 #include "TfrmSelectCustom.h"
 #include "TfrmSelectEmp.h"
 #include "TfrmSelectSp.h"
@@ -25,12 +26,7 @@ private:
 
     int addClass(const QString &table, int parentId, const QString &name)
     {
-        QSqlQuery q = dm->exec(
-            QStringLiteral("INSERT INTO %1 (PARENTID, CLASSNAME) VALUES (?, ?) RETURNING ID")
-                .arg(table),
-            {parentId, name});
-        q.next();
-        return q.value(0).toInt();
+        return TestDataBuilder(*dm).category(table, name, parentId);
     }
     // Fields: code, name, second, third, fourth, initials, state, category.
     void addRecord(const QString &kind, const QString &code, const QString &name, const QString &a,

@@ -30,9 +30,14 @@ QString TestDataBuilder::nextCode(const QString &table, const QString &field, co
 
 int TestDataBuilder::category(Tree tree, const QString &name, int parentId)
 {
-    const QString table = tree == Tree::Products    ? QStringLiteral("ZLSPCLASS")
-                          : tree == Tree::Customers ? QStringLiteral("ZLCUSTOMCLASS")
-                                                    : QStringLiteral("ZLEMPLOYEECLASS");
+    return category(tree == Tree::Products    ? QStringLiteral("ZLSPCLASS")
+                    : tree == Tree::Customers ? QStringLiteral("ZLCUSTOMCLASS")
+                                              : QStringLiteral("ZLEMPLOYEECLASS"),
+                    name, parentId);
+}
+
+int TestDataBuilder::category(const QString &table, const QString &name, int parentId)
+{
     QSqlQuery q =
         m_dm.exec(QStringLiteral("INSERT INTO %1 (PARENTID, CLASSNAME) VALUES (?, ?) RETURNING ID")
                       .arg(table),

@@ -182,6 +182,8 @@ public:
     ReceiptDraft receipt(const QString &busBillCode);
     // A category under `parentId` (0: at the top of the tree); returns its ID.
     int category(Tree tree, const QString &name, int parentId = 0);
+    // The same in the category table named (ZLSPCLASS, ZLCUSTOMCLASS, ZLEMPLOYEECLASS).
+    int category(const QString &classTable, const QString &name, int parentId = 0);
 
     // The operator named on what the builder stores; "管理员" unless the session has a user.
     QString operatorName() const;

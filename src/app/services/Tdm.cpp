@@ -4,6 +4,7 @@
 #include "DateFormats.h"
 #include "Decimal.h"
 #include "FirebirdConnection.h"
+#include "PageRows.h"
 #include "Prompter.h"
 #include "RecordSetModel.h"
 #include "Session.h"
@@ -298,14 +299,8 @@ int Tdm::PageQuery(RecordSetModel &model, const QString &sql, int PageIndex)
 {
     WaitScope wait(m_prompter);
     try {
-        QString text = sql.trimmed();
-        while (text.endsWith(QLatin1Char(';')))
-            text.chop(1);
-        const qint64 size = qMax(1, m_session.iPageSize);
-        const qint64 first = qint64(PageIndex) * size + 1;
-        text += QStringLiteral(" ROWS %1 TO %2").arg(first).arg(first + size - 1);
         QSqlQuery q = query();
-        if (!q.exec(text))
+        if (!q.exec(PageRows(sql, PageIndex, m_session.iPageSize)))
             throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));
         model.load(q);
     } catch (const AppError &e) {

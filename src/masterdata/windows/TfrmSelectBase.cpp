@@ -4,6 +4,7 @@
 #include "ClassTree.h"
 #include "DataGrid.h"
 #include "GridLayoutStore.h"
+#include "PageRows.h"
 #include "PageSizeQuestion.h"
 #include "Prompter.h"
 #include "RecordSetModel.h"
@@ -221,10 +222,7 @@ void TfrmSelectBase::readPage()
     if (m_config.showsWait)
         wait = std::make_unique<WaitScope>(m_prompter);
     try {
-        const qint64 size = qMax(1, m_dm.session().iPageSize);
-        const qint64 first = qint64(iPageIndex) * size + 1;
-        QSqlQuery q = m_dm.exec(
-            m_sql + QStringLiteral(" ROWS %1 TO %2").arg(first).arg(first + size - 1), m_values);
+        QSqlQuery q = m_dm.exec(PageRows(m_sql, iPageIndex, m_dm.session().iPageSize), m_values);
         m_model->load(q);
     } catch (const AppError &e) {
         m_model->clear();
