@@ -69,24 +69,36 @@ QSqlDatabase BillConnection::database()
 
 QSqlQuery BillConnection::exec(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery q(database());
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    bool ok = q.prepare(sql);
-    if (ok) {
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        ok = q.exec();
-    }
-    if (!ok) {
+    for (int attempt = 0;; ++attempt) {
+        QSqlQuery q(database());
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        bool ok = q.prepare(sql);
+        if (ok) {
+            for (const QVariant &v : values)
+                q.addBindValue(v);
+            ok = q.exec();
+        }
+        if (ok)
+            return q;
         const QSqlError error = q.lastError();
         const QString text = FirebirdConnection::errorText(error);
-        if (FirebirdConnection::isConnectionLost(error))
+        if (FirebirdConnection::isConnectionLost(error)) {
+            // Inside a change the whole change runs again (transact); a single read outside one
+            // reconnects and runs once more. Either way the dead connection is closed.
+            if (Transaction::active() == 0) {
+                q = QSqlQuery();
+                QSqlDatabase::database(
+                    m_connectionName.isEmpty() ? Tdm::ConnectionName : m_connectionName, false)
+                    .close();
+                if (attempt == 0)
+                    continue;
+            }
             throw ConnectionLost(QStringLiteral("与服务器的连接已断开。"), text);
+        }
         if (classify(error) != Failure::Other)
             throw ConcurrentChange(QString(), text);
         throw AppError(QString(), text);
     }
-    return q;
 }
 
 int BillConnection::execCount(const QString &sql, const QVariantList &values)
