@@ -5,6 +5,7 @@
 #include "BackupService.h"
 #include "DeliveryBillService.h"
 #include "DirectoryClient.h"
+#include "ExchangeServer.h"
 #include "ExchangeSession.h"
 #include "FirebirdConnection.h"
 #include "PrivateFirebirdServer.h"
@@ -282,6 +283,7 @@ private Q_SLOTS:
             "Server", "PWD",
             QString::fromLatin1(QByteArray(PrivateFirebirdServer::Password).toBase64()));
         ini.writeInteger("Server", "MaxLineLength", 256);
+        ini.writeInteger("Server", "MaxClients", 3);
         QFile::setPermissions(configPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         config = ServerConfig::read(configPath);
 
@@ -328,6 +330,48 @@ private Q_SLOTS:
         QFETCH(QByteArray, request);
         QFETCH(QByteArray, reply);
         QCOMPARE(exchange(servicePort, request), reply);
+    }
+
+    // Without a bind address the exchange listens only where the LAN can reach it.
+    void lanAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("lan");
+        QTest::newRow("loopback") << "127.0.0.1" << true;
+        QTest::newRow("10/8") << "10.1.2.3" << true;
+        QTest::newRow("172.16/12") << "172.31.255.1" << true;
+        QTest::newRow("just past 172.16/12") << "172.32.0.1" << false;
+        QTest::newRow("192.168/16") << "192.168.1.20" << true;
+        QTest::newRow("public") << "8.8.8.8" << false;
+        QTest::newRow("IPv6 loopback") << "::1" << true;
+        QTest::newRow("IPv6 unique local") << "fd12::1" << true;
+        QTest::newRow("IPv6 public") << "2001:db8::1" << false;
+    }
+    void lanAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, lan);
+        QCOMPARE(ExchangeServer::isLanAddress(QHostAddress(address)), lan);
+    }
+
+    // Clients that connect and say nothing hold at most MaxClients slots; one more is turned
+    // away at once, and a slot is free again as soon as its client leaves.
+    void clientsAreBounded()
+    {
+        std::vector<std::unique_ptr<QTcpSocket>> silent;
+        for (int i = 0; i < 3; ++i) {
+            silent.push_back(std::make_unique<QTcpSocket>());
+            silent.back()->connectToHost("127.0.0.1", servicePort);
+            QVERIFY(silent.back()->waitForConnected(5000));
+        }
+        QTest::qWait(300);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(exchange(servicePort, "dir\r\n"), QByteArray());
+        QVERIFY(clock.elapsed() < 5000);
+        silent.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(exchange(servicePort, "dir\r\n"), (dataDir() + "\r\n").toUtf8(),
+                                  10000);
     }
 
     void serverBackupIsARealDatabase()
