@@ -64,3 +64,37 @@ void FirebirdConnection::prepareEnvironment()
     QDir().mkpath(lockDir);
     qputenv("FIREBIRD_LOCK", QFile::encodeName(lockDir));
 }
+
+bool FirebirdConnection::isConnectionLost(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    // -902 is the SQL code; the status codes are network_error, net_read_err, net_write_err,
+    // conn_lost and shutdown, which newer drivers report instead.
+    static const QStringList codes = {QStringLiteral("-902"),      QStringLiteral("335544721"),
+                                      QStringLiteral("335544726"), QStringLiteral("335544727"),
+                                      QStringLiteral("335544741"), QStringLiteral("335544856"),
+                                      QStringLiteral("335544528")};
+    if (!code.isEmpty() && !codes.contains(code))
+        return false;
+    return isConnectionLostText(error.text());
+}
+
+bool FirebirdConnection::isConnectionLostText(const QString &text)
+{
+    static const QStringList texts = {
+        QStringLiteral("connection lost"),
+        QStringLiteral("connection shutdown"),
+        QStringLiteral("error reading data from the connection"),
+        QStringLiteral("error writing data to the connection"),
+        QStringLiteral("unable to complete network request"),
+        QStringLiteral("connection rejected by remote interface"),
+        QStringLiteral("database shutdown"),
+        QStringLiteral("network"),
+    };
+    const QString lower = text.toLower();
+    for (const QString &t : texts) {
+        if (lower.contains(t))
+            return true;
+    }
+    return false;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppError.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -20,6 +22,14 @@ struct FirebirdTarget
     bool isEmbedded() const { return host.isEmpty(); }
 };
 
+// The connection to the database server went away (server restarted, network cut). The
+// connection has been closed, so the next use opens it again.
+class ConnectionLost : public AppError
+{
+public:
+    using AppError::AppError;
+};
+
 // Opens QtSql connections to Firebird databases with the settings every connection of the
 // program shares.
 class FirebirdConnection
@@ -33,6 +43,10 @@ public:
     static void close(const QString &connectionName);
     // The database's own message of an error, without empty parts.
     static QString errorText(const QSqlError &error);
+    // Whether the error means that the connection itself is gone (Firebird's SQL code -902 with a
+    // network message), rather than that the statement failed.
+    static bool isConnectionLost(const QSqlError &error);
+    static bool isConnectionLostText(const QString &text);
     // Points the embedded engine at a lock folder this user can write, unless FIREBIRD_LOCK is
     // already set. Safe to call any number of times; must run before the first embedded use.
     static void prepareEnvironment();

@@ -8,6 +8,7 @@
 #include "TfrmSelectDB.h"
 #include "TfrmYunConfig.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -297,9 +298,10 @@ private Q_SLOTS:
     void netConfigSaves()
     {
         TfrmNetConfig w(*fx->settings, fx->prompter);
-        // Defaults of the window when the file holds nothing.
-        QCOMPARE(w.findChild<QLineEdit *>("edtPort")->text(), QStringLiteral("9296"));
-        QCOMPARE(w.findChild<QLineEdit *>("edtUser")->text(), QStringLiteral("sa"));
+        // With nothing in the file the window shows what the connection would use, so saving
+        // untouched values keeps the connection where it is.
+        QCOMPARE(w.findChild<QLineEdit *>("edtPort")->text(), QStringLiteral("9291"));
+        QCOMPARE(w.findChild<QLineEdit *>("edtUser")->text(), QStringLiteral("SYSDBA"));
         QCOMPARE(w.findChild<QLineEdit *>("edtPwd")->text(), QStringLiteral("masterkey"));
         QCOMPARE(w.findChild<QLineEdit *>("edtServer")->text(), QStringLiteral("127.0.0.1"));
 
@@ -310,18 +312,23 @@ private Q_SLOTS:
         w.findChild<QLineEdit *>("edtUser")->setText("");
         w.save();
         QCOMPARE(fx->prompter.lastText(), QStringLiteral("数据库用户名不能为空。默认为：SYSDBA"));
-        w.findChild<QLineEdit *>("edtUser")->setText("SYSDBA");
+        w.findChild<QLineEdit *>("edtUser")->setText(" dbuser ");
         w.findChild<QLineEdit *>("edtPwd")->setText("口令1");
         w.save();
         QCOMPARE(fx->prompter.lastText(),
                  QStringLiteral("服务器配置信息保存成功，请重新启动本软件。"));
         const IniFile ini(fx->settings->filePath());
         QCOMPARE(ini.readString("servercfg", "serverip", ""), QStringLiteral("服务器甲"));
-        QCOMPARE(ini.readString("Servercfg", "ServerPort", ""), QStringLiteral("9296"));
-        QCOMPARE(ini.readString("Servercfg", "LoginNetName", ""), QStringLiteral("SYSDBA"));
         QCOMPARE(ini.readString("Servercfg", "PWD", ""),
                  QString::fromLatin1(QStringLiteral("口令1").toUtf8().toBase64()));
-        QCOMPARE(fx->settings->serverPassword(), QStringLiteral("口令1"));
+        const LanServerConfig read = LanServerConfig::read(*fx->settings);
+        QCOMPARE(read.serverPort, QStringLiteral("9291"));
+        QCOMPARE(read.loginName, QStringLiteral("dbuser"));
+        QCOMPARE(read.password, QStringLiteral("口令1"));
+        // The file holds the server password: nobody but its owner may read it.
+        QCOMPARE(QFileInfo(fx->settings->filePath()).permissions() &
+                     (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
     }
 
     void yunConfigStoresOneLine()

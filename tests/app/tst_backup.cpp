@@ -562,8 +562,11 @@ private Q_SLOTS:
         QVERIFY(std::is_sorted(values.begin(), values.end()));
         const QString target = fx->session.AutoDir + "/DBK_默认账套_Dbak20240305140709.fbz";
         QCOMPARE(fx->prompter.texts(), QStringList{"数据已成功下载至：" + target});
-        // The download is stored unpacked: the database itself.
-        QCOMPARE(readAll(target), database);
+        // The download keeps the packed form its ".fbz" name promises, which a restore unpacks.
+        QCOMPARE(readAll(target), packedData);
+        QByteArray unpacked = readAll(target);
+        QVERIFY(UnpackStream(unpacked));
+        QCOMPARE(unpacked, database);
         QCOMPARE(filesIn(fx->session.AutoDir).size(), 1);
         QVERIFY(bar->isHidden());
         QVERIFY(w.FisClose());
@@ -579,8 +582,11 @@ private Q_SLOTS:
             << "zhang" << true << QByteArray() << "请使用admin管理员帐号备份。";
         QTest::newRow("no folder") << "admin" << false << QByteArray()
                                    << "备份目录不存在，请在系统管理-系统设置窗口重新设置备份目录。";
-        QTest::newRow("bad size") << "admin" << true << QByteArray("abc\r\n")
-                                  << "服务器返回的备份文件大小无效：abc";
+        QTest::newRow("bad size") << "admin" << true << QByteArray("12ab\r\n")
+                                  << "服务器返回的备份文件大小无效：12ab";
+        QTest::newRow("server's reason")
+            << "admin" << true << QStringLiteral("服务器上没有账套 [默认账套]。\r\n").toUtf8()
+            << "服务器上没有账套 [默认账套]。";
         QTest::newRow("not packed")
             << "admin" << true << QByteArray("5\r\n") << "下载的备份数据已损坏，无法解压。";
     }

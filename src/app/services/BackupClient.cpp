@@ -147,6 +147,9 @@ QByteArray BackupClient::downloadPackedBackup(const QString &dbName, const Progr
         const QByteArray sizeLine = connection.readLine().trimmed();
         bool ok = false;
         const qint64 total = sizeLine.toLongLong(&ok);
+        if (!ok && !sizeLine.isEmpty() && !QChar(sizeLine.at(0)).isDigit())
+            // The server answers a request it cannot serve with its reason instead of a size.
+            throw AppError(QString::fromUtf8(sizeLine.left(500)));
         if (!ok || total <= 0 || total > MaxDownloadSize)
             throw AppError(QStringLiteral("服务器返回的备份文件大小无效：") +
                            QString::fromUtf8(sizeLine.left(100)));

@@ -282,8 +282,12 @@ BackupOutcome BackupService::restoreFrom(const QString &fileName)
 
 void BackupService::saveDownload(QByteArray packed, const QString &target)
 {
-    if (!UnpackStream(packed))
+    // The file keeps the packed form its ".fbz" name promises, so that "恢复旧的账套" can
+    // restore it; it is unpacked once here only to refuse a damaged download.
+    QByteArray check = packed;
+    if (!UnpackStream(check))
         throw AppError(QStringLiteral("下载的备份数据已损坏，无法解压。"));
+    check.clear();
     QString error;
     if (!writeWholeFile(target, packed, &error))
         throw AppError(QStringLiteral("写入备份文件失败："), error);

@@ -61,7 +61,8 @@ public:
     // connection once the source has proved readable, and leaves it closed.
     BackupOutcome restoreFrom(const QString &fileName);
 
-    // Unpacks a downloaded backup and writes the database to the target. Throws AppError.
+    // Checks that a downloaded backup unpacks and writes it, packed, to the target. Throws
+    // AppError.
     static void saveDownload(QByteArray packed, const QString &target);
 
 private:

@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include <QByteArray>
+#include <QFile>
 
 namespace {
 const QString kSysSet = QStringLiteral("SysSet");
@@ -97,6 +98,15 @@ void Settings::writeString(Key key, const QString &value)
 {
     const KeyInfo &k = info(key);
     m_file.writeString(k.section, k.name, value);
+    if (key == Key::PWD || key == Key::UKEY)
+        restrictToOwner();
+}
+
+void Settings::restrictToOwner()
+{
+    // The server password and the hosted key are only Base64-encoded: the file itself must not
+    // be readable by other users. Later writes replace the file with the same permissions.
+    QFile::setPermissions(m_file.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 void Settings::writeFirstRunValues()
@@ -109,6 +119,7 @@ void Settings::writeFirstRunValues()
         else
             m_file.writeString(k.section, k.name, k.firstRun->toString());
     }
+    restrictToOwner();
 }
 
 QString Settings::serverPassword() const

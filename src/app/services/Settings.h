@@ -99,6 +99,8 @@ public:
     static QString loopbackAddress() { return QStringLiteral("127.0.0.1"); }
 
 private:
+    void restrictToOwner();
+
     QString m_appPath;
     IniFile m_file;
     std::vector<KeyInfo> m_keys;

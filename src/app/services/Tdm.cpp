@@ -22,27 +22,6 @@ const QString Tdm::ConnectionName = QStringLiteral("fdCon");
 const QString Tdm::ManagementConnectionName = QStringLiteral("MUTILDB");
 
 namespace {
-// A connection that went away under a running statement: the driver reports SQLCODE -902 with
-// the client library's network message.
-bool isConnectionLost(const QSqlError &error)
-{
-    if (error.nativeErrorCode() != QLatin1String("-902"))
-        return false;
-    static const QStringList texts = {
-        QStringLiteral("connection lost"),
-        QStringLiteral("connection shutdown"),
-        QStringLiteral("error reading data from the connection"),
-        QStringLiteral("error writing data to the connection"),
-        QStringLiteral("network"),
-    };
-    const QString text = error.text().toLower();
-    for (const QString &t : texts) {
-        if (text.contains(t))
-            return true;
-    }
-    return false;
-}
-
 bool anyBlank(std::initializer_list<QString> texts)
 {
     for (const QString &t : texts) {
@@ -257,6 +236,7 @@ QSqlDatabase Tdm::database()
     if (m_offline || !db.isOpen()) {
         if (!db.isValid())
             throw AppError(QStringLiteral("没有连接到账套。"));
+        db.close();
         if (!db.open())
             throw AppError(m_failurePrefix, FirebirdConnection::errorText(db.lastError()));
         m_offline = false;
@@ -269,6 +249,24 @@ QSqlQuery Tdm::query()
     QSqlQuery q(database());
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     return q;
+}
+
+bool Tdm::recoverLostConnection(const QSqlError &error, int attempt)
+{
+    if (!FirebirdConnection::isConnectionLost(error))
+        return false;
+    if (Transaction::active() > 0) {
+        // A statement of a transaction cannot be repeated alone: the transaction fails, and its
+        // guard closes the dead connection so that the next action connects again.
+        throw ConnectionLost(QStringLiteral("与服务器的连接已断开。"),
+                             FirebirdConnection::errorText(error));
+    }
+    QSqlDatabase::database(ConnectionName, false).close();
+    m_offline = true;
+    if (attempt > 0)
+        throw ConnectionLost(QStringLiteral("与服务器的连接已断开。"),
+                             FirebirdConnection::errorText(error));
+    return true;
 }
 
 QSqlQuery Tdm::exec(const QString &sql, const QVariantList &values)
@@ -284,13 +282,9 @@ QSqlQuery Tdm::exec(const QString &sql, const QVariantList &values)
         if (ok)
             return q;
         const QSqlError error = q.lastError();
-        if (attempt == 0 && isConnectionLost(error) && Transaction::active() == 0) {
-            // The driver reported a lost connection: reconnect and run the statement again.
-            QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
-            db.close();
-            m_offline = true;
+        // The driver reported a lost connection: reconnect and run the statement again.
+        if (recoverLostConnection(error, attempt))
             continue;
-        }
         throw AppError(QString(), FirebirdConnection::errorText(error));
     }
 }
@@ -299,10 +293,16 @@ int Tdm::PageQuery(RecordSetModel &model, const QString &sql, int PageIndex)
 {
     WaitScope wait(m_prompter);
     try {
-        QSqlQuery q = query();
-        if (!q.exec(PageRows(sql, PageIndex, m_session.iPageSize)))
-            throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));
-        model.load(q);
+        const QString text = PageRows(sql, PageIndex, m_session.iPageSize);
+        for (int attempt = 0;; ++attempt) {
+            QSqlQuery q = query();
+            if (q.exec(text)) {
+                model.load(q);
+                break;
+            }
+            if (!recoverLostConnection(q.lastError(), attempt))
+                throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));
+        }
     } catch (const AppError &e) {
         model.clear();
         m_prompter.ShowError(e.fullText(), QStringLiteral("错误提示"));

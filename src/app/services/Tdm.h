@@ -14,6 +14,7 @@
 class Decimal;
 class Prompter;
 class RecordSetModel;
+class QSqlError;
 class QTimer;
 struct Session;
 class Settings;
@@ -96,6 +97,10 @@ protected:
 
 private:
     void openWith(const ConnectionParams &params, const QString &failurePrefix);
+    // For a lost connection outside a transaction: closes it so that the next use reconnects,
+    // and returns true on the first attempt (the statement is worth one more run). Throws
+    // ConnectionLost inside a transaction or after the second loss; false for other errors.
+    bool recoverLostConnection(const QSqlError &error, int attempt);
     QString maxCode(const QString &table, const QString &field, const QString &stem);
 
     Session &m_session;

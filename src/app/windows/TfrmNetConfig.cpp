@@ -20,20 +20,16 @@ TfrmNetConfig::TfrmNetConfig(Settings &settings, Prompter &prompter, QWidget *pa
     setObjectName(QStringLiteral("TfrmNetConfig"));
     setWindowTitle(QStringLiteral("服务器配置程序"));
 
-    const IniFile &ini = settings.file();
-    const QString section = QStringLiteral("Servercfg");
-
     auto *lbServer = new QLabel(QStringLiteral("请输入服务器端电脑的IP地址或计算机名称"), this);
-    m_edtServer = new QLineEdit(
-        ini.readString(section, QStringLiteral("ServerIp"), Settings::loopbackAddress()), this);
+    // The fields show exactly what the connection reads, so saving without a change changes
+    // nothing.
+    m_edtServer = new QLineEdit(settings.readString(Settings::Key::ServerIP), this);
     m_edtServer->setObjectName(QStringLiteral("edtServer"));
     lbServer->setBuddy(m_edtServer);
 
-    m_edtUser = new QLineEdit(
-        ini.readString(section, QStringLiteral("LoginNetName"), QStringLiteral("sa")), this);
+    m_edtUser = new QLineEdit(settings.readString(Settings::Key::LoginName), this);
     m_edtUser->setObjectName(QStringLiteral("edtUser"));
-    m_edtPort = new QLineEdit(
-        ini.readString(section, QStringLiteral("ServerPort"), QStringLiteral("9296")), this);
+    m_edtPort = new QLineEdit(settings.readString(Settings::Key::ServerPort), this);
     m_edtPort->setObjectName(QStringLiteral("edtPort"));
     m_edtPort->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_edtPort));
@@ -111,7 +107,7 @@ void TfrmNetConfig::save()
     try {
         m_settings.writeString(Settings::Key::ServerIP, m_edtServer->text().trimmed());
         m_settings.writeString(Settings::Key::ServerPort, m_edtPort->text().trimmed());
-        m_settings.writeString(Settings::Key::LoginNetName, m_edtUser->text().trimmed());
+        m_settings.writeString(Settings::Key::LoginName, m_edtUser->text().trimmed());
         m_settings.writeServerPassword(m_edtPwd->text().trimmed());
     } catch (const AppError &e) {
         m_prompter.ShowError(e.fullText());

@@ -58,29 +58,47 @@ QSqlDatabase BillConnection::database()
     if (m_connectionName.isEmpty())
         return m_dm.database();
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    if (!db.isOpen())
+    if (!db.isValid())
         throw AppError(QStringLiteral("没有连接到账套。"));
+    // A connection closed after it was lost is opened again here.
+    if (!db.isOpen() && !db.open())
+        throw AppError(QStringLiteral("连接到远程服务器失败。"),
+                       FirebirdConnection::errorText(db.lastError()));
     return db;
 }
 
 QSqlQuery BillConnection::exec(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery q(database());
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    bool ok = q.prepare(sql);
-    if (ok) {
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        ok = q.exec();
-    }
-    if (!ok) {
+    for (int attempt = 0;; ++attempt) {
+        QSqlQuery q(database());
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        bool ok = q.prepare(sql);
+        if (ok) {
+            for (const QVariant &v : values)
+                q.addBindValue(v);
+            ok = q.exec();
+        }
+        if (ok)
+            return q;
         const QSqlError error = q.lastError();
         const QString text = FirebirdConnection::errorText(error);
+        if (FirebirdConnection::isConnectionLost(error)) {
+            // Inside a change the whole change runs again (transact); a single read outside one
+            // reconnects and runs once more. Either way the dead connection is closed.
+            if (Transaction::active() == 0) {
+                q = QSqlQuery();
+                QSqlDatabase::database(
+                    m_connectionName.isEmpty() ? Tdm::ConnectionName : m_connectionName, false)
+                    .close();
+                if (attempt == 0)
+                    continue;
+            }
+            throw ConnectionLost(QStringLiteral("与服务器的连接已断开。"), text);
+        }
         if (classify(error) != Failure::Other)
             throw ConcurrentChange(QString(), text);
         throw AppError(QString(), text);
     }
-    return q;
 }
 
 int BillConnection::execCount(const QString &sql, const QVariantList &values)
@@ -95,6 +113,7 @@ QString BillConnection::nextCode(const QString &table, const QString &field, con
 
 void BillConnection::transact(const std::function<void()> &change)
 {
+    bool reconnected = false;
     for (int attempt = 1;; ++attempt) {
         try {
             Transaction tr(database());
@@ -103,8 +122,19 @@ void BillConnection::transact(const std::function<void()> &change)
             return;
         } catch (const ConcurrentChange &e) {
             // The transaction is rolled back by now; a new one sees the other workstation's work.
+            ++s_retriedConflicts;
             if (attempt >= MaxAttempts)
                 throw AppError(e.message(), e.detail());
+        } catch (const ConnectionLost &) {
+            // Lost before the commit was asked for: nothing of the change is stored, and the
+            // guard has closed the dead connection. One more run on a new connection; a server
+            // still down is reported by database() as a failed connection.
+            QSqlDatabase::database(
+                m_connectionName.isEmpty() ? Tdm::ConnectionName : m_connectionName, false)
+                .close();
+            if (reconnected)
+                throw;
+            reconnected = true;
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
+#include <atomic>
 #include <functional>
 
 class Tdm;
@@ -41,8 +42,12 @@ public:
     static QVariant date(const class QDate &d);
 
     static constexpr int MaxAttempts = 20;
+    // Changes of this process run again because another workstation got in between (load tests
+    // and benchmarks report it).
+    static int retriedConflicts() { return s_retriedConflicts.load(); }
 
 private:
     Tdm &m_dm;
     QString m_connectionName;
+    static inline std::atomic<int> s_retriedConflicts{0};
 };

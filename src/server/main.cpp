@@ -1,0 +1,45 @@
+#include "ServerCommands.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+// Reads one line from the terminal or from standard input; a secret is not echoed.
+QString askLine(const QString &prompt, bool secret)
+{
+    QTextStream err(stderr);
+    err << prompt;
+    err.flush();
+    const bool terminal = ::isatty(STDIN_FILENO);
+    termios saved{};
+    if (secret && terminal && ::tcgetattr(STDIN_FILENO, &saved) == 0) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    QTextStream in(stdin);
+    const QString line = in.readLine();
+    if (secret && terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        err << '\n';
+    }
+    return line;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("qcsale-server"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    ServerCommands commands(out, err, askLine);
+    const int code = commands.run(QCoreApplication::arguments().mid(1));
+    out.flush();
+    err.flush();
+    return code;
+}

@@ -1,0 +1,459 @@
+#include "ServerAccountSets.h"
+
+#include "AppError.h"
+#include "BackupPacking.h"
+#include "FirebirdConnection.h"
+#include "PasswordHash.h"
+#include "SchemaBuilder.h"
+
+#include <QAtomicInteger>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QUuid>
+
+#include <cstdio>
+#include <ibase.h>
+
+namespace {
+const QString kManagementName = QStringLiteral("Mutildb");
+const QString kTemplateName = QStringLiteral("qcSale");
+
+// One connection to the catalogue for the duration of one call, named uniquely so that calls
+// from several threads never share a connection.
+class Catalogue
+{
+public:
+    explicit Catalogue(const ServerConfig &config)
+        : m_name(QStringLiteral("qcsale-server-") +
+                 QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        try {
+            m_db = FirebirdConnection::open(
+                m_name, config.target(kManagementName + QStringLiteral(".FDB")));
+        } catch (const AppError &e) {
+            throw AppError(QStringLiteral("连接到账套管理文件失败。"), e.detail());
+        }
+    }
+    ~Catalogue()
+    {
+        m_db = QSqlDatabase();
+        FirebirdConnection::close(m_name);
+    }
+    Catalogue(const Catalogue &) = delete;
+    Catalogue &operator=(const Catalogue &) = delete;
+
+    QSqlQuery exec(const QString &sql, const QVariantList &values = {})
+    {
+        QSqlQuery q(m_db);
+        bool ok = q.prepare(sql);
+        if (ok) {
+            for (const QVariant &v : values)
+                q.addBindValue(v);
+            ok = q.exec();
+        }
+        if (!ok)
+            throw AppError(QStringLiteral("账套管理文件操作失败："),
+                           FirebirdConnection::errorText(q.lastError()));
+        return q;
+    }
+    bool hasCustomers()
+    {
+        QSqlQuery q = exec(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE "
+                                          "RDB$RELATION_NAME='MUTILDBTABLE' AND "
+                                          "RDB$FIELD_NAME='UID'"));
+        return q.next() && q.value(0).toInt() > 0;
+    }
+
+private:
+    QString m_name;
+    QSqlDatabase m_db;
+};
+
+QString statusText(const ISC_STATUS *status)
+{
+    QStringList parts;
+    char buffer[1024];
+    const ISC_STATUS *cursor = status;
+    while (fb_interpret(buffer, sizeof buffer, &cursor) > 0) {
+        const QString part = QString::fromLocal8Bit(buffer).trimmed();
+        if (!part.isEmpty())
+            parts << part;
+    }
+    return parts.join(QStringLiteral(" - "));
+}
+
+QString firstLines(const QByteArray &output)
+{
+    QStringList lines;
+    for (const QByteArray &line : output.split('\n')) {
+        const QString t = QString::fromLocal8Bit(line).trimmed();
+        if (!t.isEmpty())
+            lines << t;
+    }
+    return lines.mid(0, 3).join(QStringLiteral(" - "));
+}
+
+// A name in the data folder that no other call of this process uses at the same time.
+QString uniqueStem()
+{
+    static QAtomicInteger<quint64> counter;
+    return QStringLiteral(".tmp-%1-%2-%3")
+        .arg(QCoreApplication::applicationPid())
+        .arg(quintptr(QThread::currentThreadId()))
+        .arg(counter.fetchAndAddRelaxed(1));
+}
+
+class RemoveOnExit
+{
+public:
+    explicit RemoveOnExit(QStringList paths) : m_paths(std::move(paths)) {}
+    ~RemoveOnExit()
+    {
+        for (const QString &p : m_paths)
+            QFile::remove(p);
+    }
+    RemoveOnExit(const RemoveOnExit &) = delete;
+    RemoveOnExit &operator=(const RemoveOnExit &) = delete;
+
+private:
+    QStringList m_paths;
+};
+} // namespace
+
+ServerAccountSets::ServerAccountSets(ServerConfig config) : m_config(std::move(config)) {}
+
+QString ServerAccountSets::nameProblem(const QString &name)
+{
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("账套名称不能为空。");
+    if (name != name.trimmed())
+        return QStringLiteral("账套名称前后不能有空格。");
+    if (name.size() > 100)
+        return QStringLiteral("账套名称太长。");
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') ||
+            c.category() == QChar::Other_Control)
+            return QStringLiteral("账套名称不能包含路径符号（/ \\ :）或控制字符。");
+    }
+    if (name.startsWith(QLatin1Char('.')) || name.contains(QStringLiteral("..")))
+        return QStringLiteral("账套名称不能以“.”开头，也不能包含“..”。");
+    const QString upper = name.toUpper();
+    if (upper == kTemplateName.toUpper() || upper == QStringLiteral("QCSALE.FDB") ||
+        upper == kManagementName.toUpper() || upper == QStringLiteral("MUTILDB.FDB"))
+        return QStringLiteral("该名称为系统内置账套，不能使用这个名称。");
+    return QString();
+}
+
+QString ServerAccountSets::accountSetPath(const QString &name) const
+{
+    return m_config.dataDir + name + QStringLiteral(".FDB");
+}
+
+bool ServerAccountSets::exists(const QString &name) const
+{
+    return nameProblem(name).isEmpty() && QFileInfo(accountSetPath(name)).isFile();
+}
+
+void ServerAccountSets::init(bool hosted)
+{
+    if (!QDir().mkpath(m_config.dataDir))
+        throw AppError(QStringLiteral("建立数据文件夹失败：") + m_config.dataDir);
+    if (!QDir().mkpath(m_config.backupDir))
+        throw AppError(QStringLiteral("建立备份文件夹失败：") + m_config.backupDir);
+    if (!QFile::exists(m_config.templatePath()))
+        SchemaBuilder::createAccountSet(m_config.target(kTemplateName + QStringLiteral(".FDB")));
+    if (!QFile::exists(m_config.managementPath()))
+        SchemaBuilder::createManagementDatabase(
+            m_config.target(kManagementName + QStringLiteral(".FDB")));
+    if (!hosted)
+        return;
+    Catalogue catalogue(m_config);
+    if (catalogue.hasCustomers())
+        return;
+    catalogue.exec(QStringLiteral("ALTER TABLE MUTILDBTABLE ADD UID INTEGER"));
+    catalogue.exec(QStringLiteral(
+        "CREATE TABLE ZLCUSTOM (IID INTEGER GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, "
+        "CUSNAME VARCHAR(200), UKEY VARCHAR(1000) NOT NULL UNIQUE)"));
+}
+
+QList<ServerAccountSets::Entry> ServerAccountSets::list() const
+{
+    Catalogue catalogue(m_config);
+    const bool hosted = catalogue.hasCustomers();
+    QSqlQuery q = catalogue.exec(
+        QStringLiteral("SELECT ID, DBNAME, DBDATE, DBNOTE%1 FROM MUTILDBTABLE ORDER BY DBNAME")
+            .arg(hosted ? QStringLiteral(", UID") : QString()));
+    QList<Entry> result;
+    while (q.next()) {
+        Entry e;
+        e.id = q.value(0).toInt();
+        e.name = q.value(1).toString().trimmed();
+        e.date = q.value(2).toDate();
+        e.note = q.value(3).toString().trimmed();
+        if (hosted)
+            e.customerId = q.value(4).toInt();
+        result << e;
+    }
+    return result;
+}
+
+void ServerAccountSets::create(const QString &name, const QString &note, const QString &password,
+                               int customerId)
+{
+    const QString problem = nameProblem(name);
+    if (!problem.isEmpty())
+        throw AppError(problem);
+    const QString target = accountSetPath(name);
+    if (QFile::exists(target))
+        throw AppError(QStringLiteral("该账套文件已存在，请重新输入。"));
+    if (!QFile::exists(m_config.templatePath()))
+        throw AppError(QStringLiteral("服务器上没有账套模板文件：") + m_config.templatePath());
+    gbakCopy(m_config.templatePath(), target);
+    try {
+        Catalogue catalogue(m_config);
+        if (customerId > 0) {
+            if (!catalogue.hasCustomers())
+                throw AppError(QStringLiteral("该服务器不是云端服务器，不能指定客户。"));
+            QSqlQuery c = catalogue.exec(QStringLiteral("SELECT IID FROM ZLCUSTOM WHERE IID=?"),
+                                         {customerId});
+            if (!c.next())
+                throw AppError(QStringLiteral("没有编号为 %1 的云端客户。").arg(customerId));
+            catalogue.exec(
+                QStringLiteral("INSERT INTO MUTILDBTABLE (DBNAME, DBDATE, DBPWD, "
+                               "DBNOTE, UID) VALUES (?, ?, ?, ?, ?)"),
+                {name, QDate::currentDate(), PasswordHash::hash(password), note, customerId});
+        } else {
+            catalogue.exec(QStringLiteral("INSERT INTO MUTILDBTABLE (DBNAME, DBDATE, DBPWD, "
+                                          "DBNOTE) VALUES (?, ?, ?, ?)"),
+                           {name, QDate::currentDate(), PasswordHash::hash(password), note});
+        }
+    } catch (...) {
+        // A set that could not be registered must not stay behind as an orphan file.
+        QFile::remove(target);
+        throw;
+    }
+}
+
+QString ServerAccountSets::remove(const QString &name)
+{
+    if (!exists(name))
+        throw AppError(QStringLiteral("服务器上没有账套 [%1]。").arg(name));
+    const QString kept = backup(name);
+
+    // Dropping through the server is refused while any workstation is attached, where removing
+    // the file would pull it from under their feet.
+    const FirebirdTarget t = m_config.target(name + QStringLiteral(".FDB"));
+    const QByteArray dbName =
+        t.host.toUtf8() + '/' + QByteArray::number(t.port) + ':' + QFile::encodeName(t.database);
+    const QByteArray user = t.user.toUtf8();
+    const QByteArray password = t.password.toUtf8();
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    dpb.append(char(isc_dpb_user_name)).append(char(user.size())).append(user);
+    dpb.append(char(isc_dpb_password)).append(char(password.size())).append(password);
+    ISC_STATUS_ARRAY status = {};
+    isc_db_handle db = 0;
+    if (isc_attach_database(status, short(dbName.size()), dbName.constData(), &db,
+                            short(dpb.size()), dpb.constData()))
+        throw AppError(QStringLiteral("删除账套失败。"), statusText(status));
+    if (isc_drop_database(status, &db)) {
+        const QString why = statusText(status);
+        ISC_STATUS_ARRAY ignored = {};
+        isc_detach_database(ignored, &db);
+        throw AppError(QStringLiteral("删除账套失败，可能还有工作站在使用该账套。"), why);
+    }
+    Catalogue catalogue(m_config);
+    catalogue.exec(QStringLiteral("DELETE FROM MUTILDBTABLE WHERE DBNAME=?"), {name});
+    return kept;
+}
+
+void ServerAccountSets::changePassword(const QString &name, const QString &newPassword)
+{
+    Catalogue catalogue(m_config);
+    QSqlQuery q = catalogue.exec(QStringLiteral("UPDATE MUTILDBTABLE SET DBPWD=? WHERE DBNAME=?"),
+                                 {PasswordHash::hash(newPassword), name});
+    if (q.numRowsAffected() != 1)
+        throw AppError(QStringLiteral("账套管理文件中没有账套 [%1]。").arg(name));
+}
+
+QString ServerAccountSets::timestampedBackupPath(const QString &name) const
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+    QString path = m_config.backupDir + name + QLatin1Char('_') + stamp + QStringLiteral(".fbz");
+    for (int n = 2; QFile::exists(path); ++n)
+        path = m_config.backupDir + name + QLatin1Char('_') + stamp + QLatin1Char('_') +
+               QString::number(n) + QStringLiteral(".fbz");
+    return path;
+}
+
+QString ServerAccountSets::backup(const QString &name) const
+{
+    if (!QDir().mkpath(m_config.backupDir))
+        throw AppError(QStringLiteral("建立备份文件夹失败：") + m_config.backupDir);
+    const QString path = timestampedBackupPath(name);
+    backupTo(name, path);
+    return path;
+}
+
+void ServerAccountSets::backupTo(const QString &name, const QString &fbzPath) const
+{
+    if (!exists(name))
+        throw AppError(QStringLiteral("服务器上没有账套 [%1]。").arg(name));
+    const QString copy = m_config.backupDir + uniqueStem() + QStringLiteral(".FDB");
+    RemoveOnExit cleanup({copy});
+    gbakCopy(accountSetPath(name), copy);
+
+    QFile in(copy);
+    if (!in.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("读取备份副本失败："), in.errorString());
+    QByteArray data = in.readAll();
+    in.close();
+    if (!PackStream(data))
+        throw AppError(QStringLiteral("压缩备份文件失败。"));
+    QFile out(fbzPath);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(data) != data.size() ||
+        !out.flush()) {
+        out.remove();
+        throw AppError(QStringLiteral("写入备份文件失败："), out.errorString());
+    }
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                       QFileDevice::WriteGroup);
+}
+
+QString ServerAccountSets::restore(const QString &name, const QString &fbzPath,
+                                   const QString &password)
+{
+    const QString problem = nameProblem(name);
+    if (!problem.isEmpty())
+        throw AppError(problem);
+    QFile in(fbzPath);
+    if (!in.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("源文件不存在。"), in.errorString());
+    QByteArray data = in.readAll();
+    in.close();
+    if (!UnpackStream(data))
+        throw AppError(QStringLiteral("恢复失败：文件不是有效的账套备份（.fbz）。"));
+
+    const QString temp = m_config.dataDir + uniqueStem() + QStringLiteral(".FDB");
+    RemoveOnExit cleanup({temp});
+    QFile out(temp);
+    if (!out.open(QIODevice::NewOnly) || out.write(data) != data.size() || !out.flush())
+        throw AppError(QStringLiteral("恢复失败："), out.errorString());
+    out.close();
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                       QFileDevice::WriteGroup);
+    data.clear();
+
+    // The unpacked file must open as a database before it replaces anything.
+    {
+        const QString connection =
+            QStringLiteral("qcsale-restore-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        FirebirdTarget t = m_config.target(QFileInfo(temp).fileName());
+        try {
+            QSqlDatabase db = FirebirdConnection::open(connection, t);
+            QSqlQuery q(db);
+            const bool ok = q.exec(QStringLiteral("SELECT COUNT(*) FROM BUSBILL"));
+            q = QSqlQuery();
+            db = QSqlDatabase();
+            FirebirdConnection::close(connection);
+            if (!ok)
+                throw AppError(QStringLiteral("恢复失败：备份中的数据库不是本软件的账套。"));
+        } catch (const AppError &e) {
+            if (!e.message().isEmpty())
+                throw;
+            throw AppError(QStringLiteral("恢复失败：备份中的数据库无法打开。"), e.detail());
+        }
+    }
+
+    const QString target = accountSetPath(name);
+    QString kept;
+    if (QFile::exists(target)) {
+        kept = backup(name);
+        // Every workstation is disconnected before the file is swapped.
+        runTool(m_config.gfixPath,
+                {QStringLiteral("-shut"), QStringLiteral("full"), QStringLiteral("-force"),
+                 QStringLiteral("0"),
+                 QStringLiteral("%1/%2:%3")
+                     .arg(m_config.firebirdHost)
+                     .arg(m_config.firebirdPort)
+                     .arg(target)},
+                QStringLiteral("恢复失败：不能关闭正在使用的账套。"));
+    }
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()))
+        throw AppError(QStringLiteral("数据恢复失败，可能数据文件已经被占用，请稍后再试。"));
+
+    Catalogue catalogue(m_config);
+    QSqlQuery q =
+        catalogue.exec(QStringLiteral("SELECT ID FROM MUTILDBTABLE WHERE DBNAME=?"), {name});
+    if (!q.next())
+        catalogue.exec(QStringLiteral("INSERT INTO MUTILDBTABLE (DBNAME, DBDATE, DBPWD, DBNOTE) "
+                                      "VALUES (?, ?, ?, ?)"),
+                       {name, QDate::currentDate(), PasswordHash::hash(password),
+                        QStringLiteral("从备份恢复")});
+    return kept;
+}
+
+int ServerAccountSets::addCustomer(const QString &key, const QString &name)
+{
+    Catalogue catalogue(m_config);
+    if (!catalogue.hasCustomers())
+        throw AppError(QStringLiteral("该服务器不是云端服务器（请用 init --hosted 建立）。"));
+    QSqlQuery q = catalogue.exec(
+        QStringLiteral("INSERT INTO ZLCUSTOM (CUSNAME, UKEY) VALUES (?, ?) RETURNING IID"),
+        {name, key.trimmed()});
+    if (!q.next())
+        throw AppError(QStringLiteral("登记云端客户失败。"));
+    return q.value(0).toInt();
+}
+
+QString ServerAccountSets::serviceManager() const
+{
+    return QStringLiteral("%1/%2:service_mgr")
+        .arg(m_config.firebirdHost)
+        .arg(m_config.firebirdPort);
+}
+
+void ServerAccountSets::gbakCopy(const QString &sourcePath, const QString &targetPath) const
+{
+    const QString fbk = m_config.backupDir + uniqueStem() + QStringLiteral(".fbk");
+    RemoveOnExit cleanup({fbk});
+    if (!QDir().mkpath(m_config.backupDir))
+        throw AppError(QStringLiteral("建立备份文件夹失败：") + m_config.backupDir);
+    runTool(m_config.gbakPath,
+            {QStringLiteral("-b"), QStringLiteral("-g"), QStringLiteral("-se"), serviceManager(),
+             sourcePath, fbk},
+            QStringLiteral("备份账套失败："));
+    runTool(m_config.gbakPath,
+            {QStringLiteral("-c"), QStringLiteral("-se"), serviceManager(), fbk, targetPath},
+            QStringLiteral("还原账套副本失败："));
+}
+
+void ServerAccountSets::runTool(const QString &program, const QStringList &arguments,
+                                const QString &failure) const
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ISC_USER"), m_config.firebirdUser);
+    env.insert(QStringLiteral("ISC_PASSWORD"), m_config.firebirdPassword);
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000))
+        throw AppError(failure, process.errorString());
+    if (!process.waitForFinished(30 * 60 * 1000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        throw AppError(failure, QStringLiteral("超时。"));
+    }
+    const QByteArray output = process.readAll();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw AppError(failure, firstLines(output));
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "ServerConfig.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+// The account sets of the server's data folder and its catalogue Mutildb.FDB, managed by the
+// server companion. Databases are reached through the Firebird server (never a second engine on
+// a file the server has open), and backups are made by Firebird's own gbak while the account set
+// stays in use. Safe to use from several threads: each call opens its own connection.
+class ServerAccountSets
+{
+public:
+    struct Entry
+    {
+        int id = 0;
+        QString name;
+        QDate date;
+        QString note;
+        int customerId = 0; // hosted installations: the customer the set belongs to, else 0
+    };
+
+    explicit ServerAccountSets(ServerConfig config);
+    const ServerConfig &config() const { return m_config; }
+
+    // Creates what a new data folder needs: the template account set and the catalogue (with the
+    // hosted customers' table when `hosted`). Existing files are kept.
+    void init(bool hosted);
+
+    // An empty text when `name` names an account-set file inside the data folder (and is not the
+    // template or the catalogue), else the reason.
+    static QString nameProblem(const QString &name);
+    QString accountSetPath(const QString &name) const;
+    // A valid name whose file exists.
+    bool exists(const QString &name) const;
+
+    QList<Entry> list() const;
+    // Copies the template (through a gbak round trip, so a template in use is no obstacle) and
+    // registers the set. Throws AppError with the Chinese message.
+    void create(const QString &name, const QString &note, const QString &password,
+                int customerId = 0);
+    // Backs the set up into the backup folder first (returns that file), then drops the database
+    // (refused by Firebird while a workstation is connected) and removes its catalogue row.
+    QString remove(const QString &name);
+    void changePassword(const QString &name, const QString &newPassword);
+    // A consistent backup of the set packed as ".fbz" into the backup folder; returns its path.
+    QString backup(const QString &name) const;
+    // Same, to a given file name (the download's temporary file).
+    void backupTo(const QString &name, const QString &fbzPath) const;
+    // Replaces the set's database by the one packed in `fbzPath`. The current database is backed
+    // up first (returned), then shut down for the swap. A set missing from the catalogue is
+    // registered with `password`.
+    QString restore(const QString &name, const QString &fbzPath, const QString &password);
+    // Registers a hosted customer with the key its workstations carry; returns its iID.
+    int addCustomer(const QString &key, const QString &name);
+
+private:
+    QString timestampedBackupPath(const QString &name) const;
+    // Runs a Firebird utility with the server's credentials in its environment, never on its
+    // command line. Throws AppError(failure, the tool's message).
+    void runTool(const QString &program, const QStringList &arguments,
+                 const QString &failure) const;
+    QString serviceManager() const;
+    void gbakCopy(const QString &sourcePath, const QString &targetPath) const;
+
+    ServerConfig m_config;
+};

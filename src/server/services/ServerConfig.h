@@ -1,0 +1,44 @@
+#pragma once
+
+#include "FirebirdConnection.h"
+
+#include <QString>
+
+// The settings of the server companion, read from its own INI file (section [Server]). The
+// Firebird password is stored Base64-encoded like the workstations' PWD; that is no protection,
+// so the file must be readable by its owner only.
+struct ServerConfig
+{
+    // The folder holding Mutildb.FDB, the template qcSale.FDB and one ".FDB" per account set; it
+    // is what "dir" answers, always ending in "/".
+    QString dataDir;
+    // Where server-side backups (".fbz") are kept; the Firebird server must be able to write it.
+    QString backupDir;
+    // Empty or "lan": every loopback and private-network address of this machine, never a public
+    // one. Otherwise the one address given.
+    QString bindAddress;
+    quint16 servicePort = 9290;
+    QString firebirdHost = QStringLiteral("127.0.0.1");
+    int firebirdPort = 9291;
+    QString firebirdUser = QStringLiteral("SYSDBA");
+    QString firebirdPassword;
+    // The password of a new account set when none is given.
+    QString defaultPassword = QStringLiteral("masterkey");
+    int maxClients = 16;
+    int maxLineLength = 1024;
+    // A client that sends nothing for this long is dropped, so it cannot hold a slot forever.
+    int idleTimeoutMs = 120000;
+    // The Firebird utilities (tests point these at other builds if needed).
+    QString gbakPath = QStringLiteral("gbak");
+    QString gfixPath = QStringLiteral("gfix");
+
+    // Reads the file; throws AppError when it is missing or the data folder is not set.
+    static ServerConfig read(const QString &path);
+    // The password also comes from the environment variable QCSALE_FB_PASSWORD, which wins.
+    // The Firebird target of a database file in the data folder.
+    FirebirdTarget target(const QString &fileName) const;
+    QString managementPath() const { return dataDir + QStringLiteral("Mutildb.FDB"); }
+    QString templatePath() const { return dataDir + QStringLiteral("qcSale.FDB"); }
+    // Whether anyone but the owner may read the file (it holds the password).
+    static bool readableByOthers(const QString &path);
+};
