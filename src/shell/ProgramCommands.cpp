@@ -15,7 +15,19 @@
 #include "TfrmSXSKBill.h"
 #include "TfrmViewSKDetail.h"
 
+#include "TfrmBillLRSum.h"
+#include "TfrmDaySale.h"
+#include "TfrmDaySaleBill.h"
+#include "TfrmEmpSum.h"
+#include "TfrmKhSum.h"
+#include "TfrmMonthSale.h"
+#include "TfrmMonthSaleBill.h"
+#include "TfrmSXCHDetail.h"
+#include "TfrmSpLR.h"
 #include "TfrmUserManager.h"
+#include "TfrmYearSale.h"
+#include "TfrmYearSaleBill.h"
+#include "TfrmYsGetCount.h"
 #include "TfrmZlCustom.h"
 #include "TfrmZlEmployee.h"
 #include "TfrmZlSp.h"
@@ -53,6 +65,21 @@ void ProgramCommands::install(TfrmMain &main, Tdm &dm, Prompter &prompter)
     moduleCommand<TfrmZlCustom>(main, dm, prompter, "mmCustom");
     moduleCommand<TfrmZlEmployee>(main, dm, prompter, "mmEmp");
     moduleCommand<TfrmUserManager>(main, dm, prompter, "mmOperMan");
+
+    // 对账分析: the statements and statistics; the day, month and year items each offer the
+    // totals of whole notes and of products.
+    moduleCommand<TfrmSXCHDetail>(main, dm, prompter, "mmSXCHDetail");
+    moduleCommand<TfrmYsGetCount>(main, dm, prompter, "mmYs");
+    moduleCommand<TfrmSpLR>(main, dm, prompter, "mmSpLR");
+    moduleCommand<TfrmBillLRSum>(main, dm, prompter, "mmBillLR");
+    moduleCommand<TfrmDaySaleBill>(main, dm, prompter, "N3");
+    moduleCommand<TfrmDaySale>(main, dm, prompter, "N5");
+    moduleCommand<TfrmMonthSaleBill>(main, dm, prompter, "N6");
+    moduleCommand<TfrmMonthSale>(main, dm, prompter, "N7");
+    moduleCommand<TfrmYearSaleBill>(main, dm, prompter, "N10");
+    moduleCommand<TfrmYearSale>(main, dm, prompter, "N12");
+    moduleCommand<TfrmKhSum>(main, dm, prompter, "mmkhsum");
+    moduleCommand<TfrmEmpSum>(main, dm, prompter, "mmEmpSum");
 
     // The receipt list opens its receipts in the receipt window, whose labels follow the list's
     // column titles.

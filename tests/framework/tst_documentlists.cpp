@@ -269,8 +269,8 @@ private Q_SLOTS:
         QTest::newRow("12月份") << "12月份" << may2021 << QDate(2021, 12, 1) << QDate(2021, 12, 31);
         QTest::newRow("全年") << "全年" << may2021 << QDate(2021, 1, 1) << QDate(2021, 12, 31);
         QTest::newRow("上半年") << "上半年" << may2021 << QDate(2021, 1, 1) << QDate(2021, 6, 30);
-        // June 1, not July 1: the reports use the same range.
-        QTest::newRow("下半年") << "下半年" << may2021 << QDate(2021, 6, 1) << QDate(2021, 12, 31);
+        // The halves meet without overlapping: June belongs to the first only.
+        QTest::newRow("下半年") << "下半年" << may2021 << QDate(2021, 7, 1) << QDate(2021, 12, 31);
     }
     void ranges()
     {

@@ -734,8 +734,12 @@ private Q_SLOTS:
         QTest::newRow("mmSpInfo") << master;
         QTest::newRow("mmCustom") << master;
         QTest::newRow("mmEmp") << master;
-        for (const char *window : {"mmSXCHDetail", "mmYS", "mmDaySaleReport", "mmMonthSaleReport",
-                                   "mmYearSaleReport", "mmkhSum", "mmEmpSum", "mmBillLR", "mmSpLR"})
+        // The statement and the line profit open what a row stands for; the others have no
+        // "查看".
+        for (const char *window : {"mmSXCHDetail", "mmSpLR"})
+            QTest::newRow(window) << report + QStringList{"btnView 查看"};
+        for (const char *window : {"mmYS", "mmDaySaleReport", "mmMonthSaleReport",
+                                   "mmYearSaleReport", "mmkhSum", "mmEmpSum", "mmBillLR"})
             QTest::newRow(window) << report;
         QTest::newRow("mmSysSet (no window controls)") << QStringList{};
     }

@@ -11,6 +11,7 @@
 #include "RecordSetModel.h"
 #include "ReportEngine.h"
 #include "ReportStoreService.h"
+#include "StatisticsService.h"
 #include "Tdm.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,10 @@ private Q_SLOTS:
 
         QVERIFY(!ProductService(dm).codeExists(QStringLiteral("NO-SUCH-CODE")));
         QVERIFY(!DeliveryBillService(dm).load(QStringLiteral("XS.19990101-00001")).has_value());
+        StatisticsFilter year;
+        year.begin = QDate(1999, 1, 1);
+        year.end = QDate(1999, 12, 31);
+        QVERIFY(StatisticsService(dm).run(StatisticsKind::CustomerTotals, year).rows.isEmpty());
         QVERIFY(ReportEngine::checkText(QStringLiteral("[1+]")).size() > 0);
     }
 };

@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 #include "Permissions.h"
+#include "ProgramCommands.h"
 #include "StartUp.h"
 #include "Tdm.h"
 #include "TfrmMain.h"
@@ -153,6 +154,35 @@ private Q_SLOTS:
         QCOMPARE(fx->prompter.messages.last().caption, QStringLiteral("错误提示"));
         home->runReportItem(4, QPoint());
         QCOMPARE(fx->prompter.messages.size(), 2);
+    }
+
+    // The 对账分析 menu and the home page's report entries open the statistics windows.
+    void reportCommandsOpenTheirWindows()
+    {
+        auto main = openMain();
+        ProgramCommands::install(*main, *dm, fx->prompter);
+        const QList<QPair<const char *, QString>> commands = {{"mmSXCHDetail", "送货明细对账单"},
+                                                              {"mmYs", "客户应收款统计"},
+                                                              {"mmSpLR", "商品利润明细"},
+                                                              {"mmBillLR", "送货单利润统计"},
+                                                              {"N3", "每日商品送货统计"},
+                                                              {"N5", "每日商品送货统计"},
+                                                              {"N6", "每月商品送货统计"},
+                                                              {"N7", "每月商品送货统计"},
+                                                              {"N10", "年终销售报表"},
+                                                              {"N12", "年终销售报表"},
+                                                              {"mmkhsum", "按客户统计送货"},
+                                                              {"mmEmpSum", "按经手人统计报表"}};
+        for (const auto &c : commands) {
+            QVERIFY2(main->runCommand(c.first), c.first);
+            QCOMPARE(main->tabs()->tabText(main->tabs()->currentIndex()), c.second);
+        }
+        QCOMPARE(main->tabs()->count(), 13);
+        QVERIFY2(fx->prompter.messages.isEmpty(), qPrintable(fx->prompter.lastText()));
+        auto *home = qobject_cast<TfrmUI *>(main->moduleWindow(0));
+        QVERIFY(home);
+        home->runReportItem(0, QPoint());
+        QVERIFY2(fx->prompter.messages.isEmpty(), qPrintable(fx->prompter.lastText()));
     }
 
     void operatorPermissions()

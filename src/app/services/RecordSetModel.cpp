@@ -2,6 +2,7 @@
 
 #include "DateFormats.h"
 #include "Decimal.h"
+#include "RecordSet.h"
 
 #include <QCollator>
 #include <QDate>
@@ -14,29 +15,14 @@ RecordSetModel::RecordSetModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 void RecordSetModel::load(QSqlQuery &query)
 {
+    load(RecordSet::read(query));
+}
+
+void RecordSetModel::load(const RecordSet &rows)
+{
     beginResetModel();
-    const QSqlRecord record = query.record();
-    QStringList fields;
-    QVector<bool> exact(record.count(), false);
-    for (int i = 0; i < record.count(); ++i) {
-        fields << record.fieldName(i).toUpper();
-        // Exact numbers (NUMERIC) reach us through a double; keep them exact from here on.
-        exact[i] = record.field(i).metaType().id() == QMetaType::Double;
-    }
-    m_fields = fields;
-    m_rows.clear();
-    while (query.next()) {
-        QVector<QVariant> row(record.count());
-        for (int i = 0; i < record.count(); ++i) {
-            QVariant v = query.value(i);
-            if (exact[i] && !v.isNull()) {
-                if (const std::optional<Decimal> d = Decimal::fromVariant(v))
-                    v = QVariant::fromValue(*d);
-            }
-            row[i] = v;
-        }
-        m_rows.append(row);
-    }
+    m_fields = rows.fields;
+    m_rows = rows.rows;
     m_open = true;
     endResetModel();
 }

@@ -10,6 +10,7 @@
 
 class Decimal;
 class QSqlQuery;
+struct RecordSet;
 
 // The rows of one query, held in memory: what a list grid shows. Exact numbers are held as
 // Decimal, dates as QDate. Sorting by a column title sorts the loaded rows only.
@@ -25,6 +26,8 @@ public:
 
     // Replaces the rows by all rows of the executed query.
     void load(QSqlQuery &query);
+    // Replaces the rows by rows held in memory (one page of a computed result).
+    void load(const RecordSet &rows);
     void clear();
     // True once rows were loaded (also none), false after clear().
     bool isOpen() const { return m_open; }

@@ -71,14 +71,30 @@ void PagingStrip::ResetPage()
 void PagingStrip::openList(const QString &sql)
 {
     m_sql = sql;
+    m_loader = nullptr;
     ResetPage();
-    m_dm.PageQuery(*m_model, m_sql, 0);
+    loadPage();
+}
+
+void PagingStrip::openPages(PageLoader loader)
+{
+    m_sql.clear();
+    m_loader = std::move(loader);
+    ResetPage();
+    loadPage();
+}
+
+void PagingStrip::loadPage()
+{
+    if (m_loader)
+        m_loader(*m_model, m_pageIndex, qMax(1, m_dm.session().iPageSize));
+    else if (!m_sql.isEmpty())
+        m_dm.PageQuery(*m_model, m_sql, m_pageIndex);
 }
 
 void PagingStrip::reloadPage()
 {
-    if (!m_sql.isEmpty())
-        m_dm.PageQuery(*m_model, m_sql, m_pageIndex);
+    loadPage();
 }
 
 void PagingStrip::nextPage()
@@ -87,7 +103,7 @@ void PagingStrip::nextPage()
         return;
     ++m_pageIndex;
     showPage();
-    m_dm.PageQuery(*m_model, m_sql, m_pageIndex);
+    loadPage();
 }
 
 void PagingStrip::previousPage()
@@ -96,7 +112,7 @@ void PagingStrip::previousPage()
         return;
     --m_pageIndex;
     showPage();
-    m_dm.PageQuery(*m_model, m_sql, m_pageIndex);
+    loadPage();
 }
 
 void PagingStrip::changePageSize()
@@ -107,6 +123,5 @@ void PagingStrip::changePageSize()
         return;
     m_lbTotal->setText(QStringLiteral("每页") + *size + QStringLiteral("条"));
     ResetPage();
-    if (!m_sql.isEmpty())
-        m_dm.PageQuery(*m_model, m_sql, 0);
+    loadPage();
 }

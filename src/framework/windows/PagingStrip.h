@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
 class Prompter;
 class QLabel;
@@ -17,8 +18,14 @@ class PagingStrip : public QWidget
 public:
     PagingStrip(Tdm &dm, Prompter &prompter, RecordSetModel *model, QWidget *parent = nullptr);
 
+    // Loads one page (index from 0, at most pageSize rows) into the model and shows its own
+    // errors; used where the rows do not come from one statement text.
+    using PageLoader = std::function<void(RecordSetModel &model, int pageIndex, int pageSize)>;
+
     // Opens the first page of a statement.
     void openList(const QString &sql);
+    // Opens the first page of a loader.
+    void openPages(PageLoader loader);
     // Reads the current page again.
     void reloadPage();
     void ResetPage();
@@ -33,11 +40,13 @@ public:
 private:
     void showPage();
     void updateCount();
+    void loadPage();
 
     Tdm &m_dm;
     Prompter &m_prompter;
     RecordSetModel *m_model;
     QString m_sql;
+    PageLoader m_loader;
     int m_pageIndex = 0;
     QLabel *m_lbTotal = nullptr;
     QLabel *m_lbPage = nullptr;

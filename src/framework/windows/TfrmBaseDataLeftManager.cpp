@@ -283,9 +283,9 @@ std::optional<std::pair<QDate, QDate>> TfrmBaseDataLeftManager::monthRange(const
         return std::make_pair(QDate(y, 1, 1), QDate(y, 12, 31));
     if (entry == QStringLiteral("上半年"))
         return std::make_pair(QDate(y, 1, 1), QDate(y, 6, 30));
-    // The second half year starts on June 1, as in the reports.
+    // The halves do not overlap: together they are the year.
     if (entry == QStringLiteral("下半年"))
-        return std::make_pair(QDate(y, 6, 1), QDate(y, 12, 31));
+        return std::make_pair(QDate(y, 7, 1), QDate(y, 12, 31));
     if (!entry.endsWith(QStringLiteral("月份")))
         return std::nullopt;
     bool ok = false;

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "TfrmBaseQueryManager.h"
+
+// The report window without a query panel.
+using TfrmBaseQueryNotLeftManager = TfrmBaseQueryManager;

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "TfrmStatisticsBase.h"
+
+// "按经手人统计报表": the note totals per handler.
+class TfrmEmpSum : public TfrmStatisticsBase
+{
+    Q_OBJECT
+
+public:
+    TfrmEmpSum(Tdm &dm, Prompter &prompter, QWidget *parent = nullptr);
+    static StatisticsWindowSpec windowSpec();
+};

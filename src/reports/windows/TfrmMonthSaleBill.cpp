@@ -1,0 +1,26 @@
+#include "TfrmMonthSaleBill.h"
+
+TfrmMonthSaleBill::TfrmMonthSaleBill(Tdm &dm, Prompter &prompter, QWidget *parent)
+    : TfrmStatisticsBase(dm, prompter, windowSpec(), parent)
+{}
+
+StatisticsWindowSpec TfrmMonthSaleBill::windowSpec()
+{
+    using F = StatisticsWindowSpec::Format;
+    StatisticsWindowSpec s;
+    s.objectName = QStringLiteral("TfrmMonthSaleBill");
+    s.caption = QStringLiteral("每月商品送货统计");
+    s.kind = StatisticsKind::BillsByMonth;
+    s.errorPrefix = QStringLiteral("生成每月送货统计报表错误：");
+    s.columns = {
+        {QStringLiteral("DDATE"), QStringLiteral("月份"), F::Plain, false},
+        {QStringLiteral("BILLMONEY"), QStringLiteral("单据总金额"), F::Money, true},
+        {QStringLiteral("YHMONEY"), QStringLiteral("优惠总金额"), F::Money, true},
+        {QStringLiteral("YSMONEY"), QStringLiteral("应收总金额"), F::Money, true},
+        {QStringLiteral("GETEDMONEY"), QStringLiteral("已收总金额"), F::Money, true},
+    };
+    s.filters << StatisticsFilters::customer() << StatisticsFilters::handler();
+    s.audit = StatisticsWindowSpec::AuditChoice::List;
+    s.presets = StatisticsWindowSpec::Presets::Months;
+    return s;
+}

@@ -1,0 +1,27 @@
+#include "TfrmYearSaleBill.h"
+
+TfrmYearSaleBill::TfrmYearSaleBill(Tdm &dm, Prompter &prompter, QWidget *parent)
+    : TfrmStatisticsBase(dm, prompter, windowSpec(), parent)
+{}
+
+StatisticsWindowSpec TfrmYearSaleBill::windowSpec()
+{
+    using F = StatisticsWindowSpec::Format;
+    StatisticsWindowSpec s;
+    s.objectName = QStringLiteral("TfrmYearSaleBill");
+    s.caption = QStringLiteral("年终销售报表");
+    s.kind = StatisticsKind::BillsByYear;
+    s.errorPrefix = QStringLiteral("生成年终送货统计报表错误：");
+    s.columns = {
+        {QStringLiteral("DDATE"), QStringLiteral("年份"), F::Plain, false},
+        {QStringLiteral("BILLMONEY"), QStringLiteral("单据总金额"), F::Money, true},
+        {QStringLiteral("YHMONEY"), QStringLiteral("优惠总金额"), F::Money, true},
+        {QStringLiteral("YSMONEY"), QStringLiteral("应收总金额"), F::Money, true},
+        {QStringLiteral("GETEDMONEY"), QStringLiteral("已收总金额"), F::Money, true},
+    };
+    s.filters << StatisticsFilters::customer() << StatisticsFilters::handler();
+    s.audit = StatisticsWindowSpec::AuditChoice::List;
+    s.presets = StatisticsWindowSpec::Presets::Years;
+    s.startWithYear = true;
+    return s;
+}
