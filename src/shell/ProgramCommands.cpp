@@ -7,11 +7,14 @@
 
 #include "Tdm.h"
 #include "TfrmGroup.h"
+#include "TfrmInitSys.h"
 #include "TfrmMain.h"
+#include "TfrmSQL.h"
 #include "TfrmSXCH.h"
 #include "TfrmSXCHBill.h"
 #include "TfrmSXSK.h"
 #include "TfrmSXSKBill.h"
+#include "TfrmSysSet.h"
 #include "TfrmViewSKDetail.h"
 
 #include "TfrmUserManager.h"
@@ -53,6 +56,20 @@ void ProgramCommands::install(TfrmMain &main, Tdm &dm, Prompter &prompter)
     moduleCommand<TfrmZlCustom>(main, dm, prompter, "mmCustom");
     moduleCommand<TfrmZlEmployee>(main, dm, prompter, "mmEmp");
     moduleCommand<TfrmUserManager>(main, dm, prompter, "mmOperMan");
+
+    // The administration windows are modal.
+    main.setCommand(QStringLiteral("mmSysSet"), [&main, &dm, &prompter] {
+        TfrmSysSet window(dm, prompter, &main);
+        prompter.runDialog(window);
+    });
+    main.setCommand(QStringLiteral("mmSQL"), [&main, &dm, &prompter] {
+        TfrmSQL window(dm, prompter, &main);
+        prompter.runDialog(window);
+    });
+    main.setCommand(QStringLiteral("mmClean"), [&main, &dm, &prompter] {
+        TfrmInitSys window(dm, prompter, &main);
+        prompter.runDialog(window);
+    });
 
     // The receipt list opens its receipts in the receipt window, whose labels follow the list's
     // column titles.
