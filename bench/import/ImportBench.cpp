@@ -121,7 +121,19 @@ int main(int argc, char **argv)
                 options.columns.insert(fields.at(i).column, i);
             options.classId = classId;
             SpreadsheetImportService service(*inst.dm);
-            rows = service.import(*reader, 0, options).rows;
+            // When the first row is written, reading and checking are over.
+            qint64 checked = 0;
+            rows = service
+                       .import(*reader, 0, options,
+                               [&](SpreadsheetImportService::Phase phase, int, int) {
+                                   if (phase == SpreadsheetImportService::Phase::Writing &&
+                                       checked == 0)
+                                       checked = timer.nsecsElapsed();
+                                   return true;
+                               })
+                       .rows;
+            std::fprintf(stderr, "read and check %.2f s, write and commit %.2f s\n", checked / 1e9,
+                         (timer.nsecsElapsed() - checked) / 1e9);
         } else {
             rows = args.at(3).toInt();
             timer.start();

@@ -415,6 +415,7 @@ void XlsxWorkbookReader::readRows(int sheet, const std::function<bool(const Shee
                     inRow = true;
                     anyValue = false;
                     current.cells.clear();
+                    current.cells.reserve(lastColumn + 1);
                     current.formulaColumns.clear();
                     const int number = xml.attributes().value(QLatin1String("r")).toInt();
                     current.number = number > 0 ? number : lastRow + 1;

@@ -182,13 +182,26 @@ QDate cellDate(const QVariant &cell)
 
 bool blank(const QVariant &cell)
 {
-    return cell.isNull() || cellText(cell).trimmed().isEmpty();
+    switch (cell.typeId()) {
+    case QMetaType::UnknownType:
+        return true;
+    case QMetaType::QString: {
+        const QString &text = *static_cast<const QString *>(cell.constData());
+        for (const QChar ch : text) {
+            if (!ch.isSpace())
+                return false;
+        }
+        return true;
+    }
+    default:
+        return cellText(cell).trimmed().isEmpty();
+    }
 }
 
 struct CheckedRow
 {
     int number = 0;
-    QVariantList values; // one per field of the kind
+    QVariantList values; // one per field of the kind, then the pinyin initials
 };
 } // namespace
 
@@ -244,16 +257,29 @@ SpreadsheetImportService::Result SpreadsheetImportService::import(WorkbookReader
                 widths.insert(q.value(0).toString(), q.value(1).toInt());
         }
     }
-    QHash<QString, int> existing; // code -> 0: codes already in the table
+    QSet<QString> existing; // codes already in the table
     {
         QSqlQuery q = m_dm.exec(QStringLiteral("SELECT %1 FROM %2").arg(codeColumn, kind.table));
         while (q.next())
-            existing.insert(q.value(0).toString().trimmed(), 0);
+            existing.insert(q.value(0).toString().trimmed());
     }
+
+    // Where each field comes from and how long it may be, looked up once.
+    struct Source
+    {
+        int column;
+        int width;
+    };
+    QList<Source> sources;
+    for (const ImportField &field : kind.fields)
+        sources.append({options.columns.value(field.column, -1), widths.value(field.column, 0)});
 
     // Pass 1: read and check every row; nothing is written yet.
     const int total = reader.declaredRowCount(sheet);
     std::vector<CheckedRow> rows;
+    // The longest text of each field, and of the initials after the fields.
+    QList<int> longest(kind.fields.size() + 1, 0);
+    rows.reserve(size_t(qMax(total, 0)));
     QHash<QString, int> seen; // code -> worksheet row
     bool header = true;
     bool cancelled = false;
@@ -267,10 +293,11 @@ SpreadsheetImportService::Result SpreadsheetImportService::import(WorkbookReader
         CheckedRow checked;
         checked.number = row.number;
         checked.values.reserve(kind.fields.size());
-        for (const ImportField &field : kind.fields) {
-            const int column = options.columns.value(field.column, -1);
+        for (int f = 0; f < kind.fields.size(); ++f) {
+            const ImportField &field = kind.fields.at(f);
+            const int column = sources.at(f).column;
             const QVariant cell = column >= 0 ? row.cell(column) : QVariant();
-            if (column >= 0 && row.formulaColumns.contains(column))
+            if (column >= 0 && !row.formulaColumns.isEmpty() && row.formulaColumns.contains(column))
                 throw ImportRefusal{Kind::Error, QStringLiteral("“%1”列的单元格是公式，请先把公式"
                                                                 "转换为数值再导入。")
                                                          .arg(field.caption) +
@@ -318,7 +345,7 @@ SpreadsheetImportService::Result SpreadsheetImportService::import(WorkbookReader
                 value = date;
             } else {
                 const QString text = blank(cell) ? QString() : cellText(cell).trimmed();
-                const int width = widths.value(field.column, 0);
+                const int width = sources.at(f).width;
                 if (width > 0 && text.size() > width)
                     throw ImportRefusal{Kind::Error,
                                         QStringLiteral("“%1”的内容有%2个字符，超过了最多%3个字符"
@@ -330,6 +357,14 @@ SpreadsheetImportService::Result SpreadsheetImportService::import(WorkbookReader
                 value = text;
             }
             checked.values.append(value);
+        }
+        checked.values.append(
+            PinyinInitials(checked.values.at(1).toString(), PinyinUnknownAsQuestionMark, 255)
+                .trimmed());
+        for (int f = 0; f < checked.values.size(); ++f) {
+            const QVariant &v = checked.values.at(f);
+            if (v.typeId() == QMetaType::QString)
+                longest[f] = qMax(longest[f], int(v.toString().size()));
         }
         const QString code = checked.values.at(0).toString();
         if (existing.contains(code))
@@ -357,54 +392,123 @@ SpreadsheetImportService::Result SpreadsheetImportService::import(WorkbookReader
     if (cancelled)
         return {0, true};
 
-    // Pass 2: one transaction, one prepared statement.
+    // Pass 2: one transaction. The rows go in by blocks of many rows per statement (an
+    // EXECUTE BLOCK whose parameters are sized to the longest value of the sheet); a block the
+    // database refuses is run again row by row with the table's own statement, so that the
+    // refusal names its row.
     const QString now = DateTimeText(QDateTime::currentDateTime());
     const QString oper = m_dm.session().CurrentUserName;
     const int count = int(rows.size());
     Transaction transaction(m_dm.database());
-    QSqlQuery insert(m_dm.database());
-    if (!insert.prepare(kind.statement))
-        throw AppError(QString(), FirebirdConnection::errorText(insert.lastError()));
-    const int nameField = 1;
-    for (int i = 0; i < count; ++i) {
-        const CheckedRow &row = rows[size_t(i)];
-        for (int p = 0; p < kind.parameters.size(); ++p) {
-            const int source = kind.parameters.at(p);
-            QVariant value;
-            switch (source) {
-            case ClassId:
-                value = options.classId;
-                break;
-            case State:
-                value = options.state;
-                break;
-            case Now:
-                value = now;
-                break;
-            case Operator:
-                value = oper;
-                break;
-            case Zero:
-                value = 0;
-                break;
-            case Initials:
-                value = PinyinInitials(row.values.at(nameField).toString(),
-                                       PinyinUnknownAsQuestionMark, 255)
-                            .trimmed();
-                break;
-            case Sex:
-                value = options.sex;
-                break;
-            default:
-                value = row.values.at(source);
-                break;
-            }
-            insert.bindValue(p, value);
-        }
-        if (!insert.exec())
-            throw AppError(FirebirdConnection::errorText(insert.lastError()) +
+    const QVariant constant[] = {QVariant(),
+                                 QVariant(options.classId),
+                                 QVariant(options.state),
+                                 QVariant(now),
+                                 QVariant(oper),
+                                 QVariant(0),
+                                 QVariant(),
+                                 QVariant(options.sex)};
+    const auto rowValue = [&](const CheckedRow &row, int source) {
+        if (source >= 0)
+            return row.values.at(source);
+        if (source == Initials)
+            return row.values.at(kind.fields.size());
+        return constant[-source];
+    };
+    QSqlQuery single(m_dm.database());
+    if (!single.prepare(kind.statement))
+        throw AppError(QString(), FirebirdConnection::errorText(single.lastError()));
+    const auto insertOne = [&](const CheckedRow &row) {
+        for (int p = 0; p < kind.parameters.size(); ++p)
+            single.bindValue(p, rowValue(row, kind.parameters.at(p)));
+        if (!single.exec())
+            throw AppError(FirebirdConnection::errorText(single.lastError()) +
                            rowSuffix(row.number));
-        if (progress && (i + 1) % 500 == 0 && !progress(Phase::Writing, i + 1, count))
+    };
+
+    // The block: the values that are the same for every row once, then each row's own.
+    const QString columns =
+        kind.statement.section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0);
+    QStringList declarations;
+    int rowBytes = 0;
+    QList<QString> rowTypes; // per parameter: its declared type, empty for a shared value
+    for (int p = 0; p < kind.parameters.size(); ++p) {
+        const int source = kind.parameters.at(p);
+        QString type;
+        if (source >= 0 || source == Initials) {
+            const int f = source >= 0 ? source : int(kind.fields.size());
+            const Type fieldType = source >= 0 ? kind.fields.at(f).type : Type::Text;
+            if (fieldType == Type::Price) {
+                type = QStringLiteral("NUMERIC(18,4)");
+                rowBytes += 8;
+            } else if (fieldType == Type::Date) {
+                type = QStringLiteral("DATE");
+                rowBytes += 4;
+            } else {
+                const int width = qMax(1, longest.value(f));
+                type = QStringLiteral("VARCHAR(%1) CHARACTER SET UTF8").arg(width);
+                rowBytes += width * 4 + 2;
+            }
+        }
+        rowTypes.append(type);
+    }
+    declarations << QStringLiteral("C1 INTEGER = ?") << QStringLiteral("C2 BOOLEAN = ?")
+                 << QStringLiteral("C3 VARCHAR(30) = ?")
+                 << QStringLiteral("C4 VARCHAR(100) CHARACTER SET UTF8 = ?")
+                 << QStringLiteral("C5 INTEGER = ?") << QStringLiteral("C6 INTEGER = ?")
+                 << QStringLiteral("C7 VARCHAR(200) CHARACTER SET UTF8 = ?");
+    // A message of the engine holds at most 64 KB.
+    const int perBlock = qBound(1, 48000 / qMax(1, rowBytes), 64);
+    const auto blockSql = [&](int blockRows) {
+        QStringList params = declarations;
+        QString body;
+        for (int r = 0; r < blockRows; ++r) {
+            QStringList values;
+            for (int p = 0; p < kind.parameters.size(); ++p) {
+                const int source = kind.parameters.at(p);
+                if (!rowTypes.at(p).isEmpty()) {
+                    const QString name = QStringLiteral("R%1_%2").arg(r).arg(p);
+                    params << name + QLatin1Char(' ') + rowTypes.at(p) + QStringLiteral(" = ?");
+                    values << QStringLiteral(": ") + name;
+                } else if (source == Zero) {
+                    values << QStringLiteral("0");
+                } else {
+                    values << QStringLiteral(": C%1").arg(-source);
+                }
+            }
+            body += QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);\n")
+                        .arg(kind.table, columns, values.join(QStringLiteral(", ")));
+        }
+        return QStringLiteral("EXECUTE BLOCK (") + params.join(QStringLiteral(", ")) +
+               QStringLiteral(") AS BEGIN\n") + body + QStringLiteral("END");
+    };
+    QSqlQuery block(m_dm.database());
+    int prepared = 0;
+    for (int start = 0; start < count; start += perBlock) {
+        const int blockRows = qMin(perBlock, count - start);
+        if (blockRows != prepared) {
+            if (!block.prepare(blockSql(blockRows)))
+                throw AppError(QString(), FirebirdConnection::errorText(block.lastError()));
+            prepared = blockRows;
+        }
+        int at = 0;
+        for (int c = 1; c <= 7; ++c)
+            block.bindValue(at++, constant[c]);
+        for (int r = 0; r < blockRows; ++r) {
+            const CheckedRow &row = rows[size_t(start + r)];
+            for (int p = 0; p < kind.parameters.size(); ++p) {
+                if (!rowTypes.at(p).isEmpty())
+                    block.bindValue(at++, rowValue(row, kind.parameters.at(p)));
+            }
+        }
+        if (!block.exec()) {
+            const QString error = FirebirdConnection::errorText(block.lastError());
+            for (int r = 0; r < blockRows; ++r)
+                insertOne(rows[size_t(start + r)]);
+            throw AppError(error);
+        }
+        const int done = start + blockRows;
+        if (progress && (done / 500 != start / 500) && !progress(Phase::Writing, done, count))
             return {0, true};
     }
     transaction.commit();
