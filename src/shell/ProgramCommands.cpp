@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "DataGrid.h"
+#include "Prompter.h"
 #include "ReportDataSetBuilder.h"
 #include "TfrmBillReport.h"
 

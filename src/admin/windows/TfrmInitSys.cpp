@@ -78,7 +78,7 @@ TfrmInitSys::TfrmInitSys(Tdm &dm, Prompter &prompter, QWidget *parent)
     body->addWidget(lstView, 1);
     body->addWidget(lbStatus);
     setBodyAndButtons(body, {btnAdvanced, btnYes, btnClose});
-    setMinimumWidth(560);
+    setMinimumWidth(720);
 }
 
 QString TfrmInitSys::statusText() const
