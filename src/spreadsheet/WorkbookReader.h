@@ -22,6 +22,15 @@ struct SheetRow
     QVariant cell(int column) const { return cells.value(column); }
 };
 
+// A rectangle of merged cells, 0-based columns and 1-based rows as SheetRow numbers them.
+struct MergedRange
+{
+    int firstRow = 0;
+    int lastRow = 0;
+    int firstColumn = 0;
+    int lastColumn = 0;
+};
+
 // Reads the worksheets of a workbook: .xls (Excel 97-2003, through libfreexl) or .xlsx (read as a
 // stream from its zip, so that a sheet of a million rows never sits in memory as a whole). The
 // format is recognised from the file's first bytes, not from its name. Every failure, whatever
@@ -41,6 +50,9 @@ public:
     // Calls `row` for every row of the sheet that holds at least one non-blank cell, in order,
     // until it returns false. Throws AppError when the sheet is damaged.
     virtual void readRows(int sheet, const std::function<bool(const SheetRow &)> &row) = 0;
+    // The merged cells of the sheet that the last readRows() read to its end (a merged cell keeps
+    // its value in its first cell only). Nothing for .xls files: libfreexl does not report them.
+    virtual QList<MergedRange> mergedRanges() const { return {}; }
 };
 
 // Opens the file as a workbook and reads every row of every sheet, discarding the values: the

@@ -347,6 +347,7 @@ void XlsxWorkbookReader::readRows(int sheet, const std::function<bool(const Shee
 {
     if (sheet < 0 || sheet >= m_sheetPaths.size())
         throw AppError(QStringLiteral("工作表不存在。"));
+    m_merged.clear();
     QXmlStreamReader xml;
     SheetRow current;
     bool inRow = false;
@@ -437,6 +438,17 @@ void XlsxWorkbookReader::readRows(int sheet, const std::function<bool(const Shee
                     inInline = true;
                 } else if (inInline) {
                     inlineText.start(name);
+                } else if (name == u"mergeCell") {
+                    const QString ref = xml.attributes().value(QLatin1String("ref")).toString();
+                    MergedRange range;
+                    const qsizetype colon = ref.indexOf(u':');
+                    parseReference(QStringView(ref).left(colon), &range.firstColumn,
+                                   &range.firstRow);
+                    parseReference(QStringView(ref).mid(colon + 1), &range.lastColumn,
+                                   &range.lastRow);
+                    if (colon > 0 && range.firstRow > 0 && range.firstColumn >= 0 &&
+                        range.lastRow >= range.firstRow && range.lastColumn >= range.firstColumn)
+                        m_merged.append(range);
                 }
                 break;
             }

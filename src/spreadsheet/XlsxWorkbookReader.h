@@ -21,6 +21,7 @@ public:
     QStringList sheetNames() const override { return m_sheetNames; }
     int declaredRowCount(int sheet) override;
     void readRows(int sheet, const std::function<bool(const SheetRow &)> &row) override;
+    QList<MergedRange> mergedRanges() const override { return m_merged; }
 
 private:
     QByteArray readEntry(const QString &name, qint64 limit) const;
@@ -38,4 +39,5 @@ private:
     // Indexes of cell styles whose number format shows a date or a time.
     QSet<int> m_dateStyles;
     bool m_date1904 = false;
+    QList<MergedRange> m_merged;
 };

@@ -18,6 +18,7 @@
 #include <QTableWidget>
 #include <memory>
 #include <type_traits>
+#include <zip.h>
 
 using Kind = Prompter::MessageKind;
 using Rows = QList<QList<QVariant>>;
@@ -204,6 +205,68 @@ private Q_SLOTS:
         QCOMPARE(int(fx->prompter.messages.last().kind), kind);
         QCOMPARE(fx->prompter.lastText(), message);
         QCOMPARE(count("ZLSPINFO"), 1);
+    }
+
+    // Workbooks written by other programs may carry formulas and merged cells: both are refused
+    // with the row, before anything is stored.
+    void formulasAndMergedCells_data()
+    {
+        QTest::addColumn<QByteArray>("cells");
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("formula") << QByteArray("<c r=\"C3\"><f>C2*2</f><v>2</v></c>")
+                                 << QByteArray()
+                                 << "导入商品资料失败：“成本单价”列的单元格是公式，请先把公式转换为"
+                                    "数值再导入。（第3行）";
+        QTest::newRow("merged") << QByteArray("<c r=\"C3\"><v>2</v></c>")
+                                << QByteArray("<mergeCells count=\"1\"><mergeCell ref=\"C3:C4\"/>"
+                                              "</mergeCells>")
+                                << "导入商品资料失败：“成本单价”列有合并的单元格，请取消合并并填好"
+                                   "每一行后再导入。（第3行）";
+    }
+    void formulasAndMergedCells()
+    {
+        QFETCH(QByteArray, cells);
+        QFETCH(QByteArray, tail);
+        QFETCH(QString, message);
+        const auto text = [](int row, const char *column, const char *value) {
+            return QByteArray("<c r=\"") + column + QByteArray::number(row) +
+                   "\" t=\"inlineStr\"><is><t>" + value + "</t></is></c>";
+        };
+        QByteArray sheet =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas."
+            "openxmlformats.org/spreadsheetml/2006/main\"><sheetData><row r=\"1\">" +
+            text(1, "A", "商品编码") + text(1, "B", "商品名称") + text(1, "C", "成本单价") +
+            "</row><row r=\"2\">" + text(2, "A", "P1") + text(2, "B", "甲") +
+            "<c r=\"C2\"><v>1</v></c></row><row r=\"3\">" + text(3, "A", "P2") +
+            text(3, "B", "乙") + cells + "</row><row r=\"4\">" + text(4, "A", "P3") +
+            text(4, "B", "丙") + "</row></sheetData>" + tail + "</worksheet>";
+        const QByteArray workbookXml =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"http://schemas."
+            "openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"http://schemas.openxmlformats"
+            ".org/officeDocument/2006/relationships\"><sheets><sheet name=\"商品\" sheetId=\"1\" "
+            "r:id=\"rId1\"/></sheets></workbook>";
+        const QByteArray rels =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas."
+            "openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+            "Type=\"worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>";
+        const QString path = fx->appPath + QStringLiteral("other%1.xlsx").arg(++m_files);
+        int error = 0;
+        zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_EXCL, &error);
+        QVERIFY(zip);
+        const QList<QPair<const char *, QByteArray>> parts{{"xl/workbook.xml", workbookXml},
+                                                           {"xl/_rels/workbook.xml.rels", rels},
+                                                           {"xl/worksheets/sheet1.xml", sheet}};
+        for (const auto &part : parts) {
+            zip_source_t *source = zip_source_buffer(zip, part.second.constData(),
+                                                     zip_uint64_t(part.second.size()), 0);
+            QVERIFY(zip_file_add(zip, part.first, source, ZIP_FL_ENC_UTF_8) >= 0);
+        }
+        QCOMPARE(zip_close(zip), 0);
+
+        runImport<TfrmExcelToSp>(path);
+        QCOMPARE(fx->prompter.texts(), QStringList{message});
+        QCOMPARE(count("ZLSPINFO"), 0);
     }
 
     // A row the database refuses rolls back the rows before it; its message names the row.

@@ -284,9 +284,11 @@ SpreadsheetImportService::Result SpreadsheetImportService::import(WorkbookReader
     bool header = true;
     bool cancelled = false;
     const QDate today = m_dm.today();
+    int headerRow = 0;
     reader.readRows(sheet, [&](const SheetRow &row) {
         if (header) {
             header = false;
+            headerRow = row.number;
             return true;
         }
         const QString suffix = rowSuffix(row.number);
@@ -391,6 +393,26 @@ SpreadsheetImportService::Result SpreadsheetImportService::import(WorkbookReader
     });
     if (cancelled)
         return {0, true};
+    // A merged cell holds its value in its first cell only: the other rows would lose it.
+    int mergedRow = 0;
+    QString mergedCaption;
+    for (const MergedRange &range : reader.mergedRanges()) {
+        if (range.lastRow <= headerRow)
+            continue;
+        for (int f = 0; f < kind.fields.size(); ++f) {
+            const int column = sources.at(f).column;
+            if (column >= range.firstColumn && column <= range.lastColumn &&
+                (mergedRow == 0 || qMax(range.firstRow, headerRow + 1) < mergedRow)) {
+                mergedRow = qMax(range.firstRow, headerRow + 1);
+                mergedCaption = kind.fields.at(f).caption;
+            }
+        }
+    }
+    if (mergedRow > 0)
+        throw ImportRefusal{Kind::Error,
+                            QStringLiteral("“%1”列有合并的单元格，请取消合并并填好每一行后再导入。")
+                                    .arg(mergedCaption) +
+                                rowSuffix(mergedRow)};
 
     // Pass 2: one transaction. The rows go in by blocks of many rows per statement (an
     // EXECUTE BLOCK whose parameters are sized to the longest value of the sheet); a block the
