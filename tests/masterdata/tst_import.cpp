@@ -99,65 +99,6 @@ private Q_SLOTS:
         fx.reset();
     }
 
-    // Both formats give the same rows, numbered as the spreadsheet shows them; blank rows are
-    // skipped; anything that is not a workbook is refused with a message, never a crash.
-    void readers()
-    {
-        const Rows rows{{"编码", "数量", "日期"},
-                        {"A1", 3, QDate(2024, 2, 29)},
-                        {QString(), QString(), QString()},
-                        {"A2", 1.25, QString()}};
-        for (bool xlsx : {false, true}) {
-            std::unique_ptr<WorkbookReader> reader = WorkbookReader::open(workbook(rows, xlsx));
-            QCOMPARE(reader->sheetNames(), QStringList{QStringLiteral("导入")});
-            QList<SheetRow> read;
-            reader->readRows(0, [&](const SheetRow &r) {
-                read << r;
-                return true;
-            });
-            QCOMPARE(read.size(), 3);
-            QCOMPARE(read.at(1).number, 2);
-            QCOMPARE(read.at(1).cell(1).toDouble(), 3.0);
-            QCOMPARE(read.at(1).cell(2).toDate(), QDate(2024, 2, 29));
-            QCOMPARE(read.at(2).number, 4);
-            QCOMPARE(read.at(2).cell(0).toString(), QStringLiteral("A2"));
-            QCOMPARE(read.at(2).cell(1).toDouble(), 1.25);
-        }
-
-        const QByteArray xls = [&] {
-            QFile f(workbook(rows, false));
-            f.open(QIODevice::ReadOnly);
-            return f.readAll();
-        }();
-        const QByteArray xlsx = [&] {
-            QFile f(workbook(rows, true));
-            f.open(QIODevice::ReadOnly);
-            return f.readAll();
-        }();
-        const QList<QPair<const char *, QByteArray>> bad{
-            {"text", "编码,名称\nA1,甲\n"},
-            {"empty", QByteArray()},
-            {"truncated xls", xls.left(xls.size() / 2)},
-            {"truncated xlsx", xlsx.left(xlsx.size() / 2)},
-            {"xlsx with its data overwritten",
-             [&] {
-                 QByteArray damaged = xlsx;
-                 for (qsizetype i = 40; i < damaged.size() - 1500; ++i)
-                     damaged[i] = char(~damaged[i]);
-                 return damaged;
-             }()},
-        };
-        for (const auto &b : bad) {
-            const QString path = fx->appPath + QLatin1String("bad.bin");
-            QFile::remove(path);
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(b.second);
-            f.close();
-            QVERIFY2(ReadWholeWorkbook(path) == -1, b.first);
-        }
-    }
-
     // The product window's checks: each stops the whole import with its message and the row.
     void productChecks_data()
     {

@@ -3,6 +3,7 @@
 #include "SheetReadBack.h"
 #include "SpreadsheetCell.h"
 #include "SpreadsheetTable.h"
+#include "WorkbookReader.h"
 #include "XlsWriter.h"
 #include "XlsxWriter.h"
 
@@ -172,6 +173,7 @@ private Q_SLOTS:
     void existingFileIsKept();
     void missingFolder_data();
     void missingFolder();
+    void readers();
 
 private:
     QTemporaryDir m_dir;
@@ -416,6 +418,77 @@ void TestSpreadsheet::missingFolder()
     } catch (const AppError &error) {
         QVERIFY(error.message().startsWith(QStringLiteral("无法创建文件")));
         QVERIFY(!error.detail().isEmpty());
+    }
+}
+
+// Both formats give the same rows, numbered as the spreadsheet shows them; blank rows are
+// skipped; anything that is not a workbook is refused with a message, never a crash.
+void TestSpreadsheet::readers()
+{
+    SpreadsheetTable table;
+    for (const char *title : {"编码", "数量", "日期"})
+        table.addColumn(QString::fromUtf8(title));
+    table.addRow({QStringLiteral("A1"), 3, QDate(2024, 2, 29)});
+    table.addRow({QString(), QString(), QString()});
+    table.addRow({QStringLiteral("A2"), 1.25, QString()});
+    int written = 0;
+    const auto write = [&](bool xlsx) {
+        const QString path =
+            m_dir.filePath(QStringLiteral("读回%1.%2").arg(++written).arg(xlsx ? "xlsx" : "xls"));
+        if (xlsx)
+            XlsxWriter::write(path, QStringLiteral("导入"), table);
+        else
+            XlsWriter::write(path, QStringLiteral("导入"), table);
+        return path;
+    };
+    for (bool xlsx : {false, true}) {
+        std::unique_ptr<WorkbookReader> reader = WorkbookReader::open(write(xlsx));
+        QCOMPARE(reader->sheetNames(), QStringList{QStringLiteral("导入")});
+        QList<SheetRow> read;
+        reader->readRows(0, [&](const SheetRow &r) {
+            read << r;
+            return true;
+        });
+        QCOMPARE(read.size(), 3);
+        QCOMPARE(read.at(1).number, 2);
+        QCOMPARE(read.at(1).cell(1).toDouble(), 3.0);
+        QCOMPARE(read.at(1).cell(2).toDate(), QDate(2024, 2, 29));
+        QCOMPARE(read.at(2).number, 4);
+        QCOMPARE(read.at(2).cell(0).toString(), QStringLiteral("A2"));
+        QCOMPARE(read.at(2).cell(1).toDouble(), 1.25);
+    }
+
+    const QByteArray xls = [&] {
+        QFile f(write(false));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    const QByteArray xlsx = [&] {
+        QFile f(write(true));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    const QList<QPair<const char *, QByteArray>> bad{
+        {"text", "编码,名称\nA1,甲\n"},
+        {"empty", QByteArray()},
+        {"truncated xls", xls.left(xls.size() / 2)},
+        {"truncated xlsx", xlsx.left(xlsx.size() / 2)},
+        {"xlsx with its data overwritten",
+         [&] {
+             QByteArray damaged = xlsx;
+             for (qsizetype i = 40; i < damaged.size() - 1500; ++i)
+                 damaged[i] = char(~damaged[i]);
+             return damaged;
+         }()},
+    };
+    for (const auto &b : bad) {
+        const QString path = m_dir.filePath(QStringLiteral("bad.bin"));
+        QFile::remove(path);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(b.second);
+        f.close();
+        QVERIFY2(ReadWholeWorkbook(path) == -1, b.first);
     }
 }
 
