@@ -267,7 +267,7 @@ private Q_SLOTS:
         QCOMPARE(count("ZLEMPLOYEE"), 3);
     }
 
-    // The required choices, in the Part's order, before anything is read.
+    // The required choices, in the order they are checked, before anything is read.
     void requiredChoices()
     {
         TfrmExcelToCustom w(*dm, fx->prompter);
