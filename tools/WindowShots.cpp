@@ -11,7 +11,9 @@
 #include "TfrmAddDB.h"
 #include "TfrmClassSelect.h"
 #include "TfrmClose.h"
+#include "TfrmExcelToSp.h"
 #include "TfrmGroup.h"
+#include "TfrmInitSys.h"
 #include "TfrmInputBox.h"
 #include "TfrmLockSys.h"
 #include "TfrmLogin.h"
@@ -21,13 +23,18 @@
 #include "TfrmMsgDialog.h"
 #include "TfrmNetConfig.h"
 #include "TfrmProcess.h"
+#include "TfrmSQL.h"
 #include "TfrmSelectDB.h"
 #include "TfrmStartTip.h"
+#include "TfrmSysSet.h"
 #include "TfrmUI.h"
 #include "TfrmYunConfig.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -117,6 +124,28 @@ int main(int argc, char **argv)
     TfrmClassSelect classes(dm, prompter);
     classes.load(QStringLiteral("ZlSpClass"));
     shoot(classes, out, QStringLiteral("TfrmClassSelect"));
+
+    // Administration and import.
+    TfrmSysSet sysSet(dm, prompter);
+    for (int page = 0; page < 3; ++page) {
+        sysSet.pages()->setCurrentIndex(page);
+        shoot(sysSet, out, QStringLiteral("TfrmSysSet-%1").arg(page + 1));
+    }
+    TfrmInitSys initSys(dm, prompter);
+    shoot(initSys, out, QStringLiteral("TfrmInitSys"));
+    initSys.toggleAdvanced();
+    initSys.findChild<QRadioButton *>(QStringLiteral("RadioButton3"))->click();
+    shoot(initSys, out, QStringLiteral("TfrmInitSys-tall"));
+    TfrmSQL sql(dm, prompter);
+    sql.findChild<QRadioButton *>(QStringLiteral("RadioButton1"))->setChecked(true);
+    sql.commandBox()->setPlainText(QStringLiteral("SELECT * FROM ZLTYPE ORDER BY TYPE"));
+    sql.execute();
+    shoot(sql, out, QStringLiteral("TfrmSQL"));
+    TfrmExcelToSp import(dm, prompter);
+    import.openWorkbook(QCoreApplication::applicationDirPath() +
+                        QStringLiteral("/Excel/商品资料模板.xls"));
+    import.setCategory(QStringLiteral("1)五金"));
+    shoot(import, out, QStringLiteral("TfrmExcelToSp"));
 
     TfrmMain main(dm, prompter);
     main.ShowMPIForm(QStringLiteral("TfrmUI"),

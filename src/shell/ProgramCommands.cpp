@@ -3,16 +3,20 @@
 #include "AppError.h"
 #include "DataGrid.h"
 #include "DeliveryBillService.h"
+#include "Prompter.h"
 #include "ReportDataSetBuilder.h"
 #include "TfrmBillReport.h"
 
 #include "Tdm.h"
 #include "TfrmGroup.h"
+#include "TfrmInitSys.h"
 #include "TfrmMain.h"
+#include "TfrmSQL.h"
 #include "TfrmSXCH.h"
 #include "TfrmSXCHBill.h"
 #include "TfrmSXSK.h"
 #include "TfrmSXSKBill.h"
+#include "TfrmSysSet.h"
 #include "TfrmViewSKDetail.h"
 
 #include "TfrmBillLRSum.h"
@@ -80,6 +84,19 @@ void ProgramCommands::install(TfrmMain &main, Tdm &dm, Prompter &prompter)
     moduleCommand<TfrmYearSale>(main, dm, prompter, "N12");
     moduleCommand<TfrmKhSum>(main, dm, prompter, "mmkhsum");
     moduleCommand<TfrmEmpSum>(main, dm, prompter, "mmEmpSum");
+    // The administration windows are modal.
+    main.setCommand(QStringLiteral("mmSysSet"), [&main, &dm, &prompter] {
+        TfrmSysSet window(dm, prompter, &main);
+        prompter.runDialog(window);
+    });
+    main.setCommand(QStringLiteral("mmSQL"), [&main, &dm, &prompter] {
+        TfrmSQL window(dm, prompter, &main);
+        prompter.runDialog(window);
+    });
+    main.setCommand(QStringLiteral("mmClean"), [&main, &dm, &prompter] {
+        TfrmInitSys window(dm, prompter, &main);
+        prompter.runDialog(window);
+    });
 
     // The receipt list opens its receipts in the receipt window, whose labels follow the list's
     // column titles.

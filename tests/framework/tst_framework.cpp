@@ -3,9 +3,9 @@
 #include "DataGridFooter.h"
 #include "Decimal.h"
 #include "FieldCaptions.h"
-#include "FreexlReader.h"
 #include "GridLayoutStore.h"
 #include "RecordSetModel.h"
+#include "SheetReadBack.h"
 #include "Tdm.h"
 #include "TfrmBaseBaseInfoInput.h"
 #include "TfrmBaseBaseInfoLeftManager.h"
@@ -304,7 +304,7 @@ private Q_SLOTS:
         list.ToExcel(list.grid(), "客户");
         QCOMPARE(fx->prompter.texts(),
                  QStringList({"数据导出成功", "文件已经成功导出，是否现在打开该文件？"}));
-        FreexlReader xls(base + ".xls");
+        SheetReadBack xls(base + ".xls");
         QCOMPARE(xls.error(), QString());
         QCOMPARE(xls.rowCount(), 3);
         QCOMPARE(xls.cell(0, 0).toString(), QStringLiteral("客户编码"));
@@ -323,7 +323,7 @@ private Q_SLOTS:
         fx->prompter.clear();
         fx->prompter.fileNames << base + "2.xls";
         list.ToExcel(list.grid(), "客户");
-        FreexlReader second(base + "2.xls");
+        SheetReadBack second(base + "2.xls");
         QCOMPARE(second.columnCount(), 2);
     }
 

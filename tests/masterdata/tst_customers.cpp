@@ -300,7 +300,7 @@ private Q_SLOTS:
             click(frm.get(), c.first);
             expectLast(Kind::Warning, c.second, "系统警告");
         }
-        QVERIFY(!child<QToolButton>(frm.get(), "btnPrint")->isEnabled());
+        QVERIFY(child<QToolButton>(frm.get(), "btnPrint")->isEnabled());
         QCOMPARE(child<QToolButton>(frm.get(), "btnPrint")->text(), QStringLiteral("导入"));
     }
 };

@@ -185,6 +185,23 @@ private Q_SLOTS:
         QVERIFY2(fx->prompter.messages.isEmpty(), qPrintable(fx->prompter.lastText()));
     }
 
+    // The SQL console and data initialisation need an explicit grant: an operator without a
+    // row for them (an account set older than its catalogue) does not get them, others do.
+    void consoleAndClearingNeedAGrant()
+    {
+        addOperator("E00002", {"mmClean"});
+        dm->exec("DELETE FROM ZLUSERMODULE WHERE USERCODE='E00002' AND MODULEENNAME IN "
+                 "('mmSQL', 'mmClose')");
+        fx->session.CurrentUserCode = "E00002";
+        dm->permissions().load(*dm, "E00002");
+        auto main = openMain();
+        for (const char *name : {"mmSQL", "mmClean", "mmClose"})
+            main->setCommand(QString::fromLatin1(name), [] {});
+        QVERIFY(!main->command("mmSQL")->isEnabled());
+        QVERIFY(main->command("mmClean")->isEnabled());
+        QVERIFY(main->command("mmClose")->isEnabled());
+    }
+
     void operatorPermissions()
     {
         addOperator("E00001", {"mmClose", "btnAdd"});

@@ -1,10 +1,10 @@
 #include "AppError.h"
-#include "FreexlReader.h"
 #include "SafeSheetName.h"
+#include "SheetReadBack.h"
 #include "SpreadsheetCell.h"
 #include "SpreadsheetTable.h"
+#include "WorkbookReader.h"
 #include "XlsWriter.h"
-#include "XlsxReader.h"
 #include "XlsxWriter.h"
 
 #include <QDir>
@@ -13,6 +13,7 @@
 #include <QtEndian>
 #include <QtTest>
 #include <functional>
+#include <zip.h>
 
 namespace {
 
@@ -25,6 +26,27 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// One part of an .xlsx package as it is stored.
+QByteArray zipEntry(const QString &path, const char *name)
+{
+    int error = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!archive)
+        return {};
+    QByteArray data;
+    zip_stat_t stat;
+    if (zip_stat(archive, name, 0, &stat) == 0) {
+        if (zip_file_t *file = zip_fopen(archive, name, 0)) {
+            data.resize(qsizetype(stat.size));
+            if (zip_fread(file, data.data(), stat.size) != zip_int64_t(stat.size))
+                data.clear();
+            zip_fclose(file);
+        }
+    }
+    zip_discard(archive);
+    return data;
 }
 
 // A text that fills several records of the shared string table on its own.
@@ -151,6 +173,7 @@ private Q_SLOTS:
     void existingFileIsKept();
     void missingFolder_data();
     void missingFolder();
+    void readers();
 
 private:
     QTemporaryDir m_dir;
@@ -249,7 +272,7 @@ void TestSpreadsheet::xlsRoundTrip()
     const QString path = m_dir.filePath(QStringLiteral("销售单.xls"));
     XlsWriter::write(path, QStringLiteral("销售出货单/2024"), f.table);
 
-    FreexlReader reader(path);
+    SheetReadBack reader(path);
     QCOMPARE(reader.error(), QString());
     QCOMPARE(reader.sheetNames(), QStringList{QStringLiteral("销售出货单_2024")});
     QCOMPARE(reader.rowCount(), f.table.rowCount() + 1);
@@ -299,7 +322,7 @@ void TestSpreadsheet::xlsRowLimit()
     const QString path = m_dir.filePath(QStringLiteral("full.xls"));
     XlsWriter::write(path, QStringLiteral("商品"), table);
     QVERIFY(QFileInfo(path).size() > 8 * 1024 * 1024);
-    FreexlReader reader(path);
+    SheetReadBack reader(path);
     QCOMPARE(reader.error(), QString());
     QCOMPARE(reader.rowCount(), 65536);
     for (int row = 0; row < XlsWriter::MaximumDataRows; row += 997) {
@@ -327,22 +350,24 @@ void TestSpreadsheet::xlsxRoundTrip()
     const QString path = m_dir.filePath(QStringLiteral("销售单.xlsx"));
     XlsxWriter::write(path, QStringLiteral("销售出货单"), f.table);
 
-    XlsxReader reader(path);
+    SheetReadBack reader(path);
     QCOMPARE(reader.error(), QString());
-    QCOMPARE(reader.sheetName(), QStringLiteral("销售出货单"));
-    QCOMPARE(reader.cell(QStringLiteral("B1")), QStringLiteral("客户名称"));
-    QCOMPARE(reader.cell(QStringLiteral("B2")), QStringLiteral("上海栖川贸易有限公司"));
-    QCOMPARE(reader.cell(QStringLiteral("C2")), QStringLiteral("12.5"));
-    QCOMPARE(reader.cell(QStringLiteral("E2")), QStringLiteral("1234.5678"));
-    QCOMPARE(reader.cell(QStringLiteral("F2")), QStringLiteral("45351"));
-    QCOMPARE(reader.cell(QStringLiteral("G2")), QStringLiteral("1"));
+    QCOMPARE(reader.sheetNames(), QStringList{QStringLiteral("销售出货单")});
+    QCOMPARE(reader.cell(QStringLiteral("B1")), QVariant(QStringLiteral("客户名称")));
+    QCOMPARE(reader.cell(QStringLiteral("B2")), QVariant(QStringLiteral("上海栖川贸易有限公司")));
+    QCOMPARE(reader.cell(QStringLiteral("C2")), QVariant(12.5));
+    QCOMPARE(reader.cell(QStringLiteral("E2")), QVariant(1234.5678));
+    QCOMPARE(reader.cell(QStringLiteral("F2")), QVariant(QDate(2024, 2, 29)));
+    QCOMPARE(reader.cell(QStringLiteral("G2")), QVariant(true));
     QVERIFY(reader.cell(QStringLiteral("H2")).isNull());
-    QCOMPARE(reader.cell(QStringLiteral("A3")), QStringLiteral("0012"));
-    QCOMPARE(reader.cell(QStringLiteral("H3")), f.expected.at(1).at(7).toString());
-    QCOMPARE(reader.cell(QStringLiteral("C4")), QStringLiteral("abc"));
-    QCOMPARE(reader.cell(QStringLiteral("B204")), generatedText(199));
-    QCOMPARE(reader.cell(QStringLiteral("C204")), QStringLiteral("199.25"));
-    const QByteArray styles = reader.entry(QStringLiteral("xl/styles.xml"));
+    QCOMPARE(reader.cell(QStringLiteral("A3")), QVariant(QStringLiteral("0012")));
+    QCOMPARE(reader.cell(QStringLiteral("H3")), f.expected.at(1).at(7));
+    QCOMPARE(reader.cell(QStringLiteral("F4")),
+             QVariant(QDateTime(QDate(2024, 3, 5), QTime(8, 5, 9))));
+    QCOMPARE(reader.cell(QStringLiteral("C4")), QVariant(QStringLiteral("abc")));
+    QCOMPARE(reader.cell(QStringLiteral("B204")), QVariant(generatedText(199)));
+    QCOMPARE(reader.cell(QStringLiteral("C204")), QVariant(199.25));
+    const QByteArray styles = zipEntry(path, "xl/styles.xml");
     QVERIFY(styles.contains("formatCode=\"0.00\""));
     QVERIFY(styles.contains("formatCode=\"yyyy-mm-dd\""));
     QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("*.xlsx*")}, QDir::Files | QDir::Hidden),
@@ -393,6 +418,77 @@ void TestSpreadsheet::missingFolder()
     } catch (const AppError &error) {
         QVERIFY(error.message().startsWith(QStringLiteral("无法创建文件")));
         QVERIFY(!error.detail().isEmpty());
+    }
+}
+
+// Both formats give the same rows, numbered as the spreadsheet shows them; blank rows are
+// skipped; anything that is not a workbook is refused with a message, never a crash.
+void TestSpreadsheet::readers()
+{
+    SpreadsheetTable table;
+    for (const char *title : {"编码", "数量", "日期"})
+        table.addColumn(QString::fromUtf8(title));
+    table.addRow({QStringLiteral("A1"), 3, QDate(2024, 2, 29)});
+    table.addRow({QString(), QString(), QString()});
+    table.addRow({QStringLiteral("A2"), 1.25, QString()});
+    int written = 0;
+    const auto write = [&](bool xlsx) {
+        const QString path =
+            m_dir.filePath(QStringLiteral("读回%1.%2").arg(++written).arg(xlsx ? "xlsx" : "xls"));
+        if (xlsx)
+            XlsxWriter::write(path, QStringLiteral("导入"), table);
+        else
+            XlsWriter::write(path, QStringLiteral("导入"), table);
+        return path;
+    };
+    for (bool xlsx : {false, true}) {
+        std::unique_ptr<WorkbookReader> reader = WorkbookReader::open(write(xlsx));
+        QCOMPARE(reader->sheetNames(), QStringList{QStringLiteral("导入")});
+        QList<SheetRow> read;
+        reader->readRows(0, [&](const SheetRow &r) {
+            read << r;
+            return true;
+        });
+        QCOMPARE(read.size(), 3);
+        QCOMPARE(read.at(1).number, 2);
+        QCOMPARE(read.at(1).cell(1).toDouble(), 3.0);
+        QCOMPARE(read.at(1).cell(2).toDate(), QDate(2024, 2, 29));
+        QCOMPARE(read.at(2).number, 4);
+        QCOMPARE(read.at(2).cell(0).toString(), QStringLiteral("A2"));
+        QCOMPARE(read.at(2).cell(1).toDouble(), 1.25);
+    }
+
+    const QByteArray xls = [&] {
+        QFile f(write(false));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    const QByteArray xlsx = [&] {
+        QFile f(write(true));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    const QList<QPair<const char *, QByteArray>> bad{
+        {"text", "编码,名称\nA1,甲\n"},
+        {"empty", QByteArray()},
+        {"truncated xls", xls.left(xls.size() / 2)},
+        {"truncated xlsx", xlsx.left(xlsx.size() / 2)},
+        {"xlsx with its data overwritten",
+         [&] {
+             QByteArray damaged = xlsx;
+             for (qsizetype i = 40; i < damaged.size() - 1500; ++i)
+                 damaged[i] = char(~damaged[i]);
+             return damaged;
+         }()},
+    };
+    for (const auto &b : bad) {
+        const QString path = m_dir.filePath(QStringLiteral("bad.bin"));
+        QFile::remove(path);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(b.second);
+        f.close();
+        QVERIFY2(ReadWholeWorkbook(path) == -1, b.first);
     }
 }
 

@@ -233,6 +233,31 @@ BackupOutcome BackupService::exitBackup(const QDateTime &now)
                    true);
 }
 
+QString BackupService::backupBeforeChange(const QDateTime &now)
+{
+    if (!accountSetExists())
+        throw AppError(QStringLiteral("找不到当前账套的数据文件，无法备份。"));
+    QString folder = m_tdm.session().AutoDir.trimmed();
+    if (folder.isEmpty())
+        folder = defaultBackupDir();
+    if (!QDir().mkpath(folder))
+        throw AppError(QStringLiteral("备份目录无法创建：") + QDir::toNativeSeparators(folder));
+    const QDir dir(folder);
+    const QString stamp = BackupStampText(now);
+    const QString copy = dir.absoluteFilePath(stamp + QStringLiteral(".FDB"));
+    const QString backup = dir.absoluteFilePath(stamp + QStringLiteral(".fbz"));
+    closeConnection();
+    const bool copied = copyToNewFile(accountSetPath(), copy);
+    const bool packed = copied && packCopy(copy, backup);
+    if (copied)
+        QFile::remove(copy);
+    reopenConnection();
+    if (!packed)
+        throw AppError(QStringLiteral("无法在备份目录中写入备份文件：") +
+                       QDir::toNativeSeparators(backup));
+    return backup;
+}
+
 BackupOutcome BackupService::restoreFrom(const QString &fileName)
 {
     using K = Prompter::MessageKind;

@@ -57,6 +57,10 @@ public:
     // The backup made when the program is left: into AutoDir, or into the program's backup folder
     // when AutoDir is blank, named after the time. Closes the connection and leaves it closed.
     BackupOutcome exitBackup(const QDateTime &now);
+    // A backup named after the time, into AutoDir or the program's backup folder, taken before a
+    // change that cannot be undone. The connection is open again afterwards. Returns the file;
+    // throws AppError when no backup was written.
+    QString backupBeforeChange(const QDateTime &now);
     // Copies a backup (".fbz") or a database file over the open account set. Closes the
     // connection once the source has proved readable, and leaves it closed.
     BackupOutcome restoreFrom(const QString &fileName);

@@ -296,7 +296,12 @@ bool TfrmMain::permitted(const QString &itemName) const
 {
     // Rows exist for second-level items only; third-level items follow their parent's menu.
     const UserPermissions::Row *row = m_dm.permissions().menuRow(itemName);
-    return !row || row->canPop == 1;
+    if (row)
+        return row->canPop == 1;
+    // The SQL console and data initialisation can destroy the books: an operator without an
+    // explicit grant does not get them.
+    static const QStringList adminOnly{QStringLiteral("mmSQL"), QStringLiteral("mmClean")};
+    return m_dm.permissions().administrator() || !adminOnly.contains(itemName);
 }
 
 bool TfrmMain::runCommand(const QString &itemName)

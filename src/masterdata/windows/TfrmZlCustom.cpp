@@ -10,6 +10,7 @@
 #include "Tdm.h"
 #include "TextHelpers.h"
 #include "TfrmEditCustom.h"
+#include "TfrmExcelToCustom.h"
 
 #include <QToolButton>
 
@@ -27,9 +28,6 @@ TfrmZlCustom::TfrmZlCustom(Tdm &dm, Prompter &prompter, QWidget *parent)
     fillSearchFieldList();
 
     btnPrint->setText(QStringLiteral("导入"));
-    // The customer import window does not exist yet: the button stays off until it does.
-    btnPrint->setEnabled(false);
-    btnPrint->setToolTip(QStringLiteral("导入功能尚未提供"));
 
     grid()->setColumns({
         {QStringLiteral("CUSCODE"), QStringLiteral("客户编码")},
@@ -132,4 +130,13 @@ void TfrmZlCustom::generateInitials()
     reloadPage();
     m_prompter.ShowInfo(QStringLiteral("生成拼音简码成功"));
     grid()->setCurrentRow(0);
+}
+
+void TfrmZlCustom::PrintRecord()
+{
+    {
+        TfrmExcelToCustom window(m_dm, m_prompter, this);
+        m_prompter.runDialog(window);
+    }
+    loadTree();
 }

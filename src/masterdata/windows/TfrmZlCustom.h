@@ -16,6 +16,8 @@ public:
 
     // "生成拼音简码" for the customers of the current page.
     void generateInitials() override;
+    // "导入": the worksheet import, then the list again.
+    void PrintRecord() override;
 
 protected:
     TfrmMasterDataEntry *newEntryWindow() override;

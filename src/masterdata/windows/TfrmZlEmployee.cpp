@@ -9,6 +9,7 @@
 #include "Tdm.h"
 #include "TextHelpers.h"
 #include "TfrmEditEmployee.h"
+#include "TfrmExceltoEmp.h"
 
 #include <QToolButton>
 
@@ -26,9 +27,6 @@ TfrmZlEmployee::TfrmZlEmployee(Tdm &dm, Prompter &prompter, QWidget *parent)
     fillSearchFieldList();
 
     btnPrint->setText(QStringLiteral("导入"));
-    // The employee import window does not exist yet: the button stays off until it does.
-    btnPrint->setEnabled(false);
-    btnPrint->setToolTip(QStringLiteral("导入功能尚未提供"));
 
     grid()->setColumns({
         {QStringLiteral("EMPCODE"), QStringLiteral("工号")},
@@ -128,4 +126,13 @@ void TfrmZlEmployee::DoSearch(const QString &field, const QString &value, bool e
         }
     }
     TfrmMasterDataList::DoSearch(field, value, exact);
+}
+
+void TfrmZlEmployee::PrintRecord()
+{
+    {
+        TfrmExceltoEmp window(m_dm, m_prompter, this);
+        m_prompter.runDialog(window);
+    }
+    loadTree();
 }

@@ -12,6 +12,7 @@
 #include "Tdm.h"
 #include "TfrmClassSelect.h"
 #include "TfrmEditSp.h"
+#include "TfrmExcelToSp.h"
 #include "TfrmPrintBarCode.h"
 
 #include <QCheckBox>
@@ -39,9 +40,6 @@ TfrmZlSp::TfrmZlSp(Tdm &dm, Prompter &prompter, QWidget *parent)
     setWindowTitle(QStringLiteral("商品资料管理"));
 
     btnPrint->setText(QStringLiteral("导入"));
-    // The product import window is not part of this build yet; the button stays in its place
-    // (and in the permission catalogue) but cannot be used.
-    btnPrint->setEnabled(false);
 
     btnPrintBarCode = new QPushButton(QStringLiteral("打印标签条码"), this);
     btnPrintBarCode->setObjectName(QStringLiteral("btnPrintBarCode"));
@@ -323,4 +321,13 @@ void TfrmZlSp::DelRecord()
 TfrmMasterDataEntry *TfrmZlSp::newEntryWindow()
 {
     return new TfrmEditSp(m_dm, m_prompter, this);
+}
+
+void TfrmZlSp::PrintRecord()
+{
+    {
+        TfrmExcelToSp window(m_dm, m_prompter, this);
+        m_prompter.runDialog(window);
+    }
+    loadTree();
 }

@@ -30,6 +30,8 @@ public:
     void batchState(bool state);
     void batchCategory();
     void generateInitials() override;
+    // "导入": the worksheet import, then the list again.
+    void PrintRecord() override;
     // "打印标签条码": the barcode label window.
     void printBarCodes();
 
