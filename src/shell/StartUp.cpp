@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "DialogPrompter.h"
+#include "GuardedApplication.h"
 #include "InstallationFiles.h"
 #include "ProgramCommands.h"
 #include "Session.h"
@@ -158,9 +159,10 @@ int StartUp::run()
 
 int StartUp::main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     applyAppearance(app);
     DialogPrompter prompter;
+    app.setPrompter(&prompter);
     bool restart = false;
     {
         StartUp startUp(prompter, QCoreApplication::applicationDirPath() + QLatin1Char('/'),
@@ -168,6 +170,7 @@ int StartUp::main(int argc, char **argv)
         startUp.run();
         restart = startUp.restartRequested();
     }
+    app.setPrompter(nullptr);
     // The single-instance lock and the connection are released by now: the new process may
     // take them.
     if (restart)
