@@ -693,7 +693,8 @@ void TfrmSXCHBill::searchKeyword(int row, const QString &keyword)
         return;
     const QString sql =
         StripWhereClause(ProductSql) +
-        QStringLiteral(" WHERE (SPSTATE=TRUE) and (IMCode LIKE ? OR SpName LIKE ? OR SPSN LIKE ? "
+        QStringLiteral(" WHERE (SPSTATE=TRUE) and (UPPER(IMCode) LIKE UPPER(?) OR SpName LIKE ? OR "
+                       "SPSN LIKE ? "
                        "OR SPPINPAI LIKE ? OR SPNOTE LIKE ? OR SpKg LIKE ? OR SpCode LIKE ?)");
     const QString like = QStringLiteral("%") + keyword + QStringLiteral("%");
     TfrmSelectSp dialog(m_dm, m_prompter, this);
