@@ -12,8 +12,8 @@
 #include "ReportDataSetBuilder.h"
 #include "ReportDesignerDialog.h"
 #include "ReportEngine.h"
-#include "ReportPrinter.h"
 #include "ReportPreviewDialog.h"
+#include "ReportPrinter.h"
 #include "ReportStoreService.h"
 #include "ReportTemplate.h"
 #include "Session.h"
@@ -214,10 +214,15 @@ bool TfrmBillReport::prepareReport(TBillType BillType, const QString &sBillCode,
     m_masterRow = currentRow;
     if (BillType == btSXCH) {
         // Lines print in the order they were stored.
-        QSqlQuery lines = m_dm.exec(
-            QStringLiteral("SELECT * FROM busbill_2  WHERE BillCode=:sCode  ORDER BY SH ASC"),
-            {sBillCode.trimmed()});
-        m_detail = ReportDataSetBuilder::fromQuery(lines);
+        try {
+            QSqlQuery lines = m_dm.exec(
+                QStringLiteral("SELECT * FROM busbill_2  WHERE BillCode=:sCode  ORDER BY SH ASC"),
+                {sBillCode.trimmed()});
+            m_detail = ReportDataSetBuilder::fromQuery(lines);
+        } catch (const AppError &e) {
+            m_prompter.ShowError(QStringLiteral("载入报表数据出错：") + e.fullText());
+            return false;
+        }
     } else {
         m_detail = listRows;
     }
