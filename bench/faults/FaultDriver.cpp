@@ -5,8 +5,9 @@
 //                             backup to restore from
 //   save|audit|receipt|backup|restore <folder>   the work, endlessly
 //   check <folder>            the account set opens, every audited note's received money equals
-//                             its audited receipts, every note has its lines, every ".fbz" in the
-//                             backup folder unpacks to a whole database; prints the faults found
+//                             its audited receipts, every note has its lines and their total,
+//                             every ".fbz" in the backup folder unpacks to a whole database;
+//                             prints the faults found
 #include "AppError.h"
 #include "BackupPacking.h"
 #include "BackupService.h"
@@ -184,6 +185,13 @@ int check(Installation &in)
                                "(SELECT 1 FROM BUSBILL_2 L WHERE L.BILLCODE=B.BILLCODE)"));
     if (empty.next() && empty.value(0).toInt() > 0)
         faults << QStringLiteral("%1 notes without lines").arg(empty.value(0).toInt());
+    // A change stores header and lines together: the total always matches the lines.
+    QSqlQuery totals = dm.exec(QStringLiteral(
+        "SELECT B.BILLCODE FROM BUSBILL B WHERE B.BILLMONEY <> "
+        "(SELECT COALESCE(SUM(L.SPMONEY), 0) FROM BUSBILL_2 L WHERE L.BILLCODE=B.BILLCODE)"));
+    while (totals.next())
+        faults << QStringLiteral("note %1: total and lines differ")
+                      .arg(totals.value(0).toString().trimmed());
     QSqlQuery tables =
         dm.exec(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN "
                                "('BUSBILL', 'BUSBILL_2', 'SKFKBILL', 'ZLUSERINFO')"));

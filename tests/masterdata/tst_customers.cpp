@@ -309,6 +309,7 @@ private Q_SLOTS:
             QCOMPARE(child<QLineEdit>(&w, "edtName")->text(), QStringLiteral("乙"));
             // Read afresh, the save goes through.
             child<QLineEdit>(&w, "edtName")->setText("丙");
+            child<QLineEdit>(&w, "edtClass")->setText("0)全部");
             click(&w, "btnSave");
             expectLast(Kind::Info, "保存成功，即将关闭该窗口。", "友情提示");
         });
