@@ -29,8 +29,7 @@ for target in fuzz_inifile fuzz_unpack fuzz_pinyin fuzz_template fuzz_expression
     else
         result="CRASH (see $crashes)"
     fi
-    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' ||
-        grep -o '#[0-9]*' "$log" | tail -1 | tr -d '#')
+    runs=$(grep -o 'Done [0-9]* runs' "$log" | grep -o '[0-9]*' || true)
     printf '%-16s %8s %10s %s\n' "$target" "$seconds" "${runs:-?}" "$result"
     if [ "$result" != clean ]; then
         grep -E 'ERROR|SUMMARY|==[0-9]+==|Test unit written' "$log" | head -20 >&2
