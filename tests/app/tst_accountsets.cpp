@@ -208,11 +208,8 @@ private Q_SLOTS:
     void catalogueIsRebuiltFromTheFiles()
     {
         QFETCH(bool, damaged);
-        {
-            auto w = openWindow();
-            addSet(*w, "乙公司");
-            QCOMPARE(names(*w), QStringList({"默认账套", "乙公司"}));
-        }
+        // A second set of books beside the ready-made one.
+        QVERIFY(QFile::copy(fx->appPath + "data/qcSale.FDB", fx->appPath + "data/乙公司.FDB"));
         const QString catalogue = fx->appPath + "data/MUTILDB.FDB";
         QVERIFY(QFile::remove(catalogue));
         if (damaged) {

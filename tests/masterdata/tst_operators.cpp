@@ -346,6 +346,14 @@ private Q_SLOTS:
         w.selectOperator("E1");
         QCOMPARE(w.selectedName(), QStringLiteral("李四"));
         QTreeWidget *tree = w.tree();
+        // A new operator starts with the commands for himself ticked, nothing else.
+        QStringList preset;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            if ((*it)->checkState(0) == Qt::Checked)
+                preset << (*it)->text(0);
+        }
+        QCOMPARE(preset.size(), OperatorService::selfServiceCommands().size());
+        w.findChild<QToolButton *>("btnClearAll")->click();
         int nodes = 0;
         QList<int> ticked;
         for (QTreeWidgetItemIterator it(tree); *it; ++it, ++nodes) {

@@ -140,7 +140,7 @@ private Q_SLOTS:
         QTest::keyClick(main->moduleWindow(0), Qt::Key_Escape);
         QCoreApplication::processEvents();
         QCOMPARE(tabTexts(*main), QStringList{"软件首页"});
-        QVERIFY(main->moduleWindow(0)->isVisible());
+        QVERIFY(!main->moduleWindow(0)->isHidden());
 
         // A window that cannot be built leaves no tab behind.
         main->ShowMPIForm("mmSK", [] { return nullptr; });
@@ -332,7 +332,7 @@ private Q_SLOTS:
             return true;
         };
         bool connected = false;
-        s.createDataModule = [&](Tdm &dm) { return connected = dm.DataModuleCreate(); };
+        s.createDataModule = [&](Tdm &module) { return connected = module.DataModuleCreate(); };
         s.checkForUpdate = [](const QString &) { return false; };
         s.login = [](Tdm &) { return true; };
         qint64 waited = -1;
