@@ -9,6 +9,7 @@ PACKAGES=(
   libzint-dev libxlsxwriter-dev libfreexl-dev libzip-dev libminizip-dev libsodium-dev zlib1g-dev
   fonts-noto-cjk fonts-wqy-zenhei fonts-wqy-microhei xvfb xauth
   qt6-translations-l10n clang-format poppler-utils imagemagick ccache
+  clang libclang-rt-14-dev
 )
 
 missing=()

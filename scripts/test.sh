@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with warnings as errors and runs every test; then
 # builds the tests that link no widgets once more with the address and undefined-behaviour
-# sanitizers and runs them.
+# sanitizers and runs them; last, a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -19,3 +19,8 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 (cd build-asan && ctest -L services --output-on-failure -j2)
+
+# A short run of every fuzz target (its own clang build folder); the long run is the same script
+# with more seconds.
+unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+./tests/fuzz/run-fuzzers.sh 10

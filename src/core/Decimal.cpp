@@ -4,6 +4,7 @@
 
 #include "AppError.h"
 
+#include <QRegularExpression>
 #include <limits>
 
 namespace {
@@ -118,6 +119,17 @@ std::optional<Decimal> Decimal::parse(const QString &text)
     if (magnitude > MaxRaw)
         return std::nullopt;
     return Decimal(static_cast<qint64>(negative ? -magnitude : magnitude));
+}
+
+bool Decimal::beyondRange(const QString &text)
+{
+    if (parse(text))
+        return false;
+    QString plain = text.trimmed();
+    plain.remove(QLatin1Char(','));
+    static const QRegularExpression shape(QStringLiteral("^[+-]?[0-9]*\\.?[0-9]*$"));
+    static const QRegularExpression digit(QStringLiteral("[0-9]"));
+    return shape.match(plain).hasMatch() && plain.contains(digit);
 }
 
 Decimal Decimal::fromText(const QString &text, Decimal fallback)

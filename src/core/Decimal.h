@@ -28,6 +28,9 @@ public:
     // Empty text, anything else and values out of range give nullopt.
     static std::optional<Decimal> parse(const QString &text);
     static Decimal fromText(const QString &text, Decimal fallback = {});
+    // True for text that is written as a number but whose value lies beyond the range
+    // ("99999999999999999"); false for numbers in range and for text that is no number at all.
+    static bool beyondRange(const QString &text);
     // A value as the database driver delivers it: text (possibly in exponent notation, because
     // the driver passes NUMERIC through a double), a double or an integer. Null or unreadable
     // values give nothing. Exact for every amount below 900 billion.

@@ -2,10 +2,12 @@
 
 #include "AppError.h"
 #include "DialogPrompter.h"
+#include "GuardedApplication.h"
 #include "InstallationFiles.h"
 #include "ProgramCommands.h"
 #include "Session.h"
 #include "Settings.h"
+#include "ShutdownSignals.h"
 #include "Tdm.h"
 #include "TfrmLogin.h"
 #include "TfrmMain.h"
@@ -148,9 +150,11 @@ int StartUp::run()
     Tdm dm(session, settings, m_prompter);
     if (!m_steps.createDataModule(dm))
         return 0;
-    if (m_steps.checkForUpdate(m_appPath))
+    // The engine's first connection put its own termination handlers in place.
+    ShutdownSignals::install();
+    if (ShutdownSignals::received() || m_steps.checkForUpdate(m_appPath))
         return 0;
-    if (!m_steps.login(dm))
+    if (!m_steps.login(dm) || ShutdownSignals::received())
         return 0;
     m_restart = m_steps.mainWindow(dm);
     return 0;
@@ -158,9 +162,11 @@ int StartUp::run()
 
 int StartUp::main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     applyAppearance(app);
     DialogPrompter prompter;
+    app.setPrompter(&prompter);
+    ShutdownSignals shutdownSignals;
     bool restart = false;
     {
         StartUp startUp(prompter, QCoreApplication::applicationDirPath() + QLatin1Char('/'),
@@ -168,6 +174,7 @@ int StartUp::main(int argc, char **argv)
         startUp.run();
         restart = startUp.restartRequested();
     }
+    app.setPrompter(nullptr);
     // The single-instance lock and the connection are released by now: the new process may
     // take them.
     if (restart)

@@ -2,6 +2,7 @@
 #include "AppError.h"
 #include "AppFixture.h"
 #include "DirectoryClient.h"
+#include "InstallationFiles.h"
 #include "PasswordHash.h"
 #include "TfrmAddDB.h"
 #include "TfrmNetConfig.h"
@@ -9,6 +10,7 @@
 #include "TfrmYunConfig.h"
 
 #include <QFileInfo>
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -183,10 +185,59 @@ private Q_SLOTS:
         QCOMPARE(names(*w), QStringList{"默认账套"});
         QVERIFY(!QFile::exists(fx->appPath + "data/乙公司.FDB"));
 
-        // A file that disappeared behind the program's back.
+        // A file that disappeared behind the program's back: its row leads nowhere and may go,
+        // with the set's password as for any removal.
         QFile::remove(fx->appPath + "data/默认账套.FDB");
         w->deleteAccountSet();
-        QCOMPARE(fx->prompter.lastText(), QStringLiteral("当前选中的账套文件不存在，删除失败。"));
+        QCOMPARE(
+            fx->prompter.lastText(),
+            QStringLiteral("当前选中的账套文件不存在，是否从账套列表中移除该账套：[ 默认账套 ]"));
+        QCOMPARE(names(*w), QStringList{"默认账套"});
+        fx->prompter.answers << true;
+        fx->prompter.inputs << "masterkey";
+        w->deleteAccountSet();
+        QCOMPARE(names(*w), QStringList());
+    }
+
+    // A lost or damaged catalogue must not hide the books in data/: they are listed again.
+    void catalogueIsRebuiltFromTheFiles_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("lost") << false;
+        QTest::newRow("damaged") << true;
+    }
+    void catalogueIsRebuiltFromTheFiles()
+    {
+        QFETCH(bool, damaged);
+        // A second set of books beside the ready-made one.
+        QVERIFY(QFile::copy(fx->appPath + "data/qcSale.FDB", fx->appPath + "data/乙公司.FDB"));
+        const QString catalogue = fx->appPath + "data/MUTILDB.FDB";
+        QVERIFY(QFile::remove(catalogue));
+        if (damaged) {
+            QFile garbage(catalogue);
+            QVERIFY(garbage.open(QIODevice::WriteOnly));
+            garbage.write(QByteArray(32768, 'x'));
+        } else {
+            QVERIFY(InstallationFiles::missing(fx->appPath));
+            InstallationFiles::ensure(fx->appPath, "masterkey");
+        }
+        fx->prompter.clear();
+        fx->prompter.answers << true;
+        auto w = openWindow();
+        QStringList listed = names(*w);
+        listed.sort();
+        QCOMPARE(listed, QStringList({"乙公司", "默认账套"}));
+        if (damaged) {
+            QCOMPARE(fx->prompter.lastText(),
+                     QStringLiteral("账套列表已重建，账套密码为默认密码。"));
+            const QStringList kept =
+                QDir(fx->appPath + "data").entryList({"MUTILDB_*.damaged.bak"}, QDir::Files);
+            QCOMPARE(kept.size(), 1);
+        }
+        // The rebuilt rows take the default password.
+        selectName(*w, "乙公司");
+        QVERIFY(AccountSetService::passwordMatches(
+            w->model()->index(names(*w).indexOf("乙公司"), 1).data().toString(), "masterkey"));
     }
 
     void changePassword()

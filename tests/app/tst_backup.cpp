@@ -320,6 +320,9 @@ private Q_SLOTS:
         // Packs and unpacks fine, but is no database: it must not become the account set.
         QTest::newRow("packed non-database") << "假.fbz" << good << "恢复失败。";
         QTest::newRow("non-database fdb") << "假.fdb" << noise(65536, 2) << "恢复失败。";
+        // A sound database that is not an account set would replace the books with nothing.
+        QTest::newRow("management database") << "管理库.fdb" << QByteArray("MUTILDB.FDB")
+                                             << "恢复失败。所选文件不是本软件的账套数据。";
     }
     void restoreRefusesUnreadableSource()
     {
@@ -327,7 +330,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         QFETCH(QString, message);
         const QString path = fx->appPath + name;
-        if (!content.isEmpty())
+        if (content == "MUTILDB.FDB")
+            QVERIFY(QFile::copy(dataDir() + "/MUTILDB.FDB", path));
+        else if (!content.isEmpty())
             writeAll(path, content);
         addEmployee("甲");
 

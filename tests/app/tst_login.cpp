@@ -9,6 +9,8 @@
 #include "TfrmModWenTi.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -134,6 +136,25 @@ private Q_SLOTS:
         // Remembered even though the settings do not ask for automatic login.
         QCOMPARE(fx->settings->readString(Settings::Key::LastLoginUser), name.trimmed());
         QCOMPARE(fx->prompter.waitDepth, 0);
+    }
+
+    // A settings file that cannot be written (a read-only installation) costs only the name
+    // preselected next time: the login goes through and says so, instead of ending the program
+    // from inside the button's handler.
+    void loginWithUnwritableSettings()
+    {
+        auto w = loginWindow();
+        const QString path = fx->settings->filePath();
+        QFile::remove(path);
+        QVERIFY(QDir().mkpath(path)); // a folder where the file should be: no write can succeed
+        chooseUser(*w, "张三");
+        w->passwordField()->setText("Pw1");
+        w->login();
+        QVERIFY(w->CanLogin());
+        QCOMPARE(fx->session.CurrentUserName, QStringLiteral("张三"));
+        QCOMPARE(fx->prompter.messages.size(), 1);
+        QVERIFY(fx->prompter.lastText().startsWith("登录的操作员未能记入设置文件："));
+        QVERIFY(QDir().rmdir(path));
     }
 
     void emptyOperatorNameOpensTheList()
@@ -340,6 +361,24 @@ private Q_SLOTS:
         // The session follows, so that the lock screen wants the new password.
         QCOMPARE(fx->session.CurrentUserPassword, after);
         QCOMPARE(w.result(), int(QDialog::Accepted));
+    }
+
+    // Renamed on another desk after this login: the change writes no row and must not say
+    // "已成功".
+    void changePasswordAfterRename()
+    {
+        const QString before = stored("USERPASSWORD", "张三");
+        logInAs("张三", before);
+        dm->exec("UPDATE ZLUSERINFO SET USERNAME='张三丰' WHERE USERNAME='张三'");
+        TfrmModPWD w(*dm, fx->session, fx->prompter);
+        w.oldPasswordField()->setText("Pw1");
+        w.newPasswordField()->setText("Neu2");
+        w.repeatPasswordField()->setText("Neu2");
+        w.save();
+        QCOMPARE(fx->prompter.texts(), QStringList{QStringLiteral("修改失败，错误信息：") +
+                                                   OperatorCredentialService::OperatorGone});
+        QCOMPARE(stored("USERPASSWORD", "张三丰"), before);
+        QCOMPARE(fx->session.CurrentUserPassword, before);
     }
 
     void changePasswordNeedsAnOperator()

@@ -717,6 +717,83 @@ private Q_SLOTS:
         QCOMPARE(st.auditedReceipts, dec("100"));
         QVERIFY(st.isOver);
     }
+
+    // Two desks edit the same pending note: the later save was made on a stale copy and must not
+    // silently replace the first one. What another desk did counts as a change too: money
+    // received and the note unaudited meanwhile would otherwise be overwritten.
+    void staleNoteSaveIsRefused_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("changed") << "change";
+        QTest::newRow("received and unaudited") << "receive-unaudit";
+        QTest::newRow("printed elsewhere") << "print";
+    }
+    void staleNoteSaveIsRefused()
+    {
+        QFETCH(QString, meanwhile);
+        const QString code = bills->saveNew(makeNote(D("100"), D("0")));
+        const QString other = openSecond("desk2");
+        DeliveryBill mine = *bills->load(code);
+        {
+            DeliveryBillService desk2(*dm, other);
+            if (meanwhile == "change") {
+                DeliveryBill theirs = *desk2.load(code);
+                theirs.billNote = QStringLiteral("desk2");
+                desk2.saveChange(theirs);
+            } else if (meanwhile == "receive-unaudit") {
+                desk2.audit(code, Op);
+                ReceiptService r2(*dm, other);
+                r2.audit(r2.saveNew(makeReceipt(code, D("30"))), Op);
+                desk2.unaudit(code, Op);
+            } else {
+                dm->exec("UPDATE BUSBILL SET ISPRINT=TRUE WHERE BILLCODE=?", {code});
+            }
+        }
+        FirebirdConnection::close(other);
+        const DeliveryBill stored = *bills->load(code);
+        mine.billNote = QStringLiteral("desk1");
+        try {
+            bills->saveChange(mine);
+            QFAIL("a stale copy replaced the stored note");
+        } catch (const AppError &e) {
+            QCOMPARE(e.message(), DeliveryBillService::ChangedMeanwhile);
+        }
+        QCOMPARE(bills->load(code)->billNote, stored.billNote);
+        QCOMPARE(bills->load(code)->getedMoney, stored.getedMoney);
+        // Read afresh, the same change goes through, and the next one needs the new version.
+        DeliveryBill fresh = *bills->load(code);
+        fresh.billNote = QStringLiteral("desk1");
+        const qint64 version = bills->saveChange(fresh);
+        QCOMPARE(bills->load(code)->billNote, QStringLiteral("desk1"));
+        QCOMPARE(bills->load(code)->recordVersion, version);
+        fresh.recordVersion = version;
+        bills->saveChange(fresh);
+    }
+
+    // A receipt whose note another desk unaudited meanwhile: auditing it would add its money to a
+    // pending note whose next audit turns the whole received total into a receipt again.
+    void receiptOnNoteUnauditedMeanwhile()
+    {
+        const QString note = bills->saveNew(makeNote(D("100"), D("20")));
+        bills->audit(note, Op);
+        const QString receipt = receipts->saveNew(makeReceipt(note, D("30")));
+        const QString other = openSecond("desk2");
+        DeliveryBillService(*dm, other).unaudit(note, Op);
+        FirebirdConnection::close(other);
+        // The note's unaudit removed the receipt saved before it; one saved after it stays.
+        const QString late = receipts->saveNew(makeReceipt(note, D("30")));
+        for (const QString &code : {receipt, late}) {
+            try {
+                receipts->audit(code, Op, ReceiptService::AuditFrom::Entry);
+                QFAIL("money was received on a pending note");
+            } catch (const AppError &) {
+            }
+        }
+        bills->audit(note, Op);
+        const NoteState st = state(note);
+        QCOMPARE(st.geted, D("20"));
+        QCOMPARE(st.auditedReceipts, D("20"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBillServices)

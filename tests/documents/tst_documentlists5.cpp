@@ -237,6 +237,13 @@ private Q_SLOTS:
         list.ConfirRecord();
         list.receiptForBill();
         QCOMPARE(asked, QStringList{"XS.1|C01)客户甲|70.00"});
+        // Another desk received money on the note after this list was loaded: the proposal is
+        // what is outstanding now, not what the list row says.
+        dm->exec("UPDATE BUSBILL SET GETEDMONEY=90 WHERE BILLCODE='XS.1'");
+        select(list, "XS.1");
+        list.receiptForBill();
+        QCOMPARE(asked.last(), QString("XS.1|C01)客户甲|10.00"));
+        asked.removeLast();
         select(list, "XS.2");
         list.receiptForBill();
         QCOMPARE(last().text, QString("当前单据已结算完成，不需要作收款处理了。"));

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTest>
 #include <QToolButton>
 
 class TestSXCHBillWindow : public QObject
@@ -301,6 +302,143 @@ private Q_SLOTS:
                  QStringLiteral("表格中的商品资料填写不完整。如：数量、单价等商品信息"));
         QVERIFY(bill.billCode().isEmpty());
         QVERIFY(bill.saveButton()->isEnabled());
+    }
+
+    // A number that does not read would be stored as 0 without a word: the save names the field,
+    // puts the cursor there and stores nothing.
+    void malformedNumberRefusesTheSave_data()
+    {
+        QTest::addColumn<QString>("field"); // a header field, or "row,column" of the grid
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("received") << "edtGetedMoney"
+                                  << "100..00"
+                                  << "收款金额“100..00”不是有效的数字。";
+        QTest::newRow("discount") << "edtYHMoney"
+                                  << "abc"
+                                  << "优惠金额“abc”不是有效的数字。";
+        QTest::newRow("freight") << "edtWLMoney"
+                                 << "1-2"
+                                 << "运输费用“1-2”不是有效的数字。";
+        QTest::newRow("quantity") << "0,9"
+                                  << "1..5"
+                                  << "第1行数量“1..5”不是有效的数字。";
+        QTest::newRow("price") << "1,8"
+                               << "."
+                               << "第2行单价“.”不是有效的数字。";
+    }
+    void malformedNumberRefusesTheSave()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        TestSXCHBill bill(*dm, fx->prompter, false);
+        writeNote(bill, "10");
+        const bool inGrid = field.contains(',');
+        const int row = field.section(',', 0, 0).toInt();
+        const int column = field.section(',', 1, 1).toInt();
+        if (inGrid)
+            bill.grid()->setCellText(row, column, text);
+        else
+            bill.field(qPrintable(field))->setText(text);
+        bill.saveButton()->click();
+        QCOMPARE(fx->prompter.lastText(), message);
+        if (inGrid) {
+            QCOMPARE(bill.grid()->currentRow(), row);
+            QCOMPARE(bill.grid()->currentColumn(), column);
+        } else {
+            QCOMPARE(bill.focusWidget(), bill.field(qPrintable(field)));
+        }
+        QVERIFY(bill.billCode().isEmpty());
+        QSqlQuery q = dm->exec("SELECT COUNT(*) FROM BUSBILL");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+    }
+
+    // A 13-digit number typed into the quantity of a line at 200.00 overflows the line amount.
+    // It is refused where it is typed; before, the recalculation on key release threw out of the
+    // event handler and ended the program with the unsaved note.
+    void numberBeyondRangeIsRefusedAtEntry()
+    {
+        TestSXCHBill bill(*dm, fx->prompter, false);
+        writeNote(bill, "0");
+        bill.show();
+        BillLinesGrid *g = bill.grid();
+        g->setCellText(0, BillLinesGrid::ColSpPrice, "200");
+        g->setFocus();
+        g->setCurrentCell(0, BillLinesGrid::ColSpQty);
+        g->editItem(g->item(0, BillLinesGrid::ColSpQty));
+        auto *editor = g->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, "9999999999999");
+        QCoreApplication::processEvents();
+        QCOMPARE(fx->prompter.lastText(), QStringLiteral("数值超出范围。"));
+        QCOMPARE(g->cellText(0, BillLinesGrid::ColSpQty), QStringLiteral("999999999999"));
+        QCOMPARE(editor->text(), QStringLiteral("999999999999"));
+        QCOMPARE(g->cellText(0, BillLinesGrid::ColSpMoney), QStringLiteral("199999999999800.00"));
+        QTest::keyClick(editor, Qt::Key_Escape);
+
+        // Header fields: the keystroke that leaves the range is taken back.
+        fx->prompter.clear();
+        QLineEdit *received = bill.field("edtGetedMoney");
+        received->clear();
+        QTest::keyClicks(received, "1234567890123456");
+        QCoreApplication::processEvents();
+        QCOMPARE(received->text(), QStringLiteral("123456789012345"));
+        QCOMPARE(fx->prompter.texts(), QStringList(QStringLiteral("数值超出范围。")));
+
+        // A whole-bill rate that makes a line overflow is taken back with the lines' rates.
+        fx->prompter.clear();
+        QLineEdit *rate = bill.field("edtJK");
+        rate->setFocus();
+        QTest::keyClicks(rate, "9");
+        QCOMPARE(fx->prompter.texts(), QStringList(QStringLiteral("数值超出范围。")));
+        QCOMPARE(g->cellText(0, BillLinesGrid::ColJk), QStringLiteral("1"));
+        QVERIFY(rate->text().isEmpty());
+        // The window goes on: the note saves with the last accepted numbers.
+        g->setCellText(0, BillLinesGrid::ColSpQty, "3");
+        received->setText("0");
+        bill.RecalcGrid();
+        bill.saveButton()->click();
+        QVERIFY(!bill.billCode().isEmpty());
+    }
+
+    // Another desk changed the note while it was open here: the save is refused and the window
+    // offers to show what is stored now.
+    void staleNoteOffersToReread()
+    {
+        const QString code = storedNote();
+        TestSXCHBill bill(*dm, fx->prompter, false);
+        QVERIFY(bill.prepareEdit(code));
+        dm->exec("UPDATE BUSBILL SET CUSMAN='王五' WHERE BILLCODE=?", {code});
+        bill.field("edtCusMan")->setText("赵六");
+        fx->prompter.answers.enqueue(true);
+        bill.saveButton()->click();
+        QVERIFY(fx->prompter.texts().contains(QStringLiteral("提示：") +
+                                              DeliveryBillService::ChangedMeanwhile));
+        QCOMPARE(bill.field("edtCusMan")->text(), QStringLiteral("王五"));
+        QCOMPARE(DeliveryBillService(*dm).load(code)->cusMan, QStringLiteral("王五"));
+        bill.field("edtCusMan")->setText("赵六");
+        bill.saveButton()->click();
+        QCOMPARE(DeliveryBillService(*dm).load(code)->cusMan, QStringLiteral("赵六"));
+    }
+
+    // After saving, the note is locked: a scanned barcode must not change lines that are never
+    // stored.
+    void scanAfterSaveIsRefused()
+    {
+        dm->exec("UPDATE ZLSPINFO SET SPSN='690001' WHERE SPCODE='P1'");
+        TestSXCHBill bill(*dm, fx->prompter, false);
+        writeNote(bill, "0");
+        bill.saveButton()->click();
+        QVERIFY(!bill.saveButton()->isEnabled());
+        const QString qty = bill.grid()->cellText(0, BillLinesGrid::ColSpQty);
+        bill.barcodeEdit()->setText("690001");
+        QMetaObject::invokeMethod(bill.barcodeEdit(), "returnPressed");
+        QCOMPARE(bill.grid()->cellText(0, BillLinesGrid::ColSpQty), qty);
+        QCOMPARE(fx->prompter.lastText(),
+                 QStringLiteral("单据已经保存，不能再修改。继续录入请点击“新建”。"));
     }
 };
 

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 
 using Kind = Prompter::MessageKind;
@@ -132,6 +133,12 @@ private Q_SLOTS:
         QVERIFY(m->setData(m->index(1, qty), 0));
         QVERIFY(m->setData(m->index(3, qty), -2));
         QVERIFY(!m->setData(m->index(2, qty), "两"));
+        // A million labels would build a million-row print table: refused, the count stays.
+        QSignalSpy refused(m, &BarcodeLabelModel::printQtyRefused);
+        QVERIFY(!m->setData(m->index(2, qty), 1000000));
+        QCOMPARE(refused.count(), 1);
+        QVERIFY(m->setData(m->index(2, qty), BarcodeLabelModel::MaxPrintQty));
+        QVERIFY(m->setData(m->index(2, qty), 1));
         w.findChild<QPushButton *>("btnPrint")->click();
         w.findChild<QPushButton *>("btnPrint")->click();
         QCOMPARE(printed.size(), 2);

@@ -1,7 +1,9 @@
 #include "AppError.h"
 #include "CustomerService.h"
 #include "DataGrid.h"
+#include "EmployeeService.h"
 #include "MasterDataListTest.h"
+#include "ProductService.h"
 #include "RecordSetModel.h"
 #include "Tdm.h"
 #include "TestDataBuilder.h"
@@ -214,6 +216,105 @@ private Q_SLOTS:
         QCOMPARE(value("SELECT COUNT(*) FROM ZLCUSTOM WHERE CUSCODE='K00001'"), "1");
     }
 
+    // Another desk deleted, re-coded or changed the record after this desk read it. The save must
+    // say so rather than "保存成功", write nothing, and a re-read copy must save again.
+    void saveOfAStaleRecord_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("codeField");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("message");
+        const QStringList tables[] = {{"ZLCUSTOM", "CUSCODE", "CUSNAME"},
+                                      {"ZLEMPLOYEE", "EMPCODE", "EMPNAME"},
+                                      {"ZLSPINFO", "SPCODE", "SPNAME"}};
+        for (const QStringList &t : tables) {
+            const QString sets[][2] = {
+                {"DELETE FROM %1 WHERE %2='X1'", MasterDataService::RecordGone},
+                {"UPDATE %1 SET %2='X9' WHERE %2='X1'", MasterDataService::RecordGone},
+                {"UPDATE %1 SET %3='乙' WHERE %2='X1'", MasterDataService::RecordChanged}};
+            for (const auto &set : sets)
+                QTest::newRow(qPrintable(t[0] + ": " + set[0].section(' ', 0, 0)))
+                    << t[0] << t[1] << set[0].arg(t[0], t[1], t[2]) << set[1];
+        }
+    }
+    void saveOfAStaleRecord()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, codeField);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, message);
+        const QString nameField = QString(codeField).replace("CODE", "NAME");
+        dm->exec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES ('X1', '甲')")
+                     .arg(table, codeField, nameField));
+        std::function<void(bool reread)> save;
+        if (table == "ZLCUSTOM") {
+            CustomerRecord r = *CustomerService(*dm).load("X1");
+            save = [this, r](bool reread) mutable {
+                if (reread)
+                    r = *CustomerService(*dm).load("X1");
+                r.name = "丙";
+                CustomerService(*dm).update(r, "admin");
+            };
+        } else if (table == "ZLEMPLOYEE") {
+            EmployeeRecord r = *EmployeeService(*dm).load("X1");
+            save = [this, r](bool reread) mutable {
+                if (reread)
+                    r = *EmployeeService(*dm).load("X1");
+                r.name = "丙";
+                EmployeeService(*dm).update("X1", r, "admin");
+            };
+        } else {
+            ProductRecord r = *ProductService(*dm).load("X1");
+            save = [this, r](bool reread) mutable {
+                if (reread)
+                    r = *ProductService(*dm).load("X1");
+                r.SpName = "丙";
+                ProductService(*dm).update(r);
+            };
+        }
+        dm->exec(meanwhile);
+        try {
+            save(false);
+            QFAIL("the save reported success");
+        } catch (const AppError &e) {
+            QCOMPARE(e.message(), message);
+        }
+        QCOMPARE(
+            value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2='丙'").arg(table, nameField)),
+            "0");
+        if (message == MasterDataService::RecordChanged) {
+            save(true);
+            QCOMPARE(value(QStringLiteral("SELECT %2 FROM %1 WHERE %3='X1'")
+                               .arg(table, nameField, codeField)),
+                     "丙");
+        }
+    }
+
+    // The entry window offers to show what the other desk stored.
+    void entryWindowOffersToReread()
+    {
+        addCustomer("K00001", "甲");
+        openList();
+        inEntryWindow([&](TfrmEditCustom &w) {
+            dm->exec("UPDATE ZLCUSTOM SET CUSNAME='乙' WHERE CUSCODE='K00001'");
+            child<QLineEdit>(&w, "edtName")->setText("丙");
+            child<QLineEdit>(&w, "edtClass")->setText("0)全部");
+            fx->prompter.answers << true;
+            click(&w, "btnSave");
+            QCOMPARE(fx->prompter.texts().mid(fx->prompter.texts().size() - 2, 1),
+                     QStringList(QStringLiteral("提示：") + MasterDataService::RecordChanged));
+            QCOMPARE(child<QLineEdit>(&w, "edtName")->text(), QStringLiteral("乙"));
+            // Read afresh, the save goes through.
+            child<QLineEdit>(&w, "edtName")->setText("丙");
+            child<QLineEdit>(&w, "edtClass")->setText("0)全部");
+            click(&w, "btnSave");
+            expectLast(Kind::Info, "保存成功，即将关闭该窗口。", "友情提示");
+        });
+        click(frm.get(), "btnMod");
+        QVERIFY(m_entryRan);
+        QCOMPARE(value("SELECT CUSNAME FROM ZLCUSTOM WHERE CUSCODE='K00001'"), "丙");
+    }
+
     void initialsForTheCurrentPageOnly()
     {
         fx->session.iPageSize = 2;
@@ -243,6 +344,9 @@ private Q_SLOTS:
         QTest::newRow("quote, exact") << "O'Brien" << true << QStringList("K00001");
         QTest::newRow("injection") << "'; DROP TABLE ZLCUSTOM; --" << false << QStringList();
         QTest::newRow("blank lists all") << "  " << false << QStringList({"K00001", "K00002"});
+        QTest::newRow("initials in lower case") << "拼音简码|sm" << false << QStringList("K00002");
+        QTest::newRow("initials exact, lower case")
+            << "拼音简码|obr" << true << QStringList("K00001");
     }
     void searchWithQuotes()
     {
@@ -251,8 +355,12 @@ private Q_SLOTS:
         QFETCH(QStringList, codes);
         addCustomer("K00001", "O'Brien");
         addCustomer("K00002", "Smith");
+        dm->exec("UPDATE ZLCUSTOM SET IMCODE=UPPER(CUSNAME) WHERE CUSCODE='K00002'");
+        dm->exec("UPDATE ZLCUSTOM SET IMCODE='OBR' WHERE CUSCODE='K00001'");
         openList();
-        frm->fieldBox()->setCurrentIndex(frm->fieldBox()->findText("客户名称"));
+        const QString field = typed.contains('|') ? typed.section('|', 0, 0) : "客户名称";
+        typed = typed.section('|', -1);
+        frm->fieldBox()->setCurrentIndex(frm->fieldBox()->findText(field));
         child<QLineEdit>(frm.get(), "edtKey")->setText(typed);
         child<QCheckBox>(frm.get(), "cbxLike")->setChecked(exact);
         click(frm.get(), "btnSearch");

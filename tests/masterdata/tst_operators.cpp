@@ -161,9 +161,14 @@ private Q_SLOTS:
         QVERIFY(PasswordHash::verify(stored("USERDAAN", "E00001"), "0101"));
         QCOMPARE(count("SELECT COUNT(*) FROM ZLUSERMODULE WHERE USERCODE='E00001'"),
                  catalogueRows());
-        QCOMPARE(count("SELECT COUNT(*) FROM ZLUSERMODULE WHERE USERCODE='E00001' AND "
-                       "CANPOP<>0"),
-                 0);
+        // Only what an operator does for himself is granted from the start: without it a new
+        // operator could not even change his own password or leave the program.
+        QSqlQuery granted = dm->exec("SELECT LIST(TRIM(MODULEENNAME), ',') FROM (SELECT "
+                                     "MODULEENNAME FROM ZLUSERMODULE WHERE USERCODE='E00001' "
+                                     "AND CANPOP<>0 ORDER BY MAINKEY)");
+        QVERIFY(granted.next());
+        QCOMPARE(granted.value(0).toString(),
+                 QStringLiteral("mmModWenTi,mmModPas,mmLock,mmOut,mmHelp,mmAbout"));
         QCOMPARE(count("SELECT COUNT(*) FROM ZLUSERMODULE m JOIN ZLFUNMODULE f ON "
                        "f.MAINKEY=m.MAINKEY AND f.UPKEY=m.UPKEY AND "
                        "f.MODULEENNAME=m.MODULEENNAME AND f.IFFORM=m.IFFORM "
@@ -341,6 +346,14 @@ private Q_SLOTS:
         w.selectOperator("E1");
         QCOMPARE(w.selectedName(), QStringLiteral("李四"));
         QTreeWidget *tree = w.tree();
+        // A new operator starts with the commands for himself ticked, nothing else.
+        QStringList preset;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            if ((*it)->checkState(0) == Qt::Checked)
+                preset << (*it)->text(0);
+        }
+        QCOMPARE(preset.size(), OperatorService::selfServiceCommands().size());
+        w.findChild<QToolButton *>("btnClearAll")->click();
         int nodes = 0;
         QList<int> ticked;
         for (QTreeWidgetItemIterator it(tree); *it; ++it, ++nodes) {

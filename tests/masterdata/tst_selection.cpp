@@ -113,6 +113,8 @@ private Q_SLOTS:
             *row("quote") << kind << "O'Brien" << second;
             *row("injection") << kind << "'; DROP TABLE ZLSPINFO; --" << none;
             *row("initials") << kind << "KL" << first;
+            // Initials are typed in lower case as often as not.
+            *row("initials lower case") << kind << "kl" << first;
         }
         // Products: the note, brand, colour and the initials in any letter case.
         QTest::newRow("sp note") << "sp"
@@ -121,8 +123,6 @@ private Q_SLOTS:
                                   << "250ml牌" << second;
         QTest::newRow("sp colour") << "sp"
                                    << "13800色" << second;
-        QTest::newRow("sp initials lower case") << "sp"
-                                                << "kl" << first;
         QTest::newRow("cus address") << "cus"
                                      << "常温" << second;
     }

@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 #include "Permissions.h"
 #include "ProgramCommands.h"
+#include "ShutdownSignals.h"
 #include "StartUp.h"
 #include "Tdm.h"
 #include "TfrmMain.h"
@@ -13,6 +14,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLockFile>
 #include <QMenu>
@@ -21,7 +24,9 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
+#include <csignal>
 
 namespace {
 // A module window for the tab tests: closes like every module window.
@@ -132,6 +137,11 @@ private Q_SLOTS:
         QVERIFY(main->runCommand("mmClose"));
         QTRY_COMPARE(tabTexts(*main), QStringList{"软件首页"});
         QVERIFY(main->tabs()->tabBar()->isHidden());
+        // Esc inside the home page (a dialog underneath) must not end it either.
+        QTest::keyClick(main->moduleWindow(0), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QCOMPARE(tabTexts(*main), QStringList{"软件首页"});
+        QVERIFY(!main->moduleWindow(0)->isHidden());
 
         // A window that cannot be built leaves no tab behind.
         main->ShowMPIForm("mmSK", [] { return nullptr; });
@@ -353,6 +363,45 @@ private Q_SLOTS:
             QCOMPARE(fx->prompter.lastText(),
                      QStringLiteral("您的显示器分辨率较小,为了软件显示效果更佳，建议使用高于该"
                                     "分辨率的显示器"));
+    }
+
+    // A system shutdown sends SIGTERM while a window waits for an answer. The program must leave
+    // that window without a question and end, closing its connection; the handler the database
+    // engine installs on connecting would shut the engine down and keep the program running.
+    void terminationEndsTheProgram()
+    {
+        ShutdownSignals shutdownSignals;
+        StartUp startUp(fx->prompter, fx->appPath, fx->appPath + "MainApp.lock");
+        StartUp::Steps &s = startUp.steps();
+        s.screenSize = [] { return QSize(1280, 800); };
+        s.selectAccountSet = [this](Session &session, Settings &) {
+            session.CurrentDBName = fx->session.CurrentDBName;
+            return true;
+        };
+        bool connected = false;
+        s.createDataModule = [&](Tdm &module) { return connected = module.DataModuleCreate(); };
+        s.checkForUpdate = [](const QString &) { return false; };
+        s.login = [](Tdm &) { return true; };
+        qint64 waited = -1;
+        s.mainWindow = [&](Tdm &) {
+            QDialog question;
+            QTimer::singleShot(50, [] { std::raise(SIGTERM); });
+            QTimer::singleShot(10000, &question, &QDialog::reject);
+            QElapsedTimer clock;
+            clock.start();
+            question.exec();
+            waited = clock.elapsed();
+            return false;
+        };
+        QCOMPARE(startUp.run(), 0);
+        QVERIFY2(connected, qPrintable(fx->prompter.lastText()));
+        QVERIFY(ShutdownSignals::received());
+        QVERIFY2(waited >= 0 && waited < 10000, qPrintable(QString::number(waited)));
+        QCOMPARE(fx->prompter.messages.size(), 0);
+        // Event loops started after the signal return at once until the application's own loop
+        // has run; run it once so that the following tests get working dialogs again.
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
     }
 
     void secondInstanceIsRefused()

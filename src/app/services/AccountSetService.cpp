@@ -7,7 +7,9 @@
 #include "Tdm.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -99,9 +101,51 @@ bool AccountSetService::create(const QString &name, const QString &note, const Q
     return true;
 }
 
+void AccountSetService::registerExisting(const QString &name, const QString &note,
+                                         const QString &password)
+{
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral(
+        "INSERT INTO MUTILDBTABLE (DBNAME, DBDATE, DBPWD, DBNOTE) VALUES (?, ?, ?, ?)"));
+    q.addBindValue(name);
+    q.addBindValue(QFileInfo(accountSetPath(name)).lastModified().date());
+    q.addBindValue(PasswordHash::hash(password));
+    q.addBindValue(note);
+    if (!q.exec())
+        throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));
+}
+
+QStringList AccountSetService::registeredNames()
+{
+    QSqlQuery q(database());
+    if (!q.exec(QStringLiteral("SELECT DBNAME FROM MUTILDBTABLE")))
+        throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString().trimmed();
+    return names;
+}
+
+QStringList AccountSetService::filesInDataDir() const
+{
+    QStringList names;
+    const QFileInfoList files =
+        QDir(dataDir()).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &f : files) {
+        if (f.suffix() != QStringLiteral("FDB") || f.fileName().startsWith(QLatin1Char('.')))
+            continue;
+        if (f.fileName().compare(QStringLiteral("qcSale.FDB"), Qt::CaseInsensitive) == 0 ||
+            f.fileName().compare(QStringLiteral("MUTILDB.FDB"), Qt::CaseInsensitive) == 0)
+            continue;
+        names << f.completeBaseName();
+    }
+    return names;
+}
+
 bool AccountSetService::remove(int id, const QString &name)
 {
-    if (!QFile::remove(accountSetPath(name)))
+    const QString path = accountSetPath(name);
+    if (QFile::exists(path) && !QFile::remove(path))
         return false;
     QSqlQuery q(database());
     q.prepare(QStringLiteral("DELETE FROM MUTILDBTABLE WHERE ID=?"));

@@ -35,7 +35,15 @@ public:
     // with the given password. Returns false when the file could not be copied; throws AppError
     // when registering fails, after removing the copy.
     bool create(const QString &name, const QString &note, const QString &password);
-    // Removes the file, then the catalogue row. Returns false when the file could not be removed.
+    // Lists an account-set file that is already in data/. Throws AppError.
+    void registerExisting(const QString &name, const QString &note, const QString &password);
+    // The names of the catalogue rows. Throws AppError.
+    QStringList registeredNames();
+    // The account-set files in data/ by name: every ".FDB" but the template, the management
+    // database and hidden files.
+    QStringList filesInDataDir() const;
+    // Removes the file, then the catalogue row; a row whose file has vanished is removed alone.
+    // Returns false when the file could not be removed.
     bool remove(int id, const QString &name);
     void changePassword(int id, const QString &newPassword);
     static bool passwordMatches(const QString &stored, const QString &typed);

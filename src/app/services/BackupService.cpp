@@ -91,23 +91,48 @@ bool writeWholeFile(const QString &path, const QByteArray &data, QString *error 
 
 // The engine opens the file and reads from its catalogue: a file that is not a Firebird database,
 // or one damaged on the way, is caught before it replaces anything.
-bool isReadableDatabase(const QString &path)
+// The tables every account set of this program has; the management database and other
+// programs' files lack them.
+const QStringList AccountSetTables = {QStringLiteral("BUSBILL"),    QStringLiteral("BUSBILL_2"),
+                                      QStringLiteral("SKFKBILL"),   QStringLiteral("ZLSPINFO"),
+                                      QStringLiteral("ZLCUSTOM"),   QStringLiteral("ZLEMPLOYEE"),
+                                      QStringLiteral("ZLUSERINFO"), QStringLiteral("ZLFUNMODULE")};
+
+enum class DatabaseCheck
 {
-    bool ok = false;
+    Unreadable,
+    NotAnAccountSet,
+    AccountSet
+};
+
+// Whether the engine opens the file, and whether it finds the tables of an account set in it.
+DatabaseCheck checkDatabase(const QString &path)
+{
+    DatabaseCheck result = DatabaseCheck::Unreadable;
     try {
         QSqlDatabase db = FirebirdConnection::open(RestoreCheckConnection,
                                                    ConnectionParams::local(path).target());
         {
             QSqlQuery q(db);
-            ok = q.exec(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS")) && q.next() &&
-                 q.value(0).toInt() > 0;
+            QStringList marks;
+            for (int i = 0; i < AccountSetTables.size(); ++i)
+                marks << QStringLiteral("?");
+            bool ok = q.prepare(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE "
+                                               "TRIM(RDB$RELATION_NAME) IN (%1)")
+                                    .arg(marks.join(QLatin1Char(','))));
+            for (int i = 0; ok && i < AccountSetTables.size(); ++i)
+                q.bindValue(i, AccountSetTables.at(i));
+            if (ok && q.exec() && q.next())
+                result = q.value(0).toInt() == AccountSetTables.size()
+                             ? DatabaseCheck::AccountSet
+                             : DatabaseCheck::NotAnAccountSet;
         }
         db = QSqlDatabase();
     } catch (const AppError &) {
-        ok = false;
+        result = DatabaseCheck::Unreadable;
     }
     FirebirdConnection::close(RestoreCheckConnection);
-    return ok;
+    return result;
 }
 } // namespace
 
@@ -292,17 +317,50 @@ BackupOutcome BackupService::restoreFrom(const QString &fileName)
     if (::fsync(temp.handle()) != 0)
         return outcome(K::Error, notReplaced);
     temp.close();
-    if (!isReadableDatabase(temp.fileName()))
+    switch (checkDatabase(temp.fileName())) {
+    case DatabaseCheck::Unreadable:
         return outcome(K::Error, failed);
+    case DatabaseCheck::NotAnAccountSet:
+        return outcome(K::Error, failed + QStringLiteral("所选文件不是本软件的账套数据。"));
+    case DatabaseCheck::AccountSet:
+        break;
+    }
 
     closeConnection();
-    if (QFileInfo::exists(target))
+    // The replaced set stays beside it under a dated name until the restored one has opened:
+    // a hard link costs no copy, and at every moment one of the two names holds it.
+    const bool replacing = QFileInfo::exists(target);
+    const QString kept = replacedCopyName(target, QDateTime::currentDateTime());
+    if (replacing) {
         QFile::setPermissions(temp.fileName(), QFile::permissions(target));
+        if (::link(QFile::encodeName(target).constData(), QFile::encodeName(kept).constData()) !=
+                0 &&
+            !copyToNewFile(target, kept))
+            return outcome(K::Error, notReplaced);
+    }
     if (std::rename(QFile::encodeName(temp.fileName()).constData(),
-                    QFile::encodeName(target).constData()) != 0)
+                    QFile::encodeName(target).constData()) != 0) {
+        if (replacing)
+            QFile::remove(kept);
         return outcome(K::Error, notReplaced);
+    }
     temp.setAutoRemove(false);
+    if (checkDatabase(target) != DatabaseCheck::AccountSet) {
+        // Put the replaced set back rather than leave a set that does not open.
+        if (replacing)
+            std::rename(QFile::encodeName(kept).constData(), QFile::encodeName(target).constData());
+        return outcome(K::Error, failed);
+    }
+    if (replacing)
+        QFile::remove(kept);
     return outcome(K::Info, QStringLiteral("数据恢复成功，请重新启动本软件。"), true);
+}
+
+QString BackupService::replacedCopyName(const QString &target, const QDateTime &now)
+{
+    const QFileInfo info(target);
+    return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('_') +
+           now.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".replaced.bak");
 }
 
 void BackupService::saveDownload(QByteArray packed, const QString &target)

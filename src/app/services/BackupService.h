@@ -63,7 +63,11 @@ public:
     QString backupBeforeChange(const QDateTime &now);
     // Copies a backup (".fbz") or a database file over the open account set. Closes the
     // connection once the source has proved readable, and leaves it closed.
+    // Only an account set of this program is taken (its tables are looked for); the replaced
+    // set is kept as replacedCopyName() until the restored file has opened.
     BackupOutcome restoreFrom(const QString &fileName);
+    // <account set>_yyyyMMddHHmmss.replaced.bak beside the account set.
+    static QString replacedCopyName(const QString &target, const QDateTime &now);
 
     // Checks that a downloaded backup unpacks and writes it, packed, to the target. Throws
     // AppError.

@@ -5,15 +5,32 @@
 #include "ConnectionParams.h"
 #include "SchemaBuilder.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
 const QString InstallationFiles::DefaultAccountSetName = QStringLiteral("默认账套");
+const QString InstallationFiles::RebuiltNote = QStringLiteral("由数据文件夹中的账套文件重建");
 
 bool InstallationFiles::missing(const QString &appPath)
 {
     const AccountSetService sets(appPath);
     return !QFile::exists(sets.templatePath()) || !QFile::exists(sets.managementPath());
+}
+
+void InstallationFiles::rebuildManagement(const QString &appPath, const QString &defaultPassword)
+{
+    const AccountSetService sets(appPath);
+    const QString damaged = sets.managementPath();
+    if (QFile::exists(damaged)) {
+        const QString kept =
+            sets.dataDir() + QStringLiteral("MUTILDB_") +
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) +
+            QStringLiteral(".damaged.bak");
+        if (!QFile::rename(damaged, kept))
+            throw AppError(QStringLiteral("无法移走已损坏的账套列表文件：") + damaged);
+    }
+    ensure(appPath, defaultPassword);
 }
 
 void InstallationFiles::ensure(const QString &appPath, const QString &defaultPassword)
@@ -29,9 +46,14 @@ void InstallationFiles::ensure(const QString &appPath, const QString &defaultPas
     // The management database is new: register the ready-made account set in it.
     sets.connectLocal();
     try {
-        if (!QFile::exists(sets.accountSetPath(DefaultAccountSetName)) &&
+        const QStringList found = sets.filesInDataDir();
+        if (found.isEmpty() &&
             !sets.create(DefaultAccountSetName, QStringLiteral("系统默认账套"), defaultPassword))
             throw AppError(QStringLiteral("建立账套失败。"));
+        for (const QString &name : found)
+            sets.registerExisting(
+                name, name == DefaultAccountSetName ? QStringLiteral("系统默认账套") : RebuiltNote,
+                defaultPassword);
     } catch (...) {
         sets.disconnect();
         throw;

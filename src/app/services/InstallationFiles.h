@@ -12,6 +12,13 @@ public:
 
     // True when something is missing and ensure() would create it.
     static bool missing(const QString &appPath);
-    // Creates what is missing; throws AppError on failure.
+    // Creates what is missing; throws AppError on failure. A new management database lists every
+    // account-set file already in data/ (a lost catalogue must not hide the books), each with the
+    // default password.
     static void ensure(const QString &appPath, const QString &defaultPassword);
+    // A management database that no longer opens: it is kept under a dated name and a new one
+    // listing the files of data/ takes its place. Throws AppError.
+    static void rebuildManagement(const QString &appPath, const QString &defaultPassword);
+    // The note of a catalogue row rebuilt from a file.
+    static const QString RebuiltNote;
 };

@@ -1,5 +1,6 @@
 #include "OperatorCredentialService.h"
 
+#include "AppError.h"
 #include "PasswordHash.h"
 #include "Tdm.h"
 
@@ -73,8 +74,11 @@ bool OperatorCredentialService::hintMatches(const QString &name, const QString &
 QString OperatorCredentialService::setPassword(const QString &name, const QString &newPassword)
 {
     const QString hashed = PasswordHash::hash(newPassword);
-    m_dm.exec(QStringLiteral("UPDATE ZlUserInfo SET UserPassWord=? WHERE UserName=?"),
-              {hashed, name});
+    const QSqlQuery q = m_dm.exec(
+        QStringLiteral("UPDATE ZlUserInfo SET UserPassWord=? WHERE UserName=?"), {hashed, name});
+    // Renamed or deleted meanwhile on another workstation: the password did not change.
+    if (q.numRowsAffected() != 1)
+        throw AppError(OperatorGone);
     return hashed;
 }
 
@@ -95,8 +99,11 @@ bool OperatorCredentialService::changeHint(const QString &name, const QString &p
     const bool answerOk = PasswordHash::verify(storedAnswer, oldAnswer);
     if (!passwordOk || !answerOk)
         return false;
-    m_dm.exec(QStringLiteral("UPDATE ZlUserInfo SET UserWenTi=?, UserDaan=? WHERE USERNAME=?"),
-              {newQuestion, answerValue(newAnswer), name});
+    const QSqlQuery changed =
+        m_dm.exec(QStringLiteral("UPDATE ZlUserInfo SET UserWenTi=?, UserDaan=? WHERE USERNAME=?"),
+                  {newQuestion, answerValue(newAnswer), name});
+    if (changed.numRowsAffected() != 1)
+        throw AppError(OperatorGone);
     return true;
 }
 

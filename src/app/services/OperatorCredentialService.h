@@ -27,6 +27,10 @@ public:
 
     explicit OperatorCredentialService(Tdm &dm);
 
+    // The refusal of a change to an operator renamed or deleted meanwhile.
+    static inline const QString OperatorGone =
+        QStringLiteral("该操作员已被改名或删除，本次修改没有保存，请重新登录后再试。");
+
     // The hint questions offered by the entry lists; any other text may be typed.
     static const QStringList &hintQuestions();
 

@@ -30,6 +30,17 @@ void BackupCommands::setTimeouts(int connectMs, int readMs)
     m_readTimeoutMs = readMs;
 }
 
+namespace {
+BackupOutcome failure(const QString &prefix, const std::exception &e)
+{
+    const auto *appError = dynamic_cast<const AppError *>(&e);
+    BackupOutcome result;
+    result.kind = Prompter::MessageKind::Error;
+    result.text = prefix + (appError ? appError->fullText() : QString::fromUtf8(e.what()));
+    return result;
+}
+} // namespace
+
 void BackupCommands::mmBackup()
 {
     const int dbType = m_tdm.session().DBType;
@@ -51,9 +62,11 @@ void BackupCommands::mmBackup()
                                 QStringLiteral("栖川软件账套文件 (*.fbz)"), dir + QLatin1Char('/'));
     if (!name.isEmpty()) {
         BackupOutcome result;
-        {
+        try {
             WaitScope wait(m_prompter);
             result = m_service.backupTo(name);
+        } catch (const std::exception &e) {
+            result = failure(QStringLiteral("备份数据失败："), e);
         }
         result.showWith(m_prompter);
     }
@@ -72,9 +85,11 @@ void BackupCommands::mmRest()
                                                  QStringLiteral("栖川软件账套文件 (*.fdb *.fbz)"));
     if (!name.isEmpty()) {
         BackupOutcome result;
-        {
+        try {
             WaitScope wait(m_prompter);
             result = m_service.restoreFrom(name);
+        } catch (const std::exception &e) {
+            result = failure(QStringLiteral("恢复失败。"), e);
         }
         result.showWith(m_prompter);
     }

@@ -189,7 +189,12 @@ void TfrmLogin::login()
     m_session.CurrentUserPassword = result->passwordHash;
     m_canLogin = true;
     m_session.LastLoginUser = name;
-    m_settings.writeString(Settings::Key::LastLoginUser, name);
+    try {
+        m_settings.writeString(Settings::Key::LastLoginUser, name);
+    } catch (const AppError &e) {
+        // Only the preselected name of the next login is lost; the login itself stands.
+        m_prompter.ShowWarning(QStringLiteral("登录的操作员未能记入设置文件：") + e.fullText());
+    }
     accept();
 }
 

@@ -4,6 +4,7 @@
 #include "DateTextDelegate.h"
 #include "DirectoryClient.h"
 #include "FirebirdConnection.h"
+#include "InstallationFiles.h"
 #include "Prompter.h"
 #include "Session.h"
 #include "Settings.h"
@@ -119,7 +120,8 @@ bool TfrmSelectDB::prepare()
     try {
         switch (dbType) {
         case 326:
-            ConnToLocalFireBird();
+            if (!connectLocalOrRebuild())
+                return false;
             break;
         case 929:
         case 912:
@@ -141,6 +143,29 @@ bool TfrmSelectDB::prepare()
         return false;
     }
     LoadMultiDB();
+    return true;
+}
+
+bool TfrmSelectDB::connectLocalOrRebuild()
+{
+    try {
+        ConnToLocalFireBird();
+        return true;
+    } catch (const AppError &e) {
+        if (!QFile::exists(m_sets.managementPath()))
+            throw;
+        // A damaged catalogue would hide every account set of the folder.
+        if (!m_prompter.AskYesNo(QStringLiteral("账套列表文件无法打开（") + e.fullText() +
+                                 QStringLiteral("）。是否根据数据文件夹中的账套文件重建账套列表？"
+                                                "原文件将改名保留。")))
+            return false;
+    }
+    {
+        WaitScope wait(m_prompter, QStringLiteral("正在重建账套列表，请稍后......"));
+        InstallationFiles::rebuildManagement(m_session.AppPath, m_settings.defaultPassword());
+    }
+    ConnToLocalFireBird();
+    m_prompter.ShowInfo(QStringLiteral("账套列表已重建，账套密码为默认密码。"));
     return true;
 }
 
@@ -271,13 +296,17 @@ void TfrmSelectDB::deleteAccountSet()
     if (!checkCurrentRow(QStringLiteral("请在列表中选择一个账套后点删除账套。")))
         return;
     const QString name = currentValue(ColName).trimmed();
-    if (!QFile::exists(m_sets.accountSetPath(name))) {
-        m_prompter.ShowError(QStringLiteral("当前选中的账套文件不存在，删除失败。"));
+    // A file that vanished behind the program's back leaves a row that leads nowhere; it may go.
+    const bool vanished = !QFile::exists(m_sets.accountSetPath(name));
+    if (vanished) {
+        if (!m_prompter.AskYesNo(QStringLiteral("当前选中的账套文件不存在，是否从账套列表中移除该"
+                                                "账套：[ ") +
+                                 name + QStringLiteral(" ]")))
+            return;
+    } else if (!m_prompter.AskYesNo(QStringLiteral("是否真的要删除当前选中的账套文件：[ ") + name +
+                                    QStringLiteral(" ]"))) {
         return;
     }
-    if (!m_prompter.AskYesNo(QStringLiteral("是否真的要删除当前选中的账套文件：[ ") + name +
-                             QStringLiteral(" ]")))
-        return;
     const QString typed =
         m_prompter.inputText(QStringLiteral("账套密码"),
                              QStringLiteral("输入账套密码:(默认为 ") +

@@ -34,6 +34,9 @@ public:
     QString sServerDir() const { return m_serverDir; }
 
     void LoadMultiDB();
+    // The local catalogue; one that does not open may be rebuilt from the files of data/.
+    // False when the user declined.
+    bool connectLocalOrRebuild();
     void ConnToLocalFireBird();
     void ConnToNetFirebird();
     void ConnToYunFirebird();

@@ -217,3 +217,8 @@ void TfrmUI::closeEvent(QCloseEvent *event)
     // The home page stays as long as the main window.
     event->ignore();
 }
+
+void TfrmUI::reject()
+{
+    // Esc inside the page would end it as a dialog and take its tab away until the next start.
+}

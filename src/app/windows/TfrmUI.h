@@ -31,6 +31,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void reject() override;
 
 private:
     QWidget *buildPage(const QList<QPair<QString, QString>> &buttons, bool withReports);

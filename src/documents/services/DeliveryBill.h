@@ -40,6 +40,9 @@ struct DeliveryBill
     QString billType;
     QString inputDate;
     QString lastDate;
+    // The engine's version of the stored header row when it was read; a change is stored only
+    // while the row still has it. 0: no check (a note not read from the database).
+    qint64 recordVersion = 0;
 
     QList<DeliveryBillLine> lines;
 };

@@ -12,6 +12,8 @@
 const QString DeliveryBillService::BillType = QStringLiteral("XS");
 const QString DeliveryBillService::EntryReceiptNote = QStringLiteral("【开送货单时产生的收款】");
 const QString DeliveryBillService::ListReceiptNote = QStringLiteral("【审核送货单时产生的收款】");
+const QString DeliveryBillService::ChangedMeanwhile =
+    QStringLiteral("该单据已被其他操作员修改，本次修改没有保存。");
 
 namespace {
 // The binding rules of every document statement.
@@ -42,8 +44,10 @@ DeliveryBillService::DeliveryBillService(Tdm &dm, const QString &connectionName)
 
 std::optional<DeliveryBill> DeliveryBillService::load(const QString &code)
 {
-    QSqlQuery q = m_con.exec(QStringLiteral("SELECT FIRST 1 * FROM BUSBILL WHERE BILLCODE=?"),
-                             {code.trimmed()});
+    QSqlQuery q =
+        m_con.exec(QStringLiteral("SELECT FIRST 1 B.*, B.RDB$RECORD_VERSION AS RECVERSION "
+                                  "FROM BUSBILL B WHERE B.BILLCODE=?"),
+                   {code.trimmed()});
     if (!q.next())
         return std::nullopt;
     DeliveryBill b;
@@ -76,6 +80,7 @@ std::optional<DeliveryBill> DeliveryBillService::load(const QString &code)
     b.billType = str(q, "BILLTYPE");
     b.inputDate = str(q, "INPUTDATE");
     b.lastDate = str(q, "LASTDATE");
+    b.recordVersion = q.value(QStringLiteral("RECVERSION")).toLongLong();
 
     QSqlQuery l = linesQuery(b.billCode);
     while (l.next()) {
@@ -186,9 +191,18 @@ QString DeliveryBillService::saveNew(const DeliveryBill &bill)
     return code;
 }
 
-void DeliveryBillService::saveChange(const DeliveryBill &bill)
+qint64 DeliveryBillService::recordVersion(const QString &code)
+{
+    QSqlQuery q =
+        m_con.exec(QStringLiteral("SELECT RDB$RECORD_VERSION FROM BUSBILL WHERE BILLCODE=?"),
+                   {code.trimmed()});
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+qint64 DeliveryBillService::saveChange(const DeliveryBill &bill)
 {
     const QString code = bill.billCode.trimmed();
+    qint64 version = 0;
     m_con.transact([&] {
         // Only a pending note may change; the condition also locks it against other workstations.
         const int n = m_con.execCount(
@@ -197,7 +211,8 @@ void DeliveryBillService::saveChange(const DeliveryBill &bill)
                 "CUSPHONE=?, CUSMAN=?, DBILLCODE=?, BILLMONEY=?, BILLQTY=?, YHMONEY=?, YSMONEY=?, "
                 "GETEDMONEY=?, BILLNOTE=?, OPERMAN=?, LASTDATE=?, FPCODE=?, MONEYTYPE=?, "
                 "SHTYPE=?, WLMONEY=?, BILLTYPE=?, MYBILLCODE=?, CARNO=?, ISSH=FALSE, ISOVER=FALSE "
-                "WHERE BILLCODE=? AND ISSH IS DISTINCT FROM TRUE"),
+                "WHERE BILLCODE=? AND ISSH IS DISTINCT FROM TRUE "
+                "AND (CAST(? AS BIGINT) = 0 OR RDB$RECORD_VERSION = ?)"),
             {date(bill.dDate),
              text(bill.billMan),
              text(bill.cusCode),
@@ -221,12 +236,23 @@ void DeliveryBillService::saveChange(const DeliveryBill &bill)
              BillType,
              text(bill.myBillCode),
              text(bill.carNo),
-             code});
-        if (n != 1)
-            refuse(code, QStringLiteral("已审核的单据不能修改，请点击去审后再修改。"));
+             code,
+             bill.recordVersion,
+             bill.recordVersion});
+        if (n != 1) {
+            QSqlQuery q =
+                m_con.exec(QStringLiteral("SELECT ISSH FROM BUSBILL WHERE BILLCODE=?"), {code});
+            if (!q.next())
+                throw AppError(NoBill);
+            if (q.value(0).toBool())
+                throw AppError(QStringLiteral("已审核的单据不能修改，请点击去审后再修改。"));
+            throw AppError(ChangedMeanwhile);
+        }
         m_con.exec(QStringLiteral("DELETE FROM BUSBILL_2 WHERE BILLCODE=?"), {code});
         insertLines(code, bill.lines);
+        version = recordVersion(code);
     });
+    return version;
 }
 
 void DeliveryBillService::remove(const QString &code)

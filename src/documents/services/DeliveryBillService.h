@@ -27,6 +27,8 @@ public:
     static const QString
         EntryReceiptNote; // note of the receipt made by an audit in the entry window
     static const QString ListReceiptNote; // the same from the list
+    // The refusal of a change to a note that another workstation changed since it was read.
+    static const QString ChangedMeanwhile;
 
     explicit DeliveryBillService(Tdm &dm, const QString &connectionName = QString());
 
@@ -38,8 +40,12 @@ public:
     // Stores a new pending note with its lines and returns its new code. A code taken meanwhile by
     // another workstation makes the save take the next one.
     QString saveNew(const DeliveryBill &bill);
-    // Replaces header and lines of a pending note; settled becomes false.
-    void saveChange(const DeliveryBill &bill);
+    // Replaces header and lines of a pending note; settled becomes false. A note read with a
+    // record version is changed only while nobody else changed it since (ChangedMeanwhile).
+    // Returns the record version of the stored note.
+    qint64 saveChange(const DeliveryBill &bill);
+    // The record version of the stored note; 0 when it is gone.
+    qint64 recordVersion(const QString &code);
     // Deletes a pending note with its lines.
     void remove(const QString &code);
     // Puts a pending note in force: settled when received equals receivable; money received at

@@ -127,11 +127,21 @@ void ReceiptService::post(const QString &code, const QString &operMan, bool audi
         if (!audit)
             amount = -amount;
         // Added on the stored value, and settled from the stored receivable, in one statement.
+        // Money is received only on a note in force: a note unaudited meanwhile on another
+        // workstation already counts its received total, and its next audit turns all of it into
+        // one receipt again.
         const int n = m_con.execCount(
             QStringLiteral("UPDATE BUSBILL SET GETEDMONEY = COALESCE(GETEDMONEY, 0) + ?, "
                            "ISOVER = (COALESCE(YSMONEY, 0) = COALESCE(GETEDMONEY, 0) + ?) "
-                           "WHERE BILLCODE=?"),
+                           "WHERE BILLCODE=?") +
+                (audit ? QStringLiteral(" AND ISSH=TRUE") : QString()),
             {num(amount), num(amount), busBillCode});
+        if (n != 1 && audit &&
+            m_con
+                .exec(QStringLiteral("SELECT BILLCODE FROM BUSBILL WHERE BILLCODE=?"),
+                      {busBillCode})
+                .next())
+            throw AppError(QStringLiteral("关联的送货单未审核，不能审核本收款单。"));
         if (n != 1) {
             if (!audit)
                 throw AppError(QStringLiteral("关联的送货单据不存在，去审失败。"));

@@ -455,7 +455,14 @@ void TfrmSXCH::PrintRecord()
     if (!m_print)
         return;
     const QString code = currentCode();
-    m_print(code);
+    try {
+        m_print(code);
+    } catch (const std::exception &e) {
+        const auto *appError = dynamic_cast<const AppError *>(&e);
+        m_prompter.ShowError(QStringLiteral("打印出错，错误信息：") +
+                             (appError ? appError->fullText() : QString::fromUtf8(e.what())));
+        return;
+    }
     // Printing marks the note as printed; the list shows it at once.
     reloadPage();
     const int row = model()->findRow(QStringLiteral("BILLCODE"), code);
@@ -468,18 +475,31 @@ void TfrmSXCH::receiptForBill()
     const int row = currentRow();
     if (row < 0)
         return m_prompter.ShowWarning(NoBillRow);
-    if (!rowFlag(row, QStringLiteral("ISSH")))
+    // The list row may be minutes old: another workstation may have received money on the note,
+    // settled or unaudited it since. The note's state and outstanding amount are read afresh.
+    std::optional<DeliveryBill> bill;
+    try {
+        bill = DeliveryBillService(m_dm).load(currentCode());
+    } catch (const AppError &e) {
+        return m_prompter.ShowError(e.fullText());
+    }
+    if (!bill) {
+        m_prompter.ShowWarning(QStringLiteral("单据不存在，原因：没保存或已被删除。"));
+        return RefreshRecord();
+    }
+    if (!bill->isSh)
         return m_prompter.ShowWarning(QStringLiteral("当前单据未审核，请审核后再做收款。"));
-    if (rowFlag(row, QStringLiteral("ISOVER")))
+    if (bill->isOver)
         return m_prompter.ShowWarning(QStringLiteral("当前单据已结算完成，不需要作收款处理了。"));
     if (!m_receipt)
         return;
-    const Decimal ys = model()->decimal(row, QStringLiteral("YSMONEY")).value_or(Decimal());
-    const Decimal geted = model()->decimal(row, QStringLiteral("GETEDMONEY")).value_or(Decimal());
-    m_receipt(currentCode(),
-              model()->text(row, QStringLiteral("CUSCODE")) + QLatin1Char(')') +
-                  model()->text(row, QStringLiteral("CUSNAME")),
-              (ys - geted).format(m_dm.session().MoneySet));
+    QString outstanding;
+    try {
+        outstanding = (bill->ysMoney - bill->getedMoney).format(m_dm.session().MoneySet);
+    } catch (const AppError &e) {
+        return m_prompter.ShowError(e.fullText());
+    }
+    m_receipt(bill->billCode, bill->cusCode + QLatin1Char(')') + bill->cusName, outstanding);
     RefreshRecord();
 }
 

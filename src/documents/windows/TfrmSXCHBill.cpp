@@ -5,6 +5,7 @@
 #include "ButtonEdit.h"
 #include "DataGrid.h"
 #include "DeliveryBillService.h"
+#include "NumberRangeGuard.h"
 #include "Permissions.h"
 #include "Prompter.h"
 #include "RecordSetModel.h"
@@ -85,6 +86,8 @@ TfrmSXCHBill::TfrmSXCHBill(Tdm &dm, Prompter &prompter, bool productAddAllowed, 
     headerLayout()->addWidget(hint, 7, 2, 1, 3);
     for (QLineEdit *readOnly : {edtBillQty, edtBillMoney, edtYSMoney})
         readOnly->setReadOnly(true);
+    for (QLineEdit *number : {edtWLMoney, edtYHMoney, edtGetedMoney, edtJK})
+        NumberRangeGuard::attach(number, prompter);
     connect(edtYHMoney, &QLineEdit::textEdited, this, &TfrmSXCHBill::updateReceivable);
     connect(edtJK, &QLineEdit::textEdited, this, &TfrmSXCHBill::applyWholeDiscount);
     connect(barcodeEdit(), &QLineEdit::returnPressed, this, &TfrmSXCHBill::scanBarcode);
@@ -220,29 +223,54 @@ bool TfrmSXCHBill::NewBill()
 
 void TfrmSXCHBill::RecalcGrid()
 {
-    TfrmBaseBillForm::RecalcGrid();
-    const Session &s = m_dm.session();
-    const DeliveryBillService::Totals t = grid()->totals(number(edtYHMoney->text()));
-    edtBillQty->setText(t.billQty.format(s.CountSet));
-    edtBillMoney->setText(t.billMoney.format(s.MoneySet));
-    edtYSMoney->setText(t.ysMoney.format(s.MoneySet));
+    recalculate();
+}
+
+bool TfrmSXCHBill::recalculate()
+{
+    try {
+        TfrmBaseBillForm::RecalcGrid();
+        const Session &s = m_dm.session();
+        const DeliveryBillService::Totals t = grid()->totals(number(edtYHMoney->text()));
+        edtBillQty->setText(t.billQty.format(s.CountSet));
+        edtBillMoney->setText(t.billMoney.format(s.MoneySet));
+        edtYSMoney->setText(t.ysMoney.format(s.MoneySet));
+        return true;
+    } catch (const AppError &e) {
+        // The lines keep what they showed; the window stays usable.
+        m_prompter.ShowWarning(e.fullText());
+        return false;
+    }
 }
 
 void TfrmSXCHBill::updateReceivable()
 {
     const QString &moneySet = m_dm.session().MoneySet;
-    edtYSMoney->setText(
-        (number(edtBillMoney->text()) - number(edtYHMoney->text())).format(moneySet));
+    try {
+        edtYSMoney->setText(
+            (number(edtBillMoney->text()) - number(edtYHMoney->text())).format(moneySet));
+    } catch (const AppError &e) {
+        m_prompter.ShowWarning(e.fullText());
+    }
 }
 
 void TfrmSXCHBill::applyWholeDiscount()
 {
     const QString rate = edtJK->text().trimmed();
+    QList<QPair<int, QString>> before;
     for (int r = 0; r < grid()->rowCount(); ++r) {
-        if (!grid()->cellText(r, BillLinesGrid::ColSpCode).trimmed().isEmpty())
+        if (!grid()->cellText(r, BillLinesGrid::ColSpCode).trimmed().isEmpty()) {
+            before.append({r, grid()->cellText(r, BillLinesGrid::ColJk)});
             grid()->setCellText(r, BillLinesGrid::ColJk, rate);
+        }
     }
-    RecalcGrid();
+    if (recalculate())
+        return;
+    // A rate that makes a line overflow is taken back with its lines.
+    for (const auto &line : std::as_const(before))
+        grid()->setCellText(line.first, BillLinesGrid::ColJk, line.second);
+    edtJK->clear();
+    recalculate();
 }
 
 bool TfrmSXCHBill::prepareAdd()
@@ -273,6 +301,7 @@ bool TfrmSXCHBill::prepareEdit(const QString &code)
     TfrmBaseBillForm::EditRecord(code);
     setWindowTitle(QStringLiteral("编辑销售送货单"));
     showBill(*bill);
+    m_loadedVersion = bill->recordVersion;
     return true;
 }
 
@@ -452,6 +481,31 @@ bool TfrmSXCHBill::CheckBill()
         if (edit->text().trimmed().isEmpty())
             edit->setText(QStringLiteral("0"));
     }
+    // A number that does not read would be stored as 0 without a word.
+    const QList<QPair<QLineEdit *, QString>> numbers = {
+        {edtWLMoney, QStringLiteral("运输费用")},
+        {edtYHMoney, QStringLiteral("优惠金额")},
+        {edtGetedMoney, QStringLiteral("收款金额")}};
+    for (const auto &n : numbers) {
+        const QString value = n.first->text().trimmed();
+        if (!Decimal::parse(value)) {
+            m_prompter.ShowWarning(QStringLiteral("%1“%2”不是有效的数字。").arg(n.second, value));
+            n.first->setFocus();
+            n.first->selectAll();
+            return false;
+        }
+    }
+    const QPair<int, int> bad = grid()->firstMalformedNumber();
+    if (bad.first >= 0) {
+        const QTableWidgetItem *header = grid()->horizontalHeaderItem(bad.second);
+        m_prompter.ShowWarning(QStringLiteral("第%1行%2“%3”不是有效的数字。")
+                                   .arg(grid()->cellText(bad.first, BillLinesGrid::ColSh).trimmed(),
+                                        header ? header->text() : QString(),
+                                        grid()->cellText(bad.first, bad.second).trimmed()));
+        grid()->setFocus();
+        grid()->setCurrentCell(bad.first, bad.second);
+        return false;
+    }
     const BillLinesGrid *g = grid();
     int complete = 0;
     bool incomplete = false;
@@ -480,14 +534,40 @@ bool TfrmSXCHBill::saveBill(bool isNew)
         const DeliveryBill bill = billFromWindow();
         if (bill.lines.isEmpty())
             return false;
-        if (isNew)
+        if (isNew) {
             edtBillCodeField->setText(service.saveNew(bill));
-        else
-            service.saveChange(bill);
+        } else {
+            DeliveryBill change = bill;
+            change.recordVersion = m_loadedVersion;
+            m_loadedVersion = service.saveChange(change);
+        }
         return true;
     } catch (const AppError &e) {
         m_prompter.ShowWarning(QStringLiteral("提示：") + e.fullText());
+        if (e.message() == DeliveryBillService::ChangedMeanwhile)
+            offerReload();
         return false;
+    }
+}
+
+void TfrmSXCHBill::offerReload()
+{
+    if (!m_prompter.AskYesNo(
+            QStringLiteral("是否重新读取该单据的最新内容？重新读取后本窗口中的修改将"
+                           "被放弃。")))
+        return;
+    try {
+        const std::optional<DeliveryBill> bill = DeliveryBillService(m_dm).load(billCode());
+        if (!bill || bill->isSh) {
+            m_prompter.ShowWarning(
+                bill ? QStringLiteral("已审核的单据不能修改，请点击去审后再修改。")
+                     : QStringLiteral("单据不存在，原因：没保存或已被删除。"));
+            return;
+        }
+        showBill(*bill);
+        m_loadedVersion = bill->recordVersion;
+    } catch (const AppError &e) {
+        m_prompter.ShowError(e.fullText());
     }
 }
 
@@ -532,6 +612,9 @@ void TfrmSXCHBill::PrintBill()
             return;
         }
         m_print(code);
+        // Printing marks the stored note as printed, a change of its row this window made.
+        if (FOpt == otEdit && saveButton()->isEnabled())
+            m_loadedVersion = DeliveryBillService(m_dm).recordVersion(code);
     } catch (const std::exception &e) {
         const auto *appError = dynamic_cast<const AppError *>(&e);
         m_prompter.ShowError(QStringLiteral("打印出错，错误信息：") +
@@ -605,7 +688,8 @@ void TfrmSXCHBill::searchKeyword(int row, const QString &keyword)
         return;
     const QString sql =
         StripWhereClause(ProductSql) +
-        QStringLiteral(" WHERE (SPSTATE=TRUE) and (IMCode LIKE ? OR SpName LIKE ? OR SPSN LIKE ? "
+        QStringLiteral(" WHERE (SPSTATE=TRUE) and (UPPER(IMCode) LIKE UPPER(?) OR SpName LIKE ? OR "
+                       "SPSN LIKE ? "
                        "OR SPPINPAI LIKE ? OR SPNOTE LIKE ? OR SpKg LIKE ? OR SpCode LIKE ?)");
     const QString like = QStringLiteral("%") + keyword + QStringLiteral("%");
     TfrmSelectSp dialog(m_dm, m_prompter, this);
@@ -646,7 +730,15 @@ int TfrmSXCHBill::pickScannedProduct(RecordSetModel &products, const QString &bi
 
 void TfrmSXCHBill::scanBarcode()
 {
-    if (FOpt == otView || !hasCustomer())
+    if (FOpt == otView)
+        return;
+    // A saved note is locked: a scan would change lines that are never stored.
+    if (!grid()->isEnabled()) {
+        m_prompter.ShowInfo(QStringLiteral("单据已经保存，不能再修改。继续录入请点击“新建”。"));
+        barcodeEdit()->clear();
+        return;
+    }
+    if (!hasCustomer())
         return;
     m_scannedBarcode = barcodeEdit()->text().trimmed();
     FillSpToGrid_SN(cusCode(), barcodeEdit()->text(), Kind);

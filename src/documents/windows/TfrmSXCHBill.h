@@ -83,11 +83,17 @@ private:
     void showBill(const DeliveryBill &bill);
     bool saveBill(bool isNew);
     void updateReceivable();
+    // Recalculates lines and totals; false (the error shown) when a number overflows.
+    bool recalculate();
+    // After another workstation changed the note: offers to show its stored state.
+    void offerReload();
 
     bool m_productAddAllowed = false;
     bool m_printPermitted = false;
     PrintWindow m_print;
     QString m_scannedBarcode;
+    // The stored note's record version when it was opened for editing.
+    qint64 m_loadedVersion = 0;
     ButtonEdit *edtCusName = nullptr;
     QLineEdit *edtBillCodeField = nullptr;
     QLineEdit *edtMyBillCodeField = nullptr;

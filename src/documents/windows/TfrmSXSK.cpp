@@ -254,6 +254,13 @@ void TfrmSXSK::PrintRecord()
 {
     if (currentRow() < 0)
         return m_prompter.ShowWarning(QStringLiteral("没有数据可打印。"));
-    if (m_print)
+    if (!m_print)
+        return;
+    try {
         m_print(currentCode());
+    } catch (const std::exception &e) {
+        const auto *appError = dynamic_cast<const AppError *>(&e);
+        m_prompter.ShowError(QStringLiteral("打印出错，错误信息：") +
+                             (appError ? appError->fullText() : QString::fromUtf8(e.what())));
+    }
 }

@@ -4,6 +4,7 @@
 #include "ButtonEdit.h"
 #include "DataGrid.h"
 #include "FieldLengths.h"
+#include "NumberRangeGuard.h"
 #include "Permissions.h"
 #include "Prompter.h"
 #include "Receipt.h"
@@ -64,6 +65,7 @@ TfrmSXSKBill::TfrmSXSKBill(Tdm &dm, Prompter &prompter, QWidget *parent)
     edtMoney->setObjectName(QStringLiteral("edtMoney"));
     edtMoney->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[0-9.\\-]*")), edtMoney));
+    NumberRangeGuard::attach(edtMoney, prompter);
     addField(QStringLiteral("本次收款"), edtMoney);
     edtNote = new QLineEdit(this);
     edtNote->setObjectName(QStringLiteral("edtNote"));
@@ -253,6 +255,8 @@ bool TfrmSXSKBill::CheckInput()
     const std::optional<Decimal> money = Decimal::parse(amount);
     if (!money) {
         m_prompter.ShowError(QStringLiteral("“%1”不是有效的金额。").arg(amount));
+        edtMoney->setFocus();
+        edtMoney->selectAll();
         return false;
     }
     if (money->isZero()) {
@@ -287,13 +291,14 @@ bool TfrmSXSKBill::SaveEditRecord()
 bool TfrmSXSKBill::AuditBill()
 {
     const QString code = edtCode->text().trimmed();
-    if (FOpt == otAdd && (code.isEmpty() || !m_dm.HaveValue(QStringLiteral("SKFKBILL"),
-                                                            QStringLiteral("BillCode"), code))) {
-        m_prompter.ShowWarning(
-            QStringLiteral("单据还没有保存，不能执行审核操作，请录好本张单据信息点保存"));
-        return false;
-    }
     try {
+        if (FOpt == otAdd &&
+            (code.isEmpty() ||
+             !m_dm.HaveValue(QStringLiteral("SKFKBILL"), QStringLiteral("BillCode"), code))) {
+            m_prompter.ShowWarning(
+                QStringLiteral("单据还没有保存，不能执行审核操作，请录好本张单据信息点保存"));
+            return false;
+        }
         ReceiptService(m_dm).audit(code, m_dm.session().CurrentUserName,
                                    ReceiptService::AuditFrom::Entry);
     } catch (const AppError &e) {

@@ -1,5 +1,7 @@
 #include "BillLinesGrid.h"
 
+#include "AppError.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -219,6 +221,48 @@ DeliveryBillService::Totals BillLinesGrid::totals(Decimal yhMoney) const
     return DeliveryBillService::totals(lines, yhMoney, m_countSet, m_moneySet);
 }
 
+bool BillLinesGrid::fitsRange(int row, int column, const QString &text) const
+{
+    if (!isNumberColumn(column))
+        return true;
+    const QString typed = text.trimmed();
+    if (Decimal::beyondRange(typed))
+        return false;
+    auto value = [&](int c) {
+        return Decimal::parse(c == column ? typed : cellText(row, c).trimmed()).value_or(Decimal());
+    };
+    try {
+        DeliveryBillLine line;
+        line.spPrice = value(ColSpPrice);
+        line.spQty = value(ColSpQty);
+        line.jk = value(ColJk);
+        line.spInPrice = value(ColSpInPrice);
+        DeliveryBillService::priced(line, m_priceSet, m_moneySet);
+        DeliveryBillService::costOf(line);
+        if (column == ColSpMoney) {
+            line.spMoney = value(ColSpMoney);
+            DeliveryBillService::pricedFromAmount(line, m_priceSet);
+        }
+    } catch (const AppError &) {
+        return false;
+    }
+    return true;
+}
+
+QPair<int, int> BillLinesGrid::firstMalformedNumber() const
+{
+    for (int r = 0; r < rowCount(); ++r) {
+        if (cellText(r, ColSpCode).trimmed().isEmpty())
+            continue;
+        for (int c = ColSpPrice; c <= ColSpMoney; ++c) {
+            const QString text = cellText(r, c).trimmed();
+            if (!text.isEmpty() && !Decimal::parse(text))
+                return {r, c};
+        }
+    }
+    return {-1, -1};
+}
+
 void BillLinesGrid::keyPressEvent(QKeyEvent *event)
 {
     if (isEnter(event) && state() != QAbstractItemView::EditingState) {
@@ -276,8 +320,16 @@ QWidget *BillLinesDelegate::createEditor(QWidget *parent, const QStyleOptionView
 void BillLinesDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
                                      const QModelIndex &index) const
 {
-    if (auto *edit = qobject_cast<QLineEdit *>(editor))
-        model->setData(index, edit->text());
+    auto *edit = qobject_cast<QLineEdit *>(editor);
+    if (!edit)
+        return;
+    if (!m_grid->fitsRange(index.row(), index.column(), edit->text())) {
+        // Refused where it is typed: the cell and its editor keep the last number that fits.
+        edit->setText(index.data(Qt::DisplayRole).toString());
+        Q_EMIT m_grid->valueRefused(index.row(), index.column());
+        return;
+    }
+    model->setData(index, edit->text());
 }
 
 bool BillLinesDelegate::eventFilter(QObject *object, QEvent *event)

@@ -72,11 +72,21 @@ public:
     // Sums over the lines with code, price, quantity and amount.
     DeliveryBillService::Totals totals(Decimal yhMoney) const;
 
+    // False when the text, put into that cell, leaves the range of amounts: a number too large
+    // itself, or one that makes its line's discounted price, amount or cost overflow.
+    bool fitsRange(int row, int column, const QString &text) const;
+    // The first number cell of a product line whose text is not a number ("1..5", "abc"), as
+    // (row, column); (-1, -1) when every number reads.
+    QPair<int, int> firstMalformedNumber() const;
+
 Q_SIGNALS:
     // A key was released or a cell clicked: the bill should be recalculated.
     void linesTouched();
     // Enter in a cell (also from its editor, after the edit was stored).
     void enterPressed(int row, int column);
+    // A typed number was refused because it leaves the range of amounts; the cell kept its
+    // previous text.
+    void valueRefused(int row, int column);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -118,6 +118,14 @@ std::optional<QString> TfrmBaseBaseInfoLeftManager::searchCondition(const TField
     if (value.trimmed().isEmpty())
         return QString();
     if (!field.FChName.contains(QStringLiteral("日期"))) {
+        // Pinyin initials are stored in capitals and typed in either case.
+        if (field.FEnName.trimmed().compare(QStringLiteral("IMCode"), Qt::CaseInsensitive) == 0) {
+            const QString typed = value.toUpper();
+            return QStringLiteral(" WHERE UPPER(") + field.FEnName + QStringLiteral(")") +
+                   (exact ? QStringLiteral(" = ") + QuotedStr(typed)
+                          : QStringLiteral(" LIKE ") +
+                                QuotedStr(QLatin1Char('%') + typed + QLatin1Char('%')));
+        }
         if (exact)
             return QStringLiteral(" WHERE ") + field.FEnName + QStringLiteral(" = ") +
                    QuotedStr(value);

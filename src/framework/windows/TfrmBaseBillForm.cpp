@@ -131,9 +131,18 @@ TfrmBaseBillForm::TfrmBaseBillForm(Tdm &dm, Prompter &prompter, QWidget *parent)
             btnSp->click();
     });
     connect(strGrid, &BillLinesGrid::linesTouched, this, [this] {
-        if (FOpt != otView && strGrid->isEnabled())
+        if (FOpt == otView || !strGrid->isEnabled())
+            return;
+        try {
             RecalcGrid();
+        } catch (const AppError &e) {
+            m_prompter.ShowWarning(e.fullText());
+        }
     });
+    // Shown after the keystroke, not from inside the editor's own signal.
+    connect(
+        strGrid, &BillLinesGrid::valueRefused, this,
+        [this] { m_prompter.ShowWarning(QStringLiteral("数值超出范围。")); }, Qt::QueuedConnection);
     connect(strGrid, &BillLinesGrid::enterPressed, this, &TfrmBaseBillForm::GridEnter);
 
     m_gridMenu = new QMenu(this);

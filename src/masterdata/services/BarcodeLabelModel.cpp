@@ -107,6 +107,10 @@ bool BarcodeLabelModel::setData(const QModelIndex &index, const QVariant &value,
     const int count = value.toString().trimmed().toInt(&ok);
     if (!ok)
         return false;
+    if (count > MaxPrintQty) {
+        Q_EMIT printQtyRefused(index.row());
+        return false;
+    }
     m_labels[index.row()].SpPrintQty = count;
     Q_EMIT dataChanged(index, index);
     return true;

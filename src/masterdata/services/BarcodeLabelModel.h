@@ -45,6 +45,9 @@ public:
         ColumnCount
     };
     static QStringList fieldNames();
+    // The most labels of one product in one print: a typing slip of a few zeros would otherwise
+    // build a print table of millions of rows.
+    static constexpr int MaxPrintQty = 10000;
 
     explicit BarcodeLabelModel(const QString &priceFormat, QObject *parent = nullptr);
 
@@ -62,6 +65,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+
+Q_SIGNALS:
+    // A number of labels above MaxPrintQty was refused; the row keeps its number.
+    void printQtyRefused(int row);
 
 private:
     QVariant value(const BarcodeLabel &label, int column) const;

@@ -28,6 +28,7 @@ std::optional<CustomerRecord> CustomerService::load(const QString &code)
     r.note = trimmedText(q, "CUSNOTE");
     r.state = q.value(QStringLiteral("CUSSTATE")).toBool();
     r.imCode = trimmedText(q, "IMCODE");
+    r.version = q.value(QStringLiteral("RECVERSION")).toLongLong();
     return r;
 }
 
@@ -46,13 +47,19 @@ void CustomerService::add(const CustomerRecord &r, const QString &operMan)
 
 void CustomerService::update(const CustomerRecord &r, const QString &operMan)
 {
-    m_dm.exec(QStringLiteral("UPDATE ZLCUSTOM SET CUSNAME=?, CUSMAN=?, CUSPHONE=?, CUSADDR=?, "
-                             "CUSFAX=?, CUSFIELD1=?, CUSEMAIL=?, CLASSID=?, CUSURL=?, CUSBANK=?, "
-                             "CUSACCNO=?, CUSTAXNO=?, CUSNOTE=?, CUSSTATE=?, IMCODE=?, "
-                             "LASTDATE=?, OPERMAN=? WHERE CUSCODE=?"),
-              stored({r.name, r.man, r.phone, r.addr, r.fax, r.priceSource, r.email, r.classId,
-                      r.url, r.bank, r.accNo, r.taxNo, r.note, r.state, r.imCode,
-                      DateTimeText(QDateTime::currentDateTime()), operMan.trimmed(), r.code}));
+    QVariantList values =
+        stored({r.name, r.man, r.phone, r.addr, r.fax, r.priceSource, r.email, r.classId, r.url,
+                r.bank, r.accNo, r.taxNo, r.note, r.state, r.imCode,
+                DateTimeText(QDateTime::currentDateTime()), operMan.trimmed(), r.code});
+    values << r.version << r.version;
+    const QSqlQuery q = m_dm.exec(
+        QStringLiteral("UPDATE ZLCUSTOM SET CUSNAME=?, CUSMAN=?, CUSPHONE=?, CUSADDR=?, "
+                       "CUSFAX=?, CUSFIELD1=?, CUSEMAIL=?, CLASSID=?, CUSURL=?, CUSBANK=?, "
+                       "CUSACCNO=?, CUSTAXNO=?, CUSNOTE=?, CUSSTATE=?, IMCODE=?, "
+                       "LASTDATE=?, OPERMAN=? WHERE CUSCODE=?") +
+            versionCondition(),
+        values);
+    checkOneRow(q, q.numRowsAffected() == 1 || codeExists(r.code));
 }
 
 void CustomerService::changeCode(const QString &oldCode, const QString &newCode)

@@ -26,6 +26,7 @@ struct CustomerRecord
     QString note;
     bool state = true;
     QString imCode;
+    qint64 version = 0; // the engine's record version when read; 0: saved without the check
 };
 
 // Reads and writes ZLCUSTOM. Throws AppError with the database's message; shows nothing.

@@ -22,6 +22,7 @@ std::optional<EmployeeRecord> EmployeeService::load(const QString &code)
     r.note = trimmedText(q, "EMPNOTE");
     r.classId = q.value(QStringLiteral("CLASSID")).toInt();
     r.imCode = trimmedText(q, "IMCODE");
+    r.version = q.value(QStringLiteral("RECVERSION")).toLongLong();
     return r;
 }
 
@@ -38,10 +39,15 @@ void EmployeeService::add(const EmployeeRecord &r, const QString &operMan)
 void EmployeeService::update(const QString &oldCode, const EmployeeRecord &r,
                              const QString &operMan)
 {
-    m_dm.exec(
+    QVariantList values =
+        stored({r.code, r.name, r.sex, r.phone, r.addr, r.inDate, r.state, r.note, r.classId,
+                r.imCode, operMan.trimmed(), DateTimeText(QDateTime::currentDateTime()), oldCode});
+    values << r.version << r.version;
+    const QSqlQuery q = m_dm.exec(
         QStringLiteral("UPDATE ZLEMPLOYEE SET EMPCODE=?, EMPNAME=?, EMPSEX=?, EMPPHONE=?, "
                        "EMPADDR=?, EMPINDATE=?, EMPSTATE=?, EMPNOTE=?, CLASSID=?, IMCODE=?, "
-                       "OPERMAN=?, LASTDATE=? WHERE EMPCODE=?"),
-        stored({r.code, r.name, r.sex, r.phone, r.addr, r.inDate, r.state, r.note, r.classId,
-                r.imCode, operMan.trimmed(), DateTimeText(QDateTime::currentDateTime()), oldCode}));
+                       "OPERMAN=?, LASTDATE=? WHERE EMPCODE=?") +
+            versionCondition(),
+        values);
+    checkOneRow(q, q.numRowsAffected() == 1 || codeExists(oldCode));
 }

@@ -19,6 +19,7 @@ struct EmployeeRecord
     QString note;
     int classId = 0;
     QString imCode;
+    qint64 version = 0; // the engine's record version when read; 0: saved without the check
 };
 
 // Reads and writes ZLEMPLOYEE. Throws AppError with the database's message; shows nothing.

@@ -1,5 +1,6 @@
 #include "LookupListService.h"
 
+#include "AppError.h"
 #include "RecordSetModel.h"
 #include "Tdm.h"
 
@@ -20,7 +21,9 @@ int LookupListService::add(int type, const QString &name)
 
 void LookupListService::rename(int id, const QString &name)
 {
-    m_dm.exec(QStringLiteral("UPDATE ZLTYPE SET TYPENAME = ? WHERE ID = ?"), {name, id});
+    if (m_dm.exec(QStringLiteral("UPDATE ZLTYPE SET TYPENAME = ? WHERE ID = ?"), {name, id})
+            .numRowsAffected() != 1)
+        throw AppError(QStringLiteral("该项目已被其他操作员删除，本次修改没有保存。"));
 }
 
 void LookupListService::remove(int id)

@@ -1,8 +1,26 @@
 #include "MasterDataService.h"
 
+#include "AppError.h"
 #include "PinyinInitials.h"
 #include "Tdm.h"
 #include "Transaction.h"
+
+const QString MasterDataService::RecordGone =
+    QStringLiteral("该记录已被其他操作员删除或修改了编码，本次修改没有保存。");
+const QString MasterDataService::RecordChanged =
+    QStringLiteral("该记录已被其他操作员修改，本次修改没有保存。");
+
+void MasterDataService::checkOneRow(const QSqlQuery &update, bool recordStillThere)
+{
+    if (update.numRowsAffected() == 1)
+        return;
+    throw AppError(recordStillThere ? RecordChanged : RecordGone);
+}
+
+QString MasterDataService::versionCondition()
+{
+    return QStringLiteral(" AND (CAST(? AS BIGINT) = 0 OR RDB$RECORD_VERSION = ?)");
+}
 
 MasterDataService::MasterDataService(Tdm &dm, const QString &table, const QString &codeField,
                                      const QString &usedTable, const QString &usedField)
@@ -13,7 +31,10 @@ MasterDataService::MasterDataService(Tdm &dm, const QString &table, const QStrin
 std::optional<QSqlQuery> MasterDataService::selectByCode(const QString &code)
 {
     QSqlQuery q =
-        m_dm.exec(QStringLiteral("SELECT * FROM %1 WHERE %2=?").arg(m_table, m_codeField), {code});
+        m_dm.exec(QStringLiteral("SELECT T.*, T.RDB$RECORD_VERSION AS RECVERSION FROM %1 T "
+                                 "WHERE T.%2=?")
+                      .arg(m_table, m_codeField),
+                  {code});
     if (!q.next())
         return std::nullopt;
     return std::optional<QSqlQuery>(std::move(q));
@@ -50,8 +71,11 @@ void MasterDataService::moveCode(const QList<QPair<QString, QString>> &reference
         m_dm.exec(
             QStringLiteral("UPDATE %1 SET %2=? WHERE %2=?").arg(reference.first, reference.second),
             {newCode, oldCode});
-    m_dm.exec(QStringLiteral("UPDATE %1 SET %2=? WHERE %2=?").arg(m_table, m_codeField),
-              {newCode, oldCode});
+    const QSqlQuery moved =
+        m_dm.exec(QStringLiteral("UPDATE %1 SET %2=? WHERE %2=?").arg(m_table, m_codeField),
+                  {newCode, oldCode});
+    // Another workstation deleted or re-coded the record: nothing is moved.
+    checkOneRow(moved, false);
     tr.commit();
 }
 

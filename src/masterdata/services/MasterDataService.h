@@ -22,12 +22,23 @@ public:
     // Pinyin initials of each (code, name) pair, in one transaction.
     void writeInitials(const QList<QPair<QString, QString>> &codesAndNames);
 
+    // Why a save of one record changed nothing.
+    static const QString RecordGone;    // deleted or re-coded by another workstation
+    static const QString RecordChanged; // changed by another workstation since it was read
+    // Throws the reason when a single-row update touched no row: the record is gone, or (read
+    // with a version) another workstation changed it since.
+    static void checkOneRow(const QSqlQuery &update, bool recordStillThere);
+    // The condition that keeps an update to the row read with that version (0: no check); binds
+    // the version twice.
+    static QString versionCondition();
+
 protected:
     // usedTable.usedField is where delivery notes name the record.
     MasterDataService(Tdm &dm, const QString &table, const QString &codeField,
                       const QString &usedTable, const QString &usedField);
 
     // The row with that code, positioned on it; nothing when there is none.
+    // The row comes with its engine record version as RECVERSION.
     std::optional<QSqlQuery> selectByCode(const QString &code);
     // True when a row of the other table holds the value in that field.
     bool usedIn(const QString &table, const QString &field, const QString &value);

@@ -1,5 +1,6 @@
 #include "OperatorService.h"
 
+#include "AppError.h"
 #include "OperatorCredentialService.h"
 #include "PasswordHash.h"
 #include "Tdm.h"
@@ -82,13 +83,24 @@ void OperatorService::addOperator(const Operator &op)
         while (q.next())
             catalogue << QVariantList{q.value(0), q.value(1), q.value(2), q.value(3), q.value(4)};
     }
-    // A new operator starts without any permission.
+    // A new operator starts with the commands for himself only.
     for (const QVariantList &row : std::as_const(catalogue)) {
+        const bool self =
+            row.at(4).toInt() == 1 &&
+            selfServiceCommands().contains(row.at(2).toString().trimmed(), Qt::CaseInsensitive);
         m_dm.exec(QStringLiteral("INSERT INTO ZlUserModule(UserCode, MainKey, UpKey, ModuleEnName, "
-                                 "ModuleChName, IfForm, CanPop)VALUES(?, ?, ?, ?, ?, ?, 0)"),
-                  QVariantList{op.code.trimmed()} + row);
+                                 "ModuleChName, IfForm, CanPop)VALUES(?, ?, ?, ?, ?, ?, ?)"),
+                  QVariantList{op.code.trimmed()} + row + QVariantList{self ? 1 : 0});
     }
     transaction.commit();
+}
+
+const QStringList &OperatorService::selfServiceCommands()
+{
+    static const QStringList commands = {QStringLiteral("mmModPas"), QStringLiteral("mmModWenTi"),
+                                         QStringLiteral("mmLock"),   QStringLiteral("mmOut"),
+                                         QStringLiteral("mmAbout"),  QStringLiteral("mmHelp")};
+    return commands;
 }
 
 void OperatorService::updateOperator(const Operator &op)
@@ -109,5 +121,6 @@ void OperatorService::updateOperator(const Operator &op)
     }
     sql += QStringLiteral(" WHERE UserCode=?");
     values << op.code.trimmed();
-    m_dm.exec(sql, values);
+    if (m_dm.exec(sql, values).numRowsAffected() != 1)
+        throw AppError(QStringLiteral("该操作员已被其他操作员删除，本次修改没有保存。"));
 }

@@ -14,6 +14,10 @@ class OperatorService
 public:
     // The statement of the operator list.
     static QString listSql() { return QStringLiteral("SELECT * FROM ZLUSERINFO"); }
+    // What every operator may do for himself from the start: change his own password and hint
+    // question, lock the screen, leave the program, read about it and its manual. The
+    // administrator may still take them away.
+    static const QStringList &selfServiceCommands();
 
     struct Operator
     {

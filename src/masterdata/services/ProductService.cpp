@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "DateFormats.h"
+#include "MasterDataService.h"
 #include "PinyinInitials.h"
 #include "Session.h"
 #include "Tdm.h"
@@ -61,7 +62,9 @@ QString ProductService::listSql(const QString &currentSql, const QString &condit
 std::optional<ProductRecord> ProductService::load(const QString &code)
 {
     QSqlQuery q =
-        m_dm.exec(QStringLiteral("SELECT * FROM ZLSPINFO WHERE SPCODE=?"), {code.trimmed()});
+        m_dm.exec(QStringLiteral("SELECT P.*, P.RDB$RECORD_VERSION AS RECVERSION FROM ZLSPINFO P "
+                                 "WHERE P.SPCODE=?"),
+                  {code.trimmed()});
     if (!q.next())
         return std::nullopt;
     ProductRecord p;
@@ -80,6 +83,7 @@ std::optional<ProductRecord> ProductService::load(const QString &code)
     p.SpNote = text(q, "SPNOTE");
     p.SpState = q.value(QStringLiteral("SPSTATE")).toBool();
     p.IMCode = text(q, "IMCODE");
+    p.version = q.value(QStringLiteral("RECVERSION")).toLongLong();
     return p;
 }
 
@@ -97,13 +101,16 @@ void ProductService::insert(const ProductRecord &p)
 
 void ProductService::update(const ProductRecord &p)
 {
-    m_dm.exec(QStringLiteral("UPDATE ZLSPINFO SET SPNAME=?, SPKG=?, SPPINPAI=?, SPCOLOR=?, "
-                             "SPSN=?, CLASSID=?, SPDW=?, SPINPRICE=?, SPOUTPRICE=?, SPFIELD1=?, "
-                             "SPFIELD2=?, SPNOTE=?, SPSTATE=?, IMCODE=?, LASTDATE=?, OPERMAN=? "
-                             "WHERE SPCODE=?"),
-              {p.SpName, p.SpKg, p.SpPinPai, p.SpColor, p.SpSn, p.CLASSID, p.SpDw,
-               p.SpInPrice.toString(), p.SpOutPrice.toString(), p.SPFIELD1, p.SPFIELD2, p.SpNote,
-               p.SpState, p.IMCode, nowText(), m_dm.session().CurrentUserName, p.SpCode});
+    const QSqlQuery q = m_dm.exec(
+        QStringLiteral("UPDATE ZLSPINFO SET SPNAME=?, SPKG=?, SPPINPAI=?, SPCOLOR=?, "
+                       "SPSN=?, CLASSID=?, SPDW=?, SPINPRICE=?, SPOUTPRICE=?, SPFIELD1=?, "
+                       "SPFIELD2=?, SPNOTE=?, SPSTATE=?, IMCODE=?, LASTDATE=?, OPERMAN=? "
+                       "WHERE SPCODE=?") +
+            MasterDataService::versionCondition(),
+        {p.SpName, p.SpKg, p.SpPinPai, p.SpColor, p.SpSn, p.CLASSID, p.SpDw, p.SpInPrice.toString(),
+         p.SpOutPrice.toString(), p.SPFIELD1, p.SPFIELD2, p.SpNote, p.SpState, p.IMCode, nowText(),
+         m_dm.session().CurrentUserName, p.SpCode, p.version, p.version});
+    MasterDataService::checkOneRow(q, q.numRowsAffected() == 1 || codeExists(p.SpCode));
 }
 
 bool ProductService::codeExists(const QString &code)
@@ -221,7 +228,10 @@ void ProductService::changeCode(const QString &oldCode, const QString &newCode)
     Transaction tr(m_dm.database());
     // Delivery-note lines refer to the product by its code; their headers do not.
     m_dm.exec(QStringLiteral("UPDATE BUSBILL_2 SET SPCODE=? WHERE SPCODE=?"), {newCode, oldCode});
-    m_dm.exec(QStringLiteral("UPDATE ZLSPINFO SET SPCODE=? WHERE SPCODE=?"), {newCode, oldCode});
+    const QSqlQuery moved = m_dm.exec(QStringLiteral("UPDATE ZLSPINFO SET SPCODE=? WHERE SPCODE=?"),
+                                      {newCode, oldCode});
+    // Another workstation deleted or re-coded the product: nothing is moved.
+    MasterDataService::checkOneRow(moved, false);
     tr.commit();
 }
 

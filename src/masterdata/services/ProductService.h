@@ -28,6 +28,7 @@ struct ProductRecord
     QString SpNote;
     bool SpState = true;
     QString IMCode;
+    qint64 version = 0; // the engine's record version when read; 0: saved without the check
 };
 
 // All reading and writing of products. Every change of several rows is one transaction; failures

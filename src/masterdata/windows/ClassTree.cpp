@@ -119,8 +119,13 @@ void ClassTree::RenameClass(Tdm &dm, Prompter &prompter, const QString &table, Q
     if (name.trimmed().isEmpty() || name.trimmed() == oldName.trimmed())
         return;
     try {
-        dm.exec(QStringLiteral("UPDATE %1 SET CLASSNAME = ? WHERE ID = ?").arg(table),
-                {name, classId(node)});
+        if (dm.exec(QStringLiteral("UPDATE %1 SET CLASSNAME = ? WHERE ID = ?").arg(table),
+                    {name, classId(node)})
+                .numRowsAffected() != 1) {
+            prompter.ShowWarning(
+                QStringLiteral("该分类已被其他操作员删除，本次修改没有保存。请刷新分类后再试。"));
+            return;
+        }
         prompter.ShowNotice(QStringLiteral("修改成功"));
     } catch (const AppError &e) {
         prompter.ShowError(QStringLiteral("保存失败：") + e.fullText());

@@ -142,6 +142,7 @@ void TfrmEditCustom::fill(const CustomerRecord &r)
     edtRemark->setText(r.note);
     cbbState->setCurrentText(r.state ? Enabled : Disabled);
     edtIMCode->setText(r.imCode);
+    m_version = r.version;
 }
 
 CustomerRecord TfrmEditCustom::record() const
@@ -163,6 +164,7 @@ CustomerRecord TfrmEditCustom::record() const
     r.note = edtRemark->text().trimmed();
     r.state = cbbState->currentText() == Enabled;
     r.imCode = edtIMCode->text().trimmed();
+    r.version = m_version;
     return r;
 }
 
@@ -203,7 +205,7 @@ bool TfrmEditCustom::SaveEditRecord()
     try {
         CustomerService(m_dm).update(r, m_dm.session().CurrentUserName);
     } catch (const AppError &e) {
-        m_prompter.ShowWarning(QStringLiteral("提示：") + e.fullText());
+        showSaveRefusal(QStringLiteral("提示："), e, r.code);
         return false;
     }
     Q_EMIT saved(r.code);

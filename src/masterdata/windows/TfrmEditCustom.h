@@ -30,6 +30,7 @@ protected:
 private:
     void fill(const CustomerRecord &record);
     CustomerRecord record() const;
+    qint64 m_version = 0; // of the record as it was loaded
 
     QLineEdit *edtMan = nullptr;
     QLineEdit *edtPhone = nullptr;

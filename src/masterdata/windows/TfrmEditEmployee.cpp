@@ -141,6 +141,7 @@ void TfrmEditEmployee::fill(const EmployeeRecord &r)
     mmNote->setPlainText(r.note);
     edtClass->setText(m_dm.GetZlClassCodeAndName(QStringLiteral("zlemployeeclass"), r.classId));
     edtIMCode->setText(r.imCode);
+    m_version = r.version;
 }
 
 EmployeeRecord TfrmEditEmployee::record() const
@@ -156,6 +157,7 @@ EmployeeRecord TfrmEditEmployee::record() const
     r.note = mmNote->toPlainText().trimmed();
     r.classId = ClassTree::idOfCategoryText(edtClass->text());
     r.imCode = edtIMCode->text().trimmed();
+    r.version = m_version;
     return r;
 }
 
@@ -211,7 +213,7 @@ bool TfrmEditEmployee::SaveEditRecord()
                                   Qt::CaseInsensitive))
             m_prompter.ShowWarning(QStringLiteral("系统已存在相同工号，请重新输入。"));
         else
-            m_prompter.ShowWarning(QStringLiteral("错误信息：") + e.fullText());
+            showSaveRefusal(QStringLiteral("错误信息："), e, m_oldCode);
         return false;
     }
     Q_EMIT saved(r.code);

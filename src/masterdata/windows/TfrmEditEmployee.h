@@ -29,6 +29,7 @@ protected:
 private:
     void fill(const EmployeeRecord &record);
     EmployeeRecord record() const;
+    qint64 m_version = 0; // of the record as it was loaded
     // "设为单据的默认经手人": new delivery notes propose this employee from now on.
     void storeDefaultHandler();
 

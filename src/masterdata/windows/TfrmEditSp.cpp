@@ -4,6 +4,7 @@
 #include "ButtonEdit.h"
 #include "ClassTree.h"
 #include "FieldLengths.h"
+#include "MasterDataService.h"
 #include "ProductService.h"
 #include "Prompter.h"
 #include "Session.h"
@@ -289,6 +290,7 @@ bool TfrmEditSp::loadRecord(const QString &code)
     cbbState->setCurrentText(p->SpState ? Enabled : Disabled);
     // After the name: typing the name proposes initials, loading keeps the stored ones.
     edtIMCode->setText(p->IMCode);
+    m_version = p->version;
     return true;
 }
 
@@ -411,6 +413,7 @@ std::optional<ProductRecord> TfrmEditSp::typedProduct(const QString &code)
     p.SpNote = edtRemark->text().trimmed();
     p.SpState = cbbState->currentText() == Enabled;
     p.IMCode = edtIMCode->text().trimmed();
+    p.version = m_version;
     return p;
 }
 
@@ -444,6 +447,15 @@ bool TfrmEditSp::SaveEditRecord()
         m_service->update(*product);
     } catch (const AppError &e) {
         m_prompter.ShowWarning(QStringLiteral("提示：") + e.fullText());
+        if (e.message() == MasterDataService::RecordChanged &&
+            m_prompter.AskYesNo(QStringLiteral("是否重新读取该记录的最新内容？重新读取后本窗口中"
+                                               "的修改将被放弃。"))) {
+            try {
+                loadRecord(product->SpCode);
+            } catch (const AppError &again) {
+                m_prompter.ShowError(again.fullText());
+            }
+        }
         return false;
     }
     Q_EMIT saved(product->SpCode);

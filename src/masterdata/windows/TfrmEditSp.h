@@ -46,6 +46,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    qint64 m_version = 0; // of the product as it was loaded
     QToolButton *pickerButton(const QString &editName);
     QLineEdit *pickerEdit(const QString &name, const std::function<void()> &pick, QWidget **row);
     QLineEdit *priceEdit(const QString &name);

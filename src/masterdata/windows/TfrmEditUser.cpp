@@ -243,7 +243,8 @@ bool TfrmEditUser::save()
     } else {
         try {
             m_service.updateOperator(op);
-        } catch (const AppError &) {
+        } catch (const AppError &e) {
+            m_prompter.ShowInfo(QStringLiteral("错误信息:") + e.fullText());
             m_prompter.ShowError(QStringLiteral("修改用户失败，请关闭该窗口重试"));
             return false;
         }

@@ -160,6 +160,17 @@ bool TfrmMasterDataEntry::newCodeIsFree(MasterDataService &service, const QStrin
     return true;
 }
 
+void TfrmMasterDataEntry::showSaveRefusal(const QString &prefix, const AppError &error,
+                                          const QString &loadedCode)
+{
+    m_prompter.ShowWarning(prefix + error.fullText());
+    if (error.message() != MasterDataService::RecordChanged)
+        return;
+    if (m_prompter.AskYesNo(QStringLiteral("是否重新读取该记录的最新内容？重新读取后本窗口中的修改"
+                                           "将被放弃。")))
+        loadShowingErrors(loadedCode);
+}
+
 bool TfrmMasterDataEntry::loadShowingErrors(const QString &code)
 {
     try {

@@ -19,6 +19,7 @@ class QLineEdit;
 // The entry window of a coded master record (customer, employee, product): the automatic-code
 // switch, the category picker, captions taken from the list grid, and the saved(code) report to
 // the list.
+class AppError;
 class TfrmMasterDataEntry : public TfrmBaseBaseInfoInput
 {
     Q_OBJECT
@@ -80,6 +81,9 @@ protected:
     bool requireChoice(QComboBox *field, const QString &warning);
     // On adding: false, after the warning, when the typed code is taken.
     bool newCodeIsFree(MasterDataService &service, const QString &takenWarning);
+    // Shows why a save was refused (prefix + the error); a record another workstation changed
+    // since it was read may be read afresh from the code it was loaded under.
+    void showSaveRefusal(const QString &prefix, const AppError &error, const QString &loadedCode);
 
     // A field with a picker button beside it; its text survives clearing for the next record.
     ButtonEdit *addPickerField(const QString &editName, QAbstractButton *button);

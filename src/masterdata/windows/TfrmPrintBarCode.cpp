@@ -40,6 +40,13 @@ TfrmPrintBarCode::TfrmPrintBarCode(Tdm &dm, Prompter &prompter, QWidget *parent)
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
     m_labels = new BarcodeLabelModel(dm.session().PriceSet, this);
+    connect(
+        m_labels, &BarcodeLabelModel::printQtyRefused, this,
+        [this] {
+            m_prompter.ShowWarning(QStringLiteral("每种商品一次最多打印%1张标签。")
+                                       .arg(BarcodeLabelModel::MaxPrintQty));
+        },
+        Qt::QueuedConnection);
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setModel(m_labels);

@@ -17,7 +17,7 @@ TfrmSelectBase::Config config()
     c.placeholder = QStringLiteral("输入编码、名称、联系人、电话等关键字并按回车键搜索");
     c.keywordColumns = {QStringLiteral("CusCode"), QStringLiteral("CusName"),
                         QStringLiteral("CusMan"),  QStringLiteral("CusPhone"),
-                        QStringLiteral("CusAddr"), QStringLiteral("IMCode")};
+                        QStringLiteral("CusAddr"), QStringLiteral("UPPER:IMCode")};
     c.errorPrefix = QStringLiteral("错误提示：");
     c.errorCaption = QStringLiteral("友情提示");
     c.columns = {{QStringLiteral("CUSCODE"), QStringLiteral("客户编码")},

@@ -17,7 +17,7 @@ TfrmSelectBase::Config config()
     c.placeholder = QStringLiteral("输入编码、名称、联系人、电话等关键字并按回车键搜索");
     c.keywordColumns = {QStringLiteral("EmpCode"), QStringLiteral("EmpName"),
                         QStringLiteral("EmpPhone"), QStringLiteral("EmpAddr"),
-                        QStringLiteral("IMCode")};
+                        QStringLiteral("UPPER:IMCode")};
     c.errorPrefix = QStringLiteral("错误信息：");
     c.errorCaption = QStringLiteral("友情提示");
     c.columns = {{QStringLiteral("EMPCODE"), QStringLiteral("工号")},

@@ -210,8 +210,13 @@ bool TfrmBillReport::prepareReport(TBillType BillType, const QString &sBillCode,
     m_masterRow = currentRow;
     if (BillType == btSXCH) {
         // Lines print in the order they were stored.
-        QSqlQuery lines = DeliveryBillService(m_dm).linesQuery(sBillCode);
-        m_detail = ReportDataSetBuilder::fromQuery(lines);
+        try {
+            QSqlQuery lines = DeliveryBillService(m_dm).linesQuery(sBillCode.trimmed());
+            m_detail = ReportDataSetBuilder::fromQuery(lines);
+        } catch (const AppError &e) {
+            m_prompter.ShowError(QStringLiteral("载入报表数据出错：") + e.fullText());
+            return false;
+        }
     } else {
         m_detail = listRows;
     }

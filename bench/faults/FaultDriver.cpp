@@ -1,0 +1,236 @@
+// The driver of the fault harness (faults.sh). One process works on a real account set in a
+// loop until it is killed with SIGKILL at a random moment; a second process then checks that
+// nothing was lost or half-written. Modes:
+//   init <folder>             a fresh installation with an audited note to receive money on and a
+//                             backup to restore from
+//   save|audit|receipt|backup|restore <folder>   the work, endlessly
+//   check <folder>            the account set opens, every audited note's received money equals
+//                             its audited receipts, every note has its lines and their total,
+//                             every ".fbz" in the backup folder unpacks to a whole database;
+//                             prints the faults found
+#include "AppError.h"
+#include "BackupPacking.h"
+#include "BackupService.h"
+#include "DeliveryBillService.h"
+#include "InstallationFiles.h"
+#include "ReceiptService.h"
+#include "ScriptedPrompter.h"
+#include "Session.h"
+#include "Settings.h"
+#include "Tdm.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+const QString Op = QStringLiteral("faults");
+
+struct Installation
+{
+    explicit Installation(const QString &appPath)
+    {
+        session.AppPath = appPath;
+        session.CurrentDBName = InstallationFiles::DefaultAccountSetName;
+        settings = std::make_unique<Settings>(appPath);
+        dm = std::make_unique<Tdm>(session, *settings, prompter);
+    }
+    bool open() { return dm->DataModuleCreate(); }
+
+    Session session;
+    std::unique_ptr<Settings> settings;
+    ScriptedPrompter prompter;
+    std::unique_ptr<Tdm> dm;
+};
+
+DeliveryBill note(int lines, Decimal received)
+{
+    DeliveryBill b;
+    b.dDate = QDate::currentDate();
+    b.billMan = QStringLiteral("张三");
+    b.cusCode = QStringLiteral("C1");
+    b.cusName = QStringLiteral("甲公司");
+    b.operMan = Op;
+    for (int i = 1; i <= lines; ++i) {
+        DeliveryBillLine l;
+        l.sh = i;
+        l.spCode = QStringLiteral("P%1").arg(i);
+        l.spName = QStringLiteral("商品%1").arg(i);
+        l.spPrice = l.jkPrice = l.spMoney = Decimal::fromInt(10);
+        l.spQty = l.jk = Decimal::fromInt(1);
+        b.lines << l;
+    }
+    b.billMoney = b.ysMoney = Decimal::fromInt(10 * lines);
+    b.billQty = Decimal::fromInt(lines);
+    b.getedMoney = received;
+    return b;
+}
+
+Receipt receipt(const QString &noteCode, Decimal amount)
+{
+    Receipt r;
+    r.dDate = QDate::currentDate();
+    r.skMan = QStringLiteral("张三");
+    r.unitCode = QStringLiteral("C1");
+    r.unitName = QStringLiteral("甲公司");
+    r.busBillCode = noteCode;
+    r.billMoney = amount;
+    r.operMan = Op;
+    return r;
+}
+
+QString firstAuditedNote(Tdm &dm)
+{
+    QSqlQuery q = dm.exec(QStringLiteral("SELECT FIRST 1 BILLCODE FROM BUSBILL WHERE ISSH=TRUE "
+                                         "AND BILLNOTE='收款' ORDER BY BILLCODE"));
+    return q.next() ? q.value(0).toString().trimmed() : QString();
+}
+
+int init(Installation &in)
+{
+    InstallationFiles::ensure(in.session.AppPath, QStringLiteral("masterkey"));
+    if (!in.open())
+        return 1;
+    DeliveryBillService bills(*in.dm);
+    DeliveryBill target = note(3, Decimal::fromInt(5));
+    target.ysMoney = Decimal::fromInt(1000000000);
+    target.billNote = QStringLiteral("收款");
+    bills.audit(bills.saveNew(target), Op);
+    QDir().mkpath(in.session.AppPath + QStringLiteral("Backup"));
+    BackupService backup(*in.dm);
+    const BackupOutcome made =
+        backup.backupTo(in.session.AppPath + QStringLiteral("Backup/source.fbz"));
+    if (!made.succeeded) {
+        std::fprintf(stderr, "%s\n", qPrintable(made.text));
+        return 1;
+    }
+    return 0;
+}
+
+[[noreturn]] void work(Installation &in, const QString &mode)
+{
+    if (!in.open()) {
+        std::fprintf(stderr, "%s\n", qPrintable(in.prompter.lastText()));
+        std::exit(1);
+    }
+    DeliveryBillService bills(*in.dm);
+    ReceiptService receipts(*in.dm);
+    BackupService backup(*in.dm);
+    const QString backupDir = in.session.AppPath + QStringLiteral("Backup/");
+    for (int i = 0;; ++i) {
+        try {
+            if (mode == QStringLiteral("save")) {
+                const QString code = bills.saveNew(note(40, Decimal::fromInt(7)));
+                DeliveryBill changed = *bills.load(code);
+                changed.lines.removeLast();
+                changed.billMoney = changed.ysMoney = Decimal::fromInt(10 * changed.lines.size());
+                bills.saveChange(changed);
+            } else if (mode == QStringLiteral("audit")) {
+                const QString code = bills.saveNew(note(5, Decimal::fromInt(20)));
+                bills.audit(code, Op);
+                if (i % 3 == 0) {
+                    bills.unaudit(code, Op);
+                    bills.audit(code, Op, DeliveryBillService::AuditFrom::Entry);
+                }
+            } else if (mode == QStringLiteral("receipt")) {
+                const QString code = receipts.saveNew(
+                    receipt(firstAuditedNote(*in.dm), Decimal::fromInt(1 + i % 7)));
+                receipts.audit(code, Op);
+                if (i % 4 == 0)
+                    receipts.unaudit(code, Op);
+            } else if (mode == QStringLiteral("backup")) {
+                backup.backupTo(backupDir + QStringLiteral("b%1-%2.fbz").arg(getpid()).arg(i));
+                backup.reopenConnection();
+            } else if (mode == QStringLiteral("restore")) {
+                const BackupOutcome r =
+                    backup.restoreFrom(backupDir + QStringLiteral("source.fbz"));
+                if (!r.succeeded)
+                    std::fprintf(stderr, "%s\n", qPrintable(r.text));
+                backup.reopenConnection();
+            }
+        } catch (const AppError &e) {
+            std::fprintf(stderr, "%s\n", qPrintable(e.fullText()));
+        }
+    }
+}
+
+int check(Installation &in)
+{
+    QStringList faults;
+    if (!in.open()) {
+        std::printf("FAULT the account set does not open: %s\n",
+                    qPrintable(in.prompter.lastText()));
+        return 1;
+    }
+    Tdm &dm = *in.dm;
+    QSqlQuery q = dm.exec(QStringLiteral(
+        "SELECT B.BILLCODE, B.GETEDMONEY, "
+        "(SELECT COALESCE(SUM(S.BILLMONEY), 0) FROM SKFKBILL S WHERE S.BUSBILLCODE=B.BILLCODE "
+        "AND S.ISSH=TRUE), (SELECT COUNT(*) FROM BUSBILL_2 L WHERE L.BILLCODE=B.BILLCODE) "
+        "FROM BUSBILL B WHERE B.ISSH=TRUE"));
+    while (q.next()) {
+        const Decimal geted = Decimal::fromVariant(q.value(1)).value_or(Decimal());
+        const Decimal receipts = Decimal::fromVariant(q.value(2)).value_or(Decimal());
+        if (geted != receipts)
+            faults << QStringLiteral("note %1 received %2, audited receipts %3")
+                          .arg(q.value(0).toString().trimmed(), geted.toString(),
+                               receipts.toString());
+    }
+    QSqlQuery empty =
+        dm.exec(QStringLiteral("SELECT COUNT(*) FROM BUSBILL B WHERE NOT EXISTS "
+                               "(SELECT 1 FROM BUSBILL_2 L WHERE L.BILLCODE=B.BILLCODE)"));
+    if (empty.next() && empty.value(0).toInt() > 0)
+        faults << QStringLiteral("%1 notes without lines").arg(empty.value(0).toInt());
+    // A change stores header and lines together: the total always matches the lines.
+    QSqlQuery totals = dm.exec(QStringLiteral(
+        "SELECT B.BILLCODE FROM BUSBILL B WHERE B.BILLMONEY <> "
+        "(SELECT COALESCE(SUM(L.SPMONEY), 0) FROM BUSBILL_2 L WHERE L.BILLCODE=B.BILLCODE)"));
+    while (totals.next())
+        faults << QStringLiteral("note %1: total and lines differ")
+                      .arg(totals.value(0).toString().trimmed());
+    QSqlQuery tables =
+        dm.exec(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN "
+                               "('BUSBILL', 'BUSBILL_2', 'SKFKBILL', 'ZLUSERINFO')"));
+    if (!tables.next() || tables.value(0).toInt() != 4)
+        faults << QStringLiteral("the account set lost its tables");
+    const QDir backups(in.session.AppPath + QStringLiteral("Backup"));
+    for (const QString &name : backups.entryList({QStringLiteral("*.fbz")}, QDir::Files)) {
+        QFile file(backups.filePath(name));
+        QByteArray data;
+        if (file.open(QIODevice::ReadOnly))
+            data = file.readAll();
+        // A whole backup unpacks and starts like a Firebird database (its header page).
+        if (!UnpackStream(data) || data.size() < 16384)
+            faults << QStringLiteral("half-written backup %1").arg(name);
+    }
+    for (const QString &fault : faults)
+        std::printf("FAULT %s\n", qPrintable(fault));
+    return faults.isEmpty() ? 0 : 1;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: fault-driver init|save|audit|receipt|backup|restore|check "
+                             "<folder>\n");
+        return 2;
+    }
+    const QString mode = QString::fromLocal8Bit(argv[1]);
+    Installation in(QString::fromLocal8Bit(argv[2]) + QLatin1Char('/'));
+    try {
+        if (mode == QStringLiteral("init"))
+            return init(in);
+        if (mode == QStringLiteral("check"))
+            return check(in);
+        work(in, mode);
+    } catch (const AppError &e) {
+        std::printf("FAULT %s\n", qPrintable(e.fullText()));
+        return 1;
+    }
+}
