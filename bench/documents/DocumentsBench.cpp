@@ -108,12 +108,19 @@ const char *GenerateNotes =
 const char *MonthPage = "SELECT  * FROM BUSBILL WHERE BILLTYPE='XS' AND dDate BETWEEN "
                         "'2024-03-01' AND '2024-03-31' ORDER BY BILLCODE DESC ROWS 1 TO 100";
 
+void printRatio(const char *what, double ours, double base, double target)
+{
+    std::printf("%-34s: %8.2f  (target <= %.2f) %s\n", what, ours / base, target,
+                ours / base <= target ? "met" : "MISSED");
+}
+
 void benchSave(Tdm &dm, int runs)
 {
     DeliveryBillService service(dm);
     const DeliveryBill note = bigNote();
     std::vector<double> viaService, raw;
-    service.saveNew(note); // warm up
+    service.saveNew(note); // warm up: the first save prepares the statements of the connection
+    const quint64 before = BillConnection::statementsSent();
     for (int i = 0; i < runs; ++i) {
         viaService.push_back(timed([&] { service.saveNew(note); }));
         raw.push_back(timed([&] {
@@ -122,13 +129,39 @@ void benchSave(Tdm &dm, int runs)
             tr.commit();
         }));
     }
+    const double statements = double(BillConnection::statementsSent() - before) / runs;
     const double s = median(viaService), r = median(raw);
     std::printf("save note of %d lines, service  : %8.1f ms (median of %d)\n", Lines, s, runs);
     std::printf("same rows, one EXECUTE BLOCK     : %8.1f ms\n", r);
-    std::printf("ratio                            : %8.2f  (target <= 1.50)\n", s / r);
+    printRatio("ratio", s, r, 1.5);
+    std::printf("statements per save              : %8.1f  (target <= 10) %s\n", statements,
+                statements <= 10 ? "met" : "MISSED");
 }
 
-void benchMonth(Tdm &dm, int runs)
+// The first note of a day finds no code of that day among 100,000 notes; a steady save finds
+// the day's codes. Both store the same note of ten lines through the service.
+void benchFirstOfDay(Tdm &dm, int runs)
+{
+    DeliveryBillService service(dm);
+    DeliveryBill note = bigNote();
+    note.lines = note.lines.mid(0, 10);
+    std::vector<double> first, steady;
+    const QDate steadyDay(2024, 3, 5);
+    for (int i = 0; i < runs; ++i) {
+        const QDate fresh = QDate(2027, 1, 1).addDays(i);
+        dm.setToday([fresh] { return fresh; });
+        first.push_back(timed([&] { service.saveNew(note); }));
+        dm.setToday([steadyDay] { return steadyDay; });
+        steady.push_back(timed([&] { service.saveNew(note); }));
+    }
+    dm.setToday([] { return QDate::currentDate(); });
+    const double f = median(first), s = median(steady);
+    std::printf("first save of a day (%d notes)  : %8.1f ms (median of %d)\n", Notes, f, runs);
+    std::printf("steady save of the same note     : %8.1f ms\n", s);
+    printRatio("ratio", f, s, 2.0);
+}
+
+void generateNotes(Tdm &dm)
 {
     const double generation = timed([&] {
         Transaction tr(dm.database());
@@ -138,6 +171,10 @@ void benchMonth(Tdm &dm, int runs)
     std::printf("generated %d notes in            %8.1f ms\n", Notes, generation);
     run(dm, QStringLiteral("SET STATISTICS INDEX IDX_BUSBILL_DDATE"));
     run(dm, QStringLiteral("SET STATISTICS INDEX IDX_BUSBILL_BILLCODE_DESC"));
+}
+
+void benchMonth(Tdm &dm, int runs)
+{
     std::vector<double> month;
     int rows = 0;
     for (int i = 0; i < runs; ++i) {
@@ -157,12 +194,13 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: documents-bench <empty folder> [runs] [save|month]\n");
+        std::fprintf(stderr,
+                     "usage: documents-bench <empty folder> [runs] [save|numbering|month]\n");
         return 2;
     }
     const QString appPath = QString::fromLocal8Bit(argv[1]) + QLatin1Char('/');
     const int runs = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 9;
-    // "save" or "month" alone, for profiling one of them.
+    // "save", "numbering" or "month" alone, for profiling one of them.
     const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     try {
         InstallationFiles::ensure(appPath, QStringLiteral("masterkey"));
@@ -176,9 +214,12 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s\n", qPrintable(prompter.lastText()));
             return 1;
         }
-        if (only != QStringLiteral("month"))
+        generateNotes(dm);
+        if (only.isEmpty() || only == QStringLiteral("save"))
             benchSave(dm, runs);
-        if (only != QStringLiteral("save"))
+        if (only.isEmpty() || only == QStringLiteral("numbering"))
+            benchFirstOfDay(dm, runs);
+        if (only.isEmpty() || only == QStringLiteral("month"))
             benchMonth(dm, runs);
     } catch (const AppError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.fullText()));

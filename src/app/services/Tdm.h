@@ -65,6 +65,12 @@ public:
     // The next document code: prefix + today "yyyymmdd" + "-" + five-digit serial.
     QString GetBillCode(const QString &ATableName, const QString &AFieldName,
                         const QString &ABillCodeHeader);
+    // Reads the largest stored code starting with a stem: gets the statement, whose one
+    // parameter is the stem, and the stem; returns the code or an empty text.
+    using MaxCodeReader = std::function<QString(const QString &sql, const QString &stem)>;
+    // The same code, read by a caller that numbers inside a transaction of its own.
+    QString GetBillCode(const QString &ATableName, const QString &AFieldName,
+                        const QString &ABillCodeHeader, const MaxCodeReader &readMax);
     // The next master-data code: one-letter prefix + five-digit serial; reports its own errors.
     QString GetAutoCode(const QString &ATableName, const QString &AFieldName,
                         const QString &ABillCodeHeader);
@@ -96,6 +102,7 @@ protected:
 
 private:
     void openWith(const ConnectionParams &params, const QString &failurePrefix);
+    static QString maxCodeSql(const QString &table, const QString &field);
     QString maxCode(const QString &table, const QString &field, const QString &stem);
 
     Session &m_session;
