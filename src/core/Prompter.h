@@ -6,8 +6,8 @@
 class QDialog;
 
 // Every message, question, input box, file choice, modal window and wait window of the program goes
-// through a Prompter. The program hands windows a Prompter that shows real dialogs; tests hand them a
-// scripted one that records what was asked and answers from a queue, so every flow runs headless.
+// through a Prompter. The program hands windows a Prompter that shows real dialogs; tests hand them
+// a scripted one that records what was asked and answers from a queue, so every flow runs headless.
 class Prompter
 {
 public:

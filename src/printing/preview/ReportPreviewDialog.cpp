@@ -4,8 +4,8 @@
 #include "PrinterCalibration.h"
 #include "Prompter.h"
 #include "ReportEngine.h"
-#include "ReportPrinter.h"
 #include "ReportPageWidget.h"
+#include "ReportPrinter.h"
 
 #include <QComboBox>
 #include <QFileInfo>
