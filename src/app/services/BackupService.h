@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackupPacking.h"
 #include "Prompter.h"
 
 #include <QByteArray>
@@ -53,19 +54,23 @@ public:
     void reopenConnection();
 
     // A manual backup to the name the user chose. Closes the connection and leaves it closed.
-    BackupOutcome backupTo(const QString &chosenName);
+    // Packing reports its progress and may be cancelled through `progress` (see PackFile); it
+    // may run on a worker thread while the window shows the progress.
+    BackupOutcome backupTo(const QString &chosenName,
+                           const PackProgress &progress = PackProgress());
     // The backup made when the program is left: into AutoDir, or into the program's backup folder
     // when AutoDir is blank, named after the time. Closes the connection and leaves it closed.
-    BackupOutcome exitBackup(const QDateTime &now);
+    BackupOutcome exitBackup(const QDateTime &now, const PackProgress &progress = PackProgress());
     // Copies a backup (".fbz") or a database file over the open account set. Closes the
     // connection once the source has proved readable, and leaves it closed.
-    BackupOutcome restoreFrom(const QString &fileName);
+    BackupOutcome restoreFrom(const QString &fileName,
+                              const PackProgress &progress = PackProgress());
 
     // Unpacks a downloaded backup and writes the database to the target. Throws AppError.
     static void saveDownload(QByteArray packed, const QString &target);
 
 private:
-    bool packCopy(const QString &copy, const QString &backup) const;
+    bool packCopy(const QString &copy, const QString &backup, const PackProgress &progress) const;
 
     Tdm &m_tdm;
 };
