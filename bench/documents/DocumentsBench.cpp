@@ -5,6 +5,7 @@
 #include "AppError.h"
 #include "DeliveryBillService.h"
 #include "InstallationFiles.h"
+#include "RecordSetModel.h"
 #include "ScriptedPrompter.h"
 #include "Session.h"
 #include "Settings.h"
@@ -173,20 +174,42 @@ void generateNotes(Tdm &dm)
     run(dm, QStringLiteral("SET STATISTICS INDEX IDX_BUSBILL_BILLCODE_DESC"));
 }
 
+// The month list through the list's own path (the paged query, the model filled with exact
+// numbers, the captions of the table's fields) against the same SQL fetched raw.
 void benchMonth(Tdm &dm, int runs)
 {
-    std::vector<double> month;
+    const QString base = QString::fromLatin1(MonthPage).section(QStringLiteral(" ROWS"), 0, 0);
+    dm.session().iPageSize = 100;
+    RecordSetModel model;
+    std::vector<double> list, raw;
     int rows = 0;
+    dm.PageQuery(model, base, 0); // warm up
     for (int i = 0; i < runs; ++i) {
-        month.push_back(timed([&] {
-            QSqlQuery q = dm.exec(QString::fromLatin1(MonthPage));
+        list.push_back(timed([&] {
+            dm.PageQuery(model, base, 0);
+            for (const FieldCaption &c : dm.session().fieldCaptions) {
+                if (c.tableName.compare(QLatin1String("BUSBILL"), Qt::CaseInsensitive) == 0 &&
+                    model.fieldIndex(c.fieldName) >= 0)
+                    model.setFieldTitle(c.fieldName, c.showName);
+            }
+        }));
+        raw.push_back(timed([&] {
+            QSqlQuery q = dm.query();
+            q.exec(QString::fromLatin1(MonthPage));
             rows = 0;
-            while (q.next())
+            while (q.next()) {
+                for (int c = 0; c < model.columnCount(); ++c)
+                    q.value(c);
                 ++rows;
+            }
         }));
     }
-    std::printf("first page of one month (%d rows) : %8.1f ms (median of %d, of %d notes)\n", rows,
-                median(month), runs, Notes);
+    const double l = median(list), r = median(raw);
+    std::printf("month list, list's own path      : %8.1f ms (%d rows of %d notes, median of %d)\n",
+                l, model.rowCount(), Notes, runs);
+    std::printf("same SQL fetched raw             : %8.1f ms (%d rows)\n", r, rows);
+    std::printf("%-34s: %8.2f  (target <= 1.20 after 2 ms) %s\n", "ratio", (l - 2) / r,
+                l <= 1.2 * r + 2 ? "met" : "MISSED");
 }
 } // namespace
 

@@ -12,24 +12,35 @@
 
 RecordSetModel::RecordSetModel(QObject *parent) : QAbstractTableModel(parent) {}
 
+RecordSetModel::Columns RecordSetModel::Columns::of(const QSqlQuery &query)
+{
+    const QSqlRecord record = query.record();
+    Columns columns;
+    columns.exact.resize(record.count());
+    for (int i = 0; i < record.count(); ++i) {
+        columns.names << record.fieldName(i).toUpper();
+        // Exact numbers (NUMERIC) reach us through a double; keep them exact from here on.
+        columns.exact[i] = record.field(i).metaType().id() == QMetaType::Double;
+    }
+    return columns;
+}
+
 void RecordSetModel::load(QSqlQuery &query)
 {
+    load(query, Columns::of(query));
+}
+
+void RecordSetModel::load(QSqlQuery &query, const Columns &columns)
+{
     beginResetModel();
-    const QSqlRecord record = query.record();
-    QStringList fields;
-    QVector<bool> exact(record.count(), false);
-    for (int i = 0; i < record.count(); ++i) {
-        fields << record.fieldName(i).toUpper();
-        // Exact numbers (NUMERIC) reach us through a double; keep them exact from here on.
-        exact[i] = record.field(i).metaType().id() == QMetaType::Double;
-    }
-    m_fields = fields;
+    const int count = int(columns.names.size());
+    m_fields = columns.names;
     m_rows.clear();
     while (query.next()) {
-        QVector<QVariant> row(record.count());
-        for (int i = 0; i < record.count(); ++i) {
+        QVector<QVariant> row(count);
+        for (int i = 0; i < count; ++i) {
             QVariant v = query.value(i);
-            if (exact[i] && !v.isNull()) {
+            if (columns.exact[i] && !v.isNull()) {
                 if (const std::optional<Decimal> d = Decimal::fromVariant(v))
                     v = QVariant::fromValue(*d);
             }

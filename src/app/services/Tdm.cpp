@@ -178,6 +178,8 @@ void Tdm::openWith(const ConnectionParams &params, const QString &failurePrefix)
     }
     m_failurePrefix = failurePrefix;
     m_offline = false;
+    // Another account set may have other columns under the same query text.
+    m_pageColumns.clear();
 }
 
 void Tdm::InitVar()
@@ -307,7 +309,16 @@ int Tdm::PageQuery(RecordSetModel &model, const QString &sql, int PageIndex)
         QSqlQuery q = query();
         if (!q.exec(text))
             throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));
-        model.load(q);
+        // The driver reads the columns' descriptions from the catalogue, several queries each
+        // time: every page of a query has the same columns, so they are read once per text.
+        const QString key = sql.trimmed();
+        auto known = m_pageColumns.constFind(key);
+        if (known == m_pageColumns.constEnd()) {
+            if (m_pageColumns.size() >= 200)
+                m_pageColumns.clear();
+            known = m_pageColumns.insert(key, RecordSetModel::Columns::of(q));
+        }
+        model.load(q, *known);
     } catch (const AppError &e) {
         model.clear();
         m_prompter.ShowError(e.fullText(), QStringLiteral("错误提示"));

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "ConnectionParams.h"
+#include "RecordSetModel.h"
 #include "UserPermissions.h"
 
 #include <QDate>
+#include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -114,4 +116,6 @@ private:
     QString m_failurePrefix;
     std::function<QDate()> m_today;
     UserPermissions m_permissions;
+    // The columns of the paged queries run so far, by query text.
+    QHash<QString, RecordSetModel::Columns> m_pageColumns;
 };
