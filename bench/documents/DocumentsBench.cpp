@@ -5,6 +5,7 @@
 #include "AppError.h"
 #include "DeliveryBillService.h"
 #include "InstallationFiles.h"
+#include "RecordSetModel.h"
 #include "ScriptedPrompter.h"
 #include "Session.h"
 #include "Settings.h"
@@ -108,12 +109,19 @@ const char *GenerateNotes =
 const char *MonthPage = "SELECT  * FROM BUSBILL WHERE BILLTYPE='XS' AND dDate BETWEEN "
                         "'2024-03-01' AND '2024-03-31' ORDER BY BILLCODE DESC ROWS 1 TO 100";
 
+void printRatio(const char *what, double ours, double base, double target)
+{
+    std::printf("%-34s: %8.2f  (target <= %.2f) %s\n", what, ours / base, target,
+                ours / base <= target ? "met" : "MISSED");
+}
+
 void benchSave(Tdm &dm, int runs)
 {
     DeliveryBillService service(dm);
     const DeliveryBill note = bigNote();
     std::vector<double> viaService, raw;
-    service.saveNew(note); // warm up
+    service.saveNew(note); // warm up: the first save prepares the statements of the connection
+    const quint64 before = BillConnection::statementsSent();
     for (int i = 0; i < runs; ++i) {
         viaService.push_back(timed([&] { service.saveNew(note); }));
         raw.push_back(timed([&] {
@@ -122,13 +130,39 @@ void benchSave(Tdm &dm, int runs)
             tr.commit();
         }));
     }
+    const double statements = double(BillConnection::statementsSent() - before) / runs;
     const double s = median(viaService), r = median(raw);
     std::printf("save note of %d lines, service  : %8.1f ms (median of %d)\n", Lines, s, runs);
     std::printf("same rows, one EXECUTE BLOCK     : %8.1f ms\n", r);
-    std::printf("ratio                            : %8.2f  (target <= 1.50)\n", s / r);
+    printRatio("ratio", s, r, 1.5);
+    std::printf("statements per save              : %8.1f  (target <= 10) %s\n", statements,
+                statements <= 10 ? "met" : "MISSED");
 }
 
-void benchMonth(Tdm &dm, int runs)
+// The first note of a day finds no code of that day among 100,000 notes; a steady save finds
+// the day's codes. Both store the same note of ten lines through the service.
+void benchFirstOfDay(Tdm &dm, int runs)
+{
+    DeliveryBillService service(dm);
+    DeliveryBill note = bigNote();
+    note.lines = note.lines.mid(0, 10);
+    std::vector<double> first, steady;
+    const QDate steadyDay(2024, 3, 5);
+    for (int i = 0; i < runs; ++i) {
+        const QDate fresh = QDate(2027, 1, 1).addDays(i);
+        dm.setToday([fresh] { return fresh; });
+        first.push_back(timed([&] { service.saveNew(note); }));
+        dm.setToday([steadyDay] { return steadyDay; });
+        steady.push_back(timed([&] { service.saveNew(note); }));
+    }
+    dm.setToday([] { return QDate::currentDate(); });
+    const double f = median(first), s = median(steady);
+    std::printf("first save of a day (%d notes)  : %8.1f ms (median of %d)\n", Notes, f, runs);
+    std::printf("steady save of the same note     : %8.1f ms\n", s);
+    printRatio("ratio", f, s, 2.0);
+}
+
+void generateNotes(Tdm &dm)
 {
     const double generation = timed([&] {
         Transaction tr(dm.database());
@@ -138,18 +172,44 @@ void benchMonth(Tdm &dm, int runs)
     std::printf("generated %d notes in            %8.1f ms\n", Notes, generation);
     run(dm, QStringLiteral("SET STATISTICS INDEX IDX_BUSBILL_DDATE"));
     run(dm, QStringLiteral("SET STATISTICS INDEX IDX_BUSBILL_BILLCODE_DESC"));
-    std::vector<double> month;
+}
+
+// The month list through the list's own path (the paged query, the model filled with exact
+// numbers, the captions of the table's fields) against the same SQL fetched raw.
+void benchMonth(Tdm &dm, int runs)
+{
+    const QString base = QString::fromLatin1(MonthPage).section(QStringLiteral(" ROWS"), 0, 0);
+    dm.session().iPageSize = 100;
+    RecordSetModel model;
+    std::vector<double> list, raw;
     int rows = 0;
+    dm.PageQuery(model, base, 0); // warm up
     for (int i = 0; i < runs; ++i) {
-        month.push_back(timed([&] {
-            QSqlQuery q = dm.exec(QString::fromLatin1(MonthPage));
+        list.push_back(timed([&] {
+            dm.PageQuery(model, base, 0);
+            for (const FieldCaption &c : dm.session().fieldCaptions) {
+                if (c.tableName.compare(QLatin1String("BUSBILL"), Qt::CaseInsensitive) == 0 &&
+                    model.fieldIndex(c.fieldName) >= 0)
+                    model.setFieldTitle(c.fieldName, c.showName);
+            }
+        }));
+        raw.push_back(timed([&] {
+            QSqlQuery q = dm.query();
+            q.exec(QString::fromLatin1(MonthPage));
             rows = 0;
-            while (q.next())
+            while (q.next()) {
+                for (int c = 0; c < model.columnCount(); ++c)
+                    q.value(c);
                 ++rows;
+            }
         }));
     }
-    std::printf("first page of one month (%d rows) : %8.1f ms (median of %d, of %d notes)\n", rows,
-                median(month), runs, Notes);
+    const double l = median(list), r = median(raw);
+    std::printf("month list, list's own path      : %8.1f ms (%d rows of %d notes, median of %d)\n",
+                l, model.rowCount(), Notes, runs);
+    std::printf("same SQL fetched raw             : %8.1f ms (%d rows)\n", r, rows);
+    std::printf("%-34s: %8.2f  (target <= 1.20 after 2 ms) %s\n", "ratio", (l - 2) / r,
+                l <= 1.2 * r + 2 ? "met" : "MISSED");
 }
 } // namespace
 
@@ -157,12 +217,13 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: documents-bench <empty folder> [runs] [save|month]\n");
+        std::fprintf(stderr,
+                     "usage: documents-bench <empty folder> [runs] [save|numbering|month]\n");
         return 2;
     }
     const QString appPath = QString::fromLocal8Bit(argv[1]) + QLatin1Char('/');
     const int runs = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 9;
-    // "save" or "month" alone, for profiling one of them.
+    // "save", "numbering" or "month" alone, for profiling one of them.
     const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     try {
         InstallationFiles::ensure(appPath, QStringLiteral("masterkey"));
@@ -176,9 +237,12 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s\n", qPrintable(prompter.lastText()));
             return 1;
         }
-        if (only != QStringLiteral("month"))
+        generateNotes(dm);
+        if (only.isEmpty() || only == QStringLiteral("save"))
             benchSave(dm, runs);
-        if (only != QStringLiteral("save"))
+        if (only.isEmpty() || only == QStringLiteral("numbering"))
+            benchFirstOfDay(dm, runs);
+        if (only.isEmpty() || only == QStringLiteral("month"))
             benchMonth(dm, runs);
     } catch (const AppError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.fullText()));

@@ -1,9 +1,17 @@
 #include "BackupPacking.h"
 
+#include <QFile>
+#include <QSaveFile>
 #include <QtEndian>
 
+#include <condition_variable>
+#include <deque>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
+#include <vector>
 #include <zlib.h>
 
 namespace {
@@ -61,4 +69,260 @@ bool UnpackStream(QByteArray &stream)
     } catch (const std::bad_alloc &) {
         return false;
     }
+}
+
+namespace {
+// Blocks deflated independently; each is primed with the window before it, so the stream
+// compresses almost as well as one deflated in one go.
+constexpr qsizetype BlockSize = 128 * 1024;
+constexpr qsizetype Window = 32 * 1024;
+// Blocks read but not yet written: about 8 MiB in and out.
+constexpr qsizetype BlocksInFlight = 64;
+constexpr qint64 ReportEvery = 4 * 1024 * 1024;
+constexpr int Workers = 2;
+
+struct Block
+{
+    QByteArray data;
+    QByteArray dictionary;
+    QByteArray packed;
+    uLong adler = 1;
+    bool last = false;
+    bool ok = false;
+    bool finished = false;
+};
+
+// A worker's deflate state, made once and reset for every block: making it anew for each block
+// would map and clear a quarter of a megabyte every time.
+class Deflater
+{
+public:
+    Deflater()
+    {
+        m_ok = deflateInit2(&m_z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
+                            Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~Deflater()
+    {
+        if (m_ok)
+            deflateEnd(&m_z);
+    }
+    Deflater(const Deflater &) = delete;
+    Deflater &operator=(const Deflater &) = delete;
+
+    // Deflates one block as raw deflate data: ended on a byte boundary by a sync flush, or with
+    // the final block when it is the last one.
+    void run(Block &block)
+    {
+        block.adler = adler32(1, reinterpret_cast<const Bytef *>(block.data.constData()),
+                              uInt(block.data.size()));
+        block.ok = m_ok && deflateReset(&m_z) == Z_OK && pack(block);
+    }
+
+private:
+    bool pack(Block &block)
+    {
+        if (!block.dictionary.isEmpty() &&
+            deflateSetDictionary(&m_z,
+                                 reinterpret_cast<const Bytef *>(block.dictionary.constData()),
+                                 uInt(block.dictionary.size())) != Z_OK)
+            return false;
+        block.packed.resize(qsizetype(deflateBound(&m_z, uLong(block.data.size())) + 64));
+        m_z.next_in = reinterpret_cast<Bytef *>(block.data.data());
+        m_z.avail_in = uInt(block.data.size());
+        m_z.next_out = reinterpret_cast<Bytef *>(block.packed.data());
+        m_z.avail_out = uInt(block.packed.size());
+        const int flush = block.last ? Z_FINISH : Z_SYNC_FLUSH;
+        int rc = deflate(&m_z, flush);
+        // The bound leaves room for everything; should it not, the output grows.
+        while ((m_z.avail_in > 0 || m_z.avail_out == 0) && rc == Z_OK) {
+            const qsizetype done = block.packed.size() - qsizetype(m_z.avail_out);
+            block.packed.resize(block.packed.size() * 2);
+            m_z.next_out = reinterpret_cast<Bytef *>(block.packed.data() + done);
+            m_z.avail_out = uInt(block.packed.size() - done);
+            rc = deflate(&m_z, flush);
+        }
+        block.packed.truncate(block.packed.size() - qsizetype(m_z.avail_out));
+        return block.last ? rc == Z_STREAM_END : rc == Z_OK;
+    }
+
+    z_stream m_z{};
+    bool m_ok = false;
+};
+
+bool report(const PackProgress &progress, qint64 done, qint64 total)
+{
+    return !progress || progress(done, total);
+}
+} // namespace
+
+bool PackFile(const QString &source, const QString &target, const PackProgress &progress)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 total = in.size();
+    if (total <= 0 || total > MaxDataSize)
+        return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    char header[HeaderSize + 2];
+    qToLittleEndian<quint32>(quint32(total), header);
+    // The zlib header of a stream at level 9 with a 32 KiB window.
+    header[HeaderSize] = char(0x78);
+    header[HeaderSize + 1] = char(0xDA);
+    if (out.write(header, sizeof header) != qint64(sizeof header))
+        return false;
+
+    // A pipeline like pigz's: this thread reads blocks ahead and writes the deflated ones in
+    // order, while the workers take the next block waiting, so no thread waits for a whole round.
+    std::mutex mutex;
+    std::condition_variable workReady;
+    std::condition_variable blockDone;
+    std::deque<std::shared_ptr<Block>> waiting;  // read, not yet taken by a worker
+    std::deque<std::shared_ptr<Block>> inFlight; // read, not yet written, in file order
+    bool stop = false;
+    const auto worker = [&] {
+        Deflater deflater;
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            workReady.wait(lock, [&] { return stop || !waiting.empty(); });
+            if (stop)
+                return;
+            std::shared_ptr<Block> b = waiting.front();
+            waiting.pop_front();
+            lock.unlock();
+            deflater.run(*b);
+            lock.lock();
+            b->finished = true;
+            blockDone.notify_all();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Workers; ++t)
+        threads.emplace_back(worker);
+    struct Join
+    {
+        std::vector<std::thread> &threads;
+        std::mutex &mutex;
+        bool &stop;
+        std::condition_variable &workReady;
+        ~Join()
+        {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                stop = true;
+            }
+            workReady.notify_all();
+            for (std::thread &t : threads)
+                t.join();
+        }
+    } join{threads, mutex, stop, workReady};
+
+    uLong adler = adler32(0, nullptr, 0);
+    qint64 read = 0;
+    qint64 done = 0;
+    qint64 reported = 0;
+    QByteArray previous; // the block read last, whose end primes the next one
+    if (!report(progress, 0, total))
+        return false;
+    while (done < total) {
+        // Read ahead while there is room.
+        while (read < total && qsizetype(inFlight.size()) < BlocksInFlight) {
+            auto b = std::make_shared<Block>();
+            b->data = in.read(qMin<qint64>(BlockSize, total - read));
+            if (b->data.isEmpty())
+                return false;
+            read += b->data.size();
+            b->dictionary = previous.right(Window);
+            b->last = read >= total;
+            previous = b->data;
+            std::lock_guard<std::mutex> lock(mutex);
+            inFlight.push_back(b);
+            waiting.push_back(b);
+            workReady.notify_one();
+        }
+        // Write what is ready, in order.
+        std::shared_ptr<Block> front;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            blockDone.wait(lock, [&] { return inFlight.front()->finished; });
+            front = inFlight.front();
+            inFlight.pop_front();
+        }
+        if (!front->ok || out.write(front->packed) != front->packed.size())
+            return false;
+        adler = adler32_combine(adler, front->adler, z_off_t(front->data.size()));
+        done += front->data.size();
+        if (done - reported >= ReportEvery || done == total) {
+            reported = done;
+            if (!report(progress, done, total))
+                return false;
+        }
+    }
+    if (in.error() != QFileDevice::NoError || in.read(1).size() != 0)
+        return false; // the file changed while it was read
+    char check[4];
+    qToBigEndian<quint32>(quint32(adler), check);
+    if (out.write(check, sizeof check) != qint64(sizeof check))
+        return false;
+    return out.commit();
+}
+
+bool UnpackFile(const QString &source, const QString &target, const PackProgress &progress)
+{
+    QSaveFile out(target);
+    return out.open(QIODevice::WriteOnly) && UnpackFileTo(source, out, progress) && out.commit();
+}
+
+bool UnpackFileTo(const QString &source, QIODevice &out, const PackProgress &progress)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 packedTotal = in.size();
+    const QByteArray header = in.read(HeaderSize);
+    if (header.size() != HeaderSize || packedTotal <= HeaderSize)
+        return false;
+    const qint64 length = qFromLittleEndian<quint32>(header.constData());
+    if (length <= 0 || length > MaxDataSize || length > (packedTotal - HeaderSize) * MaxRatio + 64)
+        return false;
+
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    struct End
+    {
+        z_stream &z;
+        ~End() { inflateEnd(&z); }
+    } end{z};
+    QByteArray input;
+    QByteArray output(1 << 20, Qt::Uninitialized);
+    qint64 written = 0;
+    int rc = Z_OK;
+    if (!report(progress, 0, length))
+        return false;
+    while (rc != Z_STREAM_END) {
+        if (z.avail_in == 0) {
+            input = in.read(1 << 20);
+            if (input.isEmpty())
+                return false; // the stream ends early
+            z.next_in = reinterpret_cast<Bytef *>(input.data());
+            z.avail_in = uInt(input.size());
+        }
+        z.next_out = reinterpret_cast<Bytef *>(output.data());
+        z.avail_out = uInt(output.size());
+        rc = inflate(&z, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END)
+            return false;
+        const qint64 produced = output.size() - qint64(z.avail_out);
+        written += produced;
+        if (written > length || out.write(output.constData(), produced) != produced)
+            return false;
+        if (produced > 0 && !report(progress, written, length))
+            return false;
+    }
+    // The stream must end exactly where the data and the file end.
+    return written == length && z.avail_in == 0 && in.atEnd() && in.error() == QFileDevice::NoError;
 }

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSemaphore>
@@ -631,6 +632,33 @@ private Q_SLOTS:
         QVERIFY(w.FisClose());
         QVERIFY(filesIn(fx->session.AutoDir).isEmpty());
         QVERIFY(w.findChild<QProgressBar *>("pbDown")->isHidden());
+    }
+
+    // The backup runs on a worker thread while a progress window with a cancel button shows; the
+    // window closes itself when the work is done, and the backup is complete.
+    void backupShowsProgressWindow()
+    {
+        QString label;
+        bool cancellable = false;
+        bool closedByWork = false;
+        fx->prompter.dialogs.enqueue([&](QDialog &dialog) {
+            auto *progress = qobject_cast<QProgressDialog *>(&dialog);
+            if (!progress)
+                return 0;
+            label = progress->labelText();
+            cancellable = progress->findChild<QPushButton *>() != nullptr;
+            closedByWork =
+                QTest::qWaitFor([&] { return dialog.result() == QDialog::Accepted; }, 60000);
+            return dialog.result();
+        });
+        const QString backup = backupNow("进度");
+        QCOMPARE(label, QStringLiteral("正在备份当前账套……"));
+        QVERIFY(cancellable);
+        QVERIFY(closedByWork);
+        QCOMPARE(fx->prompter.lastText(), QStringLiteral("已成功备份当前账套。"));
+        QByteArray content = readAll(backup);
+        QVERIFY(UnpackStream(content));
+        QCOMPARE(content.size(), QFileInfo(dataDir() + "/默认账套.FDB").size());
     }
 };
 

@@ -213,6 +213,11 @@ private Q_SLOTS:
         QTest::newRow("receipts separate") << QStringList{"XS.20240305-00004"} << "SKFKBILL"
                                            << "SK."
                                            << "SK.20240305-00001";
+        // The prefix is taken literally: "_" is no wildcard that would count another prefix's
+        // codes.
+        QTest::newRow("prefix taken literally") << QStringList{"XA.20240305-00005"} << "BUSBILL"
+                                                << "X_."
+                                                << "X_.20240305-00001";
         QTest::newRow("six digits after 99999") << QStringList{"XS.20240305-99999"} << "BUSBILL"
                                                 << "XS."
                                                 << "XS.20240305-100000";

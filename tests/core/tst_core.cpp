@@ -1,4 +1,5 @@
 #include "AppError.h"
+#include "BackupPacking.h"
 #include "DateFormats.h"
 #include "Decimal.h"
 #include "IniFile.h"
@@ -7,10 +8,12 @@
 #include "TestDecimal.h"
 #include "TextHelpers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <zlib.h>
 
 namespace {
 
@@ -88,6 +91,12 @@ private Q_SLOTS:
 private:
     QTemporaryDir m_dir;
     QString iniPath(const QString &name) const { return m_dir.filePath(name); }
+
+    void packFileRoundTrip_data();
+    void packFileRoundTrip();
+    void unpackFileRefusesDamage_data();
+    void unpackFileRefusesDamage();
+    void packFileProgressAndCancel();
 };
 
 // The Firebird driver hands NUMERIC columns over through a double, as text such as
@@ -865,6 +874,144 @@ void TestCore::passwordVerifyPlainValues()
     QFETCH(QString, password);
     QFETCH(bool, accepted);
     QCOMPARE(PasswordHash::verify(stored, password), accepted);
+}
+
+namespace {
+// Data that compresses about as a database does: repeated records with varying numbers and
+// stretches of noise.
+QByteArray databaseLike(qsizetype size, quint32 seed)
+{
+    QByteArray data;
+    data.reserve(size);
+    quint32 x = seed;
+    while (data.size() < size) {
+        x = x * 1103515245u + 12345u;
+        if (x % 7 == 0) {
+            for (int i = 0; i < 64; ++i) {
+                x = x * 1103515245u + 12345u;
+                data.append(char(x >> 24));
+            }
+        } else {
+            data.append(QStringLiteral("XS.20240305-%1 商品%2 个 12.50|")
+                            .arg(x % 100000)
+                            .arg(x % 977)
+                            .toUtf8());
+        }
+    }
+    data.truncate(size);
+    return data;
+}
+} // namespace
+
+void TestCore::packFileRoundTrip_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    // Around the block of 128 KiB and the round of 64 blocks that the packer works in.
+    QTest::newRow("one byte") << qsizetype(1);
+    QTest::newRow("one block") << qsizetype(128 * 1024);
+    QTest::newRow("one block and a byte") << qsizetype(128 * 1024 + 1);
+    QTest::newRow("two rounds and a bit") << qsizetype(2 * 64 * 128 * 1024 + 4000);
+}
+
+// The packed file is what the in-memory unpacker and zlib read; the streaming unpacker reads it
+// and also what the in-memory packer wrote (backups made before).
+void TestCore::packFileRoundTrip()
+{
+    QFETCH(qsizetype, size);
+    QTemporaryDir dir;
+    const QByteArray data = databaseLike(size, quint32(size));
+    writeAll(dir.filePath("a.FDB"), data);
+    QVERIFY(PackFile(dir.filePath("a.FDB"), dir.filePath("a.fbz")));
+
+    QByteArray packed = readAll(dir.filePath("a.fbz"));
+    QCOMPARE(qFromLittleEndian<quint32>(packed.constData()), quint32(size));
+    QCOMPARE(packed.mid(4, 2), QByteArray("\x78\xDA"));
+    QByteArray direct(size, Qt::Uninitialized);
+    uLongf directLen = uLongf(size);
+    QCOMPARE(uncompress(reinterpret_cast<Bytef *>(direct.data()), &directLen,
+                        reinterpret_cast<const Bytef *>(packed.constData() + 4),
+                        uLong(packed.size() - 4)),
+             Z_OK);
+    QCOMPARE(qsizetype(directLen), size);
+    QVERIFY(direct == data);
+    QVERIFY(UnpackStream(packed));
+    QVERIFY(packed == data);
+
+    QVERIFY(UnpackFile(dir.filePath("a.fbz"), dir.filePath("b.FDB")));
+    QVERIFY(readAll(dir.filePath("b.FDB")) == data);
+    QByteArray old = data;
+    QVERIFY(PackStream(old));
+    writeAll(dir.filePath("old.fbz"), old);
+    QVERIFY(UnpackFile(dir.filePath("old.fbz"), dir.filePath("c.FDB")));
+    QVERIFY(readAll(dir.filePath("c.FDB")) == data);
+}
+
+void TestCore::unpackFileRefusesDamage_data()
+{
+    QByteArray good = databaseLike(300000, 7);
+    QVERIFY(PackStream(good));
+    QByteArray longer = good;
+    qToLittleEndian<quint32>(300001, longer.data());
+    QByteArray flipped = good;
+    flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x40);
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("truncated") << good.left(good.size() - 10);
+    QTest::newRow("trailing bytes") << good + QByteArray("x");
+    QTest::newRow("length too large") << longer;
+    QTest::newRow("damaged inside") << flipped;
+    QTest::newRow("header only") << good.left(4);
+    QTest::newRow("not packed") << QByteArray("SQLite format 3 and more text");
+}
+
+// A damaged backup is refused and leaves nothing under the target's name, nor an old file
+// replaced.
+void TestCore::unpackFileRefusesDamage()
+{
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    writeAll(dir.filePath("x.fbz"), content);
+    writeAll(dir.filePath("kept.FDB"), "old");
+    QVERIFY(!UnpackFile(dir.filePath("x.fbz"), dir.filePath("new.FDB")));
+    QVERIFY(!UnpackFile(dir.filePath("x.fbz"), dir.filePath("kept.FDB")));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"kept.FDB", "x.fbz"}));
+    QCOMPARE(readAll(dir.filePath("kept.FDB")), QByteArray("old"));
+}
+
+// Progress rises to the whole size; cancelling in the middle leaves no file behind, and an
+// existing file of that name as it was.
+void TestCore::packFileProgressAndCancel()
+{
+    QTemporaryDir dir;
+    const qsizetype size = 3 * 64 * 128 * 1024 + 17;
+    writeAll(dir.filePath("a.FDB"), databaseLike(size, 3));
+    QList<qint64> seen;
+    QVERIFY(PackFile(dir.filePath("a.FDB"), dir.filePath("a.fbz"), [&](qint64 done, qint64 total) {
+        if (total != size || (!seen.isEmpty() && done < seen.last()))
+            return false;
+        seen << done;
+        return true;
+    }));
+    QVERIFY(seen.size() >= 4);
+    QCOMPARE(seen.first(), qint64(0));
+    QCOMPARE(seen.last(), qint64(size));
+
+    seen.clear();
+    QVERIFY(UnpackFile(dir.filePath("a.fbz"), dir.filePath("b.FDB"), [&](qint64 done, qint64) {
+        seen << done;
+        return true;
+    }));
+    QCOMPARE(seen.last(), qint64(size));
+
+    writeAll(dir.filePath("c.fbz"), "old");
+    int calls = 0;
+    QVERIFY(!PackFile(dir.filePath("a.FDB"), dir.filePath("c.fbz"),
+                      [&](qint64, qint64) { return ++calls < 2; }));
+    QVERIFY(!UnpackFile(dir.filePath("a.fbz"), dir.filePath("d.FDB"),
+                        [&](qint64 done, qint64) { return done < size / 2; }));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"a.FDB", "a.fbz", "b.FDB", "c.fbz"}));
+    QCOMPARE(readAll(dir.filePath("c.fbz")), QByteArray("old"));
 }
 
 QTEST_GUILESS_MAIN(TestCore)

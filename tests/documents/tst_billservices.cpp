@@ -1,6 +1,7 @@
 #include "AppError.h"
 #include "AppFixture.h"
 #include "DeliveryBillService.h"
+#include "DirectTransaction.h"
 #include "FirebirdConnection.h"
 #include "ReceiptService.h"
 #include "Tdm.h"
@@ -682,6 +683,33 @@ private Q_SLOTS:
             QCOMPARE(count("SELECT COUNT(*) FROM BUSBILL_2 WHERE BILLCODE=?", {code}), 1);
             QCOMPARE(count("SELECT COUNT(*) FROM BUSBILL_2 WHERE BILLCODE=?", {taken}), 0);
         }
+    }
+
+    // A change written through the direct path that meets a code stored meanwhile by another
+    // workstation is rolled back and run again; what it wrote in the first run is gone.
+    void directChangeRunsAgainAfterCollision()
+    {
+        const QString other = openSecond("workstation2");
+        BillConnection con(*dm);
+        int attempts = 0;
+        con.transactDirect([&](DirectTransaction &tr) {
+            ++attempts;
+            tr.execute("INSERT INTO BUSBILL_2 (BILLCODE, SH) VALUES ('XS.X-9', ?)", {attempts});
+            if (attempts == 1) {
+                QSqlQuery q(QSqlDatabase::database(other));
+                QVERIFY(q.exec("INSERT INTO BUSBILL (BILLCODE, BILLNOTE) VALUES ('XS.X-1', "
+                               "'other')"));
+            }
+            tr.execute("INSERT INTO BUSBILL (BILLCODE, BILLNOTE) VALUES (?, 'mine')",
+                       {QStringLiteral("XS.X-%1").arg(attempts)});
+        });
+        FirebirdConnection::close(other);
+        QCOMPARE(attempts, 2);
+        QCOMPARE(count("SELECT COUNT(*) FROM BUSBILL WHERE BILLCODE='XS.X-2' AND BILLNOTE='mine'"),
+                 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM BUSBILL WHERE BILLCODE='XS.X-1' AND BILLNOTE='other'"),
+                 1);
+        QCOMPARE(count("SELECT SUM(SH) FROM BUSBILL_2 WHERE BILLCODE='XS.X-9'"), 2);
     }
 
     // Two workstations audit receipts of one note at the same time: every amount counts once and

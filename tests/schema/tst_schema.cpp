@@ -1,4 +1,5 @@
 #include "AppError.h"
+#include "DirectTransaction.h"
 #include "FieldLengths.h"
 #include "FirebirdConnection.h"
 #include "SchemaBuilder.h"
@@ -570,6 +571,115 @@ private Q_SLOTS:
         insert.finish();
         query.finish();
         QVERIFY(db.rollback());
+    }
+
+    // Values go through the direct path exactly: scaled numbers as their text (also beyond
+    // what a double holds, and with more decimals than the column keeps, which the engine
+    // rounds), dates, booleans, texts with quotes and four-byte characters, NULLs.
+    void directValuesRoundTrip_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("18 digits")
+            << "SPINPRICE" << QVariant("99999999999999.9999") << QVariant("99999999999999.9999");
+        QTest::newRow("negative fraction")
+            << "SPINPRICE" << QVariant("-0.0001") << QVariant("-0.0001");
+        QTest::newRow("no decimals") << "SPINPRICE" << QVariant("12") << QVariant("12.0000");
+        QTest::newRow("rounded by the engine")
+            << "SPINPRICE" << QVariant("1.23456") << QVariant("1.2346");
+        QTest::newRow("integer") << "SPINPRICE" << QVariant(7) << QVariant("7.0000");
+        QTest::newRow("null number") << "SPINPRICE" << QVariant() << QVariant();
+        QTest::newRow("text") << "SPNAME" << QVariant(QStringLiteral("𠮷野家's 茶"))
+                              << QVariant(QStringLiteral("𠮷野家's 茶"));
+        QTest::newRow("empty text") << "SPNAME" << QVariant(QString("")) << QVariant(QString(""));
+        QTest::newRow("boolean") << "SPSTATE" << QVariant(false) << QVariant(false);
+    }
+    void directValuesRoundTrip()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        QFETCH(QVariant, expected);
+        try {
+            DirectTransaction tr(QSqlDatabase::database(AccountConnection));
+            tr.execute(
+                QStringLiteral("INSERT INTO ZLSPINFO (SPCODE, %1) VALUES ('直-1', ?)").arg(column),
+                {value});
+            const QVariantList row =
+                tr.firstRow(QStringLiteral("SELECT %1 FROM ZLSPINFO WHERE SPCODE = ?").arg(column),
+                            {QStringLiteral("直-1")});
+            QCOMPARE(row.size(), 1);
+            QCOMPARE(row.first(), expected);
+            QVERIFY(tr.firstRow(QStringLiteral("SELECT SPCODE FROM ZLSPINFO WHERE SPCODE = ?"),
+                                {QStringLiteral("none")})
+                        .isEmpty());
+            // Not committed: the destructor rolls back.
+        } catch (const AppError &e) {
+            QFAIL(qPrintable(e.fullText()));
+        }
+        QSqlQuery q(QSqlDatabase::database(AccountConnection));
+        QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM ZLSPINFO WHERE SPCODE = '直-1'")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+    }
+
+    // Rows inserted in blocks arrive complete and in order whatever their number; a failing row
+    // takes none of the others with it into the database; statements prepared on a connection
+    // that was closed and opened again are prepared anew.
+    void directRowsInBlocks()
+    {
+        const QStringList columns = {QStringLiteral("BILLCODE"), QStringLiteral("SH"),
+                                     QStringLiteral("SPPRICE")};
+        const auto rows = [](const QString &code, int n) {
+            QList<QVariantList> r;
+            for (int i = 1; i <= n; ++i)
+                r.append({code, i, QStringLiteral("%1.5").arg(i)});
+            return r;
+        };
+        const auto stored = [](const QString &code) {
+            QSqlQuery q(QSqlDatabase::database(AccountConnection));
+            q.exec(QStringLiteral("SELECT COUNT(*), SUM(SH), CAST(SUM(SPPRICE) AS VARCHAR(30)) "
+                                  "FROM BUSBILL_2 "
+                                  "WHERE BILLCODE = '%1'")
+                       .arg(code));
+            q.next();
+            return QStringLiteral("%1 %2 %3")
+                .arg(q.value(0).toInt())
+                .arg(q.value(1).toInt())
+                .arg(q.value(2).toString());
+        };
+        try {
+            for (const int n :
+                 {1, DirectTransaction::SmallBlockRows, DirectTransaction::SmallBlockRows + 1,
+                  2 * DirectTransaction::BigBlockRows + 3}) {
+                DirectTransaction tr(QSqlDatabase::database(AccountConnection));
+                tr.insertRows(QStringLiteral("BUSBILL_2"), columns, rows(QString::number(n), n));
+                tr.commit();
+                QCOMPARE(stored(QString::number(n)),
+                         QStringLiteral("%1 %2 %3")
+                             .arg(n)
+                             .arg(n * (n + 1) / 2)
+                             .arg(QString::number(n * (n + 1) / 2.0 + n * 0.5, 'f', 4)));
+            }
+            {
+                QList<QVariantList> bad = rows(QStringLiteral("bad"), 30);
+                bad[25][2] = QStringLiteral("不是数字");
+                DirectTransaction tr(QSqlDatabase::database(AccountConnection));
+                QVERIFY_THROWS_EXCEPTION(DirectTransaction::Failure,
+                                         tr.insertRows(QStringLiteral("BUSBILL_2"), columns, bad));
+            }
+            QCOMPARE(stored(QStringLiteral("bad")), QStringLiteral("0 0 "));
+
+            QSqlDatabase db = QSqlDatabase::database(AccountConnection);
+            db.close();
+            QVERIFY(db.open());
+            DirectTransaction tr(db);
+            tr.insertRows(QStringLiteral("BUSBILL_2"), columns, rows(QStringLiteral("again"), 3));
+            tr.commit();
+            QCOMPARE(stored(QStringLiteral("again")), QStringLiteral("3 6 7.5000"));
+        } catch (const AppError &e) {
+            QFAIL(qPrintable(e.fullText()));
+        }
     }
 
     void templateHoldsItsInitialRows()

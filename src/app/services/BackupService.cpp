@@ -15,6 +15,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
+#include <QThread>
 
 #include <cstdio>
 #include <new>
@@ -60,23 +61,6 @@ bool copyToNewFile(const QString &source, const QString &target)
         return false;
     out.setAutoRemove(false);
     return true;
-}
-
-QByteArray readFile(const QString &path, bool *ok)
-{
-    QFile file(path);
-    *ok = file.open(QIODevice::ReadOnly);
-    if (!*ok)
-        return {};
-    try {
-        QByteArray data = file.readAll();
-        *ok = file.error() == QFileDevice::NoError && data.size() == file.size();
-        return data;
-    } catch (const std::bad_alloc &) {
-        // The whole file is held in memory; a database too large for it cannot be packed.
-        *ok = false;
-        return {};
-    }
 }
 
 bool writeWholeFile(const QString &path, const QByteArray &data, QString *error = nullptr)
@@ -186,6 +170,10 @@ QString BackupService::downloadName(const QString &dbName, const QDateTime &now)
 
 void BackupService::closeConnection()
 {
+    // Run on a worker thread, the work leaves the connection to the window that started it,
+    // which has closed it already: a connection belongs to the thread that opened it.
+    if (QThread::currentThread() != m_tdm.thread())
+        return;
     QSqlDatabase db = QSqlDatabase::database(Tdm::ConnectionName, false);
     if (db.isValid() && db.isOpen())
         db.close();
@@ -205,14 +193,13 @@ void BackupService::reopenConnection()
                        FirebirdConnection::errorText(db.lastError()));
 }
 
-bool BackupService::packCopy(const QString &copy, const QString &backup) const
+bool BackupService::packCopy(const QString &copy, const QString &backup,
+                             const PackProgress &progress) const
 {
-    bool ok = false;
-    QByteArray data = readFile(copy, &ok);
-    return ok && PackStream(data) && writeWholeFile(backup, data);
+    return PackFile(copy, backup, progress);
 }
 
-BackupOutcome BackupService::backupTo(const QString &chosenName)
+BackupOutcome BackupService::backupTo(const QString &chosenName, const PackProgress &progress)
 {
     using K = Prompter::MessageKind;
     if (!accountSetExists())
@@ -222,14 +209,14 @@ BackupOutcome BackupService::backupTo(const QString &chosenName)
     if (!copyToNewFile(accountSetPath(), names.copy))
         return outcome(K::Error, QStringLiteral("数据备份失败，可能指定目录下已存在相同文件名的"
                                                 "数据文件。"));
-    const bool packed = packCopy(names.copy, names.backup);
+    const bool packed = packCopy(names.copy, names.backup, progress);
     QFile::remove(names.copy);
     if (!packed)
         return outcome(K::Error, QStringLiteral("备份失败。"));
     return outcome(K::Info, QStringLiteral("已成功备份当前账套。"), true);
 }
 
-BackupOutcome BackupService::exitBackup(const QDateTime &now)
+BackupOutcome BackupService::exitBackup(const QDateTime &now, const PackProgress &progress)
 {
     using K = Prompter::MessageKind;
     const QString autoDir = m_tdm.session().AutoDir.trimmed();
@@ -250,7 +237,7 @@ BackupOutcome BackupService::exitBackup(const QDateTime &now)
     if (!copyToNewFile(accountSetPath(), copy))
         return outcome(K::Warning,
                        QStringLiteral("本次备份不成功，请在系统管理页面手工备份数据。"));
-    const bool packed = packCopy(copy, backup);
+    const bool packed = packCopy(copy, backup, progress);
     QFile::remove(copy);
     if (!packed)
         return outcome(K::Error, QStringLiteral("备份失败。"));
@@ -273,7 +260,7 @@ QString BackupService::backupBeforeChange(const QDateTime &now)
     const QString backup = dir.absoluteFilePath(stamp + QStringLiteral(".fbz"));
     closeConnection();
     const bool copied = copyToNewFile(accountSetPath(), copy);
-    const bool packed = copied && packCopy(copy, backup);
+    const bool packed = copied && packCopy(copy, backup, PackProgress());
     if (copied)
         QFile::remove(copy);
     reopenConnection();
@@ -283,7 +270,7 @@ QString BackupService::backupBeforeChange(const QDateTime &now)
     return backup;
 }
 
-BackupOutcome BackupService::restoreFrom(const QString &fileName)
+BackupOutcome BackupService::restoreFrom(const QString &fileName, const PackProgress &progress)
 {
     using K = Prompter::MessageKind;
     const QString source = fileName.trimmed();
@@ -301,11 +288,10 @@ BackupOutcome BackupService::restoreFrom(const QString &fileName)
     if (!temp.open())
         return outcome(K::Error, notReplaced);
     if (QFileInfo(source).suffix().toLower() == QStringLiteral("fbz")) {
-        bool ok = false;
-        QByteArray data = readFile(source, &ok);
-        if (!ok || !UnpackStream(data))
+        // Unpacked as it is read: the whole database is never held in memory.
+        if (!UnpackFileTo(source, temp, progress))
             return outcome(K::Error, failed);
-        if (temp.write(data) != data.size() || !temp.flush())
+        if (!temp.flush())
             return outcome(K::Error, notReplaced);
     } else {
         QFile in(source);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackupPacking.h"
 #include "Prompter.h"
 
 #include <QByteArray>
@@ -53,10 +54,13 @@ public:
     void reopenConnection();
 
     // A manual backup to the name the user chose. Closes the connection and leaves it closed.
-    BackupOutcome backupTo(const QString &chosenName);
+    // Packing reports its progress and may be cancelled through `progress` (see PackFile); it
+    // may run on a worker thread while the window shows the progress.
+    BackupOutcome backupTo(const QString &chosenName,
+                           const PackProgress &progress = PackProgress());
     // The backup made when the program is left: into AutoDir, or into the program's backup folder
     // when AutoDir is blank, named after the time. Closes the connection and leaves it closed.
-    BackupOutcome exitBackup(const QDateTime &now);
+    BackupOutcome exitBackup(const QDateTime &now, const PackProgress &progress = PackProgress());
     // A backup named after the time, into AutoDir or the program's backup folder, taken before a
     // change that cannot be undone. The connection is open again afterwards. Returns the file;
     // throws AppError when no backup was written.
@@ -65,7 +69,8 @@ public:
     // connection once the source has proved readable, and leaves it closed.
     // Only an account set of this program is taken (its tables are looked for); the replaced
     // set is kept as replacedCopyName() until the restored file has opened.
-    BackupOutcome restoreFrom(const QString &fileName);
+    BackupOutcome restoreFrom(const QString &fileName,
+                              const PackProgress &progress = PackProgress());
     // <account set>_yyyyMMddHHmmss.replaced.bak beside the account set.
     static QString replacedCopyName(const QString &target, const QDateTime &now);
 
@@ -74,7 +79,7 @@ public:
     static void saveDownload(QByteArray packed, const QString &target);
 
 private:
-    bool packCopy(const QString &copy, const QString &backup) const;
+    bool packCopy(const QString &copy, const QString &backup, const PackProgress &progress) const;
 
     Tdm &m_tdm;
 };

@@ -13,9 +13,44 @@
 
 RecordSetModel::RecordSetModel(QObject *parent) : QAbstractTableModel(parent) {}
 
+RecordSetModel::Columns RecordSetModel::Columns::of(const QSqlQuery &query)
+{
+    const QSqlRecord record = query.record();
+    Columns columns;
+    columns.exact.resize(record.count());
+    for (int i = 0; i < record.count(); ++i) {
+        columns.names << record.fieldName(i).toUpper();
+        // Exact numbers (NUMERIC) reach us through a double; keep them exact from here on.
+        columns.exact[i] = record.field(i).metaType().id() == QMetaType::Double;
+    }
+    return columns;
+}
+
 void RecordSetModel::load(QSqlQuery &query)
 {
-    load(RecordSet::read(query));
+    load(query, Columns::of(query));
+}
+
+void RecordSetModel::load(QSqlQuery &query, const Columns &columns)
+{
+    beginResetModel();
+    const int count = int(columns.names.size());
+    m_fields = columns.names;
+    m_rows.clear();
+    while (query.next()) {
+        QVector<QVariant> row(count);
+        for (int i = 0; i < count; ++i) {
+            QVariant v = query.value(i);
+            if (columns.exact[i] && !v.isNull()) {
+                if (const std::optional<Decimal> d = Decimal::fromVariant(v))
+                    v = QVariant::fromValue(*d);
+            }
+            row[i] = v;
+        }
+        m_rows.append(row);
+    }
+    m_open = true;
+    endResetModel();
 }
 
 void RecordSetModel::load(const RecordSet &rows)

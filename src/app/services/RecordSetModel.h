@@ -24,8 +24,19 @@ public:
 
     explicit RecordSetModel(QObject *parent = nullptr);
 
+    // The columns of a query: their names in capitals, and which hold exact numbers.
+    struct Columns
+    {
+        QStringList names;
+        QVector<bool> exact;
+        // Asks the query; on Firebird that costs the driver several catalogue queries.
+        static Columns of(const QSqlQuery &query);
+    };
+
     // Replaces the rows by all rows of the executed query.
     void load(QSqlQuery &query);
+    // The same with the query's columns known already (read once per query text).
+    void load(QSqlQuery &query, const Columns &columns);
     // Replaces the rows by rows held in memory (one page of a computed result).
     void load(const RecordSet &rows);
     void clear();

@@ -158,6 +158,8 @@ void Tdm::openWith(const ConnectionParams &params, const QString &failurePrefix)
     }
     m_failurePrefix = failurePrefix;
     m_offline = false;
+    // Another account set may have other columns under the same query text.
+    m_pageColumns.clear();
 }
 
 void Tdm::InitVar()
@@ -296,12 +298,23 @@ int Tdm::PageQuery(RecordSetModel &model, const QString &sql, int PageIndex)
         const QString text = PageRows(sql, PageIndex, m_session.iPageSize);
         for (int attempt = 0;; ++attempt) {
             QSqlQuery q = query();
-            if (q.exec(text)) {
-                model.load(q);
-                break;
+            if (!q.exec(text)) {
+                if (!recoverLostConnection(q.lastError(), attempt))
+                    throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));
+                continue;
             }
-            if (!recoverLostConnection(q.lastError(), attempt))
-                throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));
+            // The driver reads the columns' descriptions from the catalogue, several queries
+            // each time: every page of a query has the same columns, so they are read once per
+            // text.
+            const QString key = sql.trimmed();
+            auto known = m_pageColumns.constFind(key);
+            if (known == m_pageColumns.constEnd()) {
+                if (m_pageColumns.size() >= 200)
+                    m_pageColumns.clear();
+                known = m_pageColumns.insert(key, RecordSetModel::Columns::of(q));
+            }
+            model.load(q, *known);
+            break;
         }
     } catch (const AppError &e) {
         model.clear();
@@ -328,21 +341,37 @@ QString Tdm::GetZlClassCodeAndName(const QString &strTableName, int iID)
     return QString::number(iID) + QLatin1Char(')') + q.value(0).toString().trimmed();
 }
 
+QString Tdm::maxCodeSql(const QString &table, const QString &field)
+{
+    // STARTING WITH keeps the index walk to the codes of the stem even with the stem bound as a
+    // parameter; LIKE with a bound pattern walks the whole index, which made the first code of
+    // each day read every note ever stored.
+    return QStringLiteral("SELECT MAX(%1) AS MAXNO FROM %2 WHERE %1 STARTING WITH ?")
+        .arg(field.trimmed(), table.trimmed());
+}
+
 QString Tdm::maxCode(const QString &table, const QString &field, const QString &stem)
 {
-    QSqlQuery q = exec(QStringLiteral("SELECT MAX(%1) AS MAXNO FROM %2 WHERE %1 LIKE ?")
-                           .arg(field.trimmed(), table.trimmed()),
-                       {stem + QLatin1Char('%')});
+    QSqlQuery q = exec(maxCodeSql(table, field), {stem});
     return q.next() ? q.value(0).toString().trimmed() : QString();
 }
 
 QString Tdm::GetBillCode(const QString &ATableName, const QString &AFieldName,
                          const QString &ABillCodeHeader)
 {
+    return GetBillCode(ATableName, AFieldName, ABillCodeHeader,
+                       [&](const QString &, const QString &stem) {
+                           return maxCode(ATableName, AFieldName, stem);
+                       });
+}
+
+QString Tdm::GetBillCode(const QString &ATableName, const QString &AFieldName,
+                         const QString &ABillCodeHeader, const MaxCodeReader &readMax)
+{
     if (anyBlank({ATableName, AFieldName, ABillCodeHeader}))
         return QString();
     const QString stem = ABillCodeHeader.trimmed() + CompactDateText(m_today());
-    const QString maxNo = maxCode(ATableName, AFieldName, stem);
+    const QString maxNo = readMax(maxCodeSql(ATableName, AFieldName), stem).trimmed();
     const std::optional<QString> serial = nextSerial(maxNo, 12);
     if (!serial)
         throw AppError(QStringLiteral("单据编号“%1”的流水号不是数字。").arg(maxNo));

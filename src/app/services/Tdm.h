@@ -1,9 +1,11 @@
 #pragma once
 
 #include "ConnectionParams.h"
+#include "RecordSetModel.h"
 #include "UserPermissions.h"
 
 #include <QDate>
+#include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -66,6 +68,12 @@ public:
     // The next document code: prefix + today "yyyymmdd" + "-" + five-digit serial.
     QString GetBillCode(const QString &ATableName, const QString &AFieldName,
                         const QString &ABillCodeHeader);
+    // Reads the largest stored code starting with a stem: gets the statement, whose one
+    // parameter is the stem, and the stem; returns the code or an empty text.
+    using MaxCodeReader = std::function<QString(const QString &sql, const QString &stem)>;
+    // The same code, read by a caller that numbers inside a transaction of its own.
+    QString GetBillCode(const QString &ATableName, const QString &AFieldName,
+                        const QString &ABillCodeHeader, const MaxCodeReader &readMax);
     // The next master-data code: one-letter prefix + five-digit serial; reports its own errors.
     QString GetAutoCode(const QString &ATableName, const QString &AFieldName,
                         const QString &ABillCodeHeader);
@@ -101,6 +109,7 @@ private:
     // and returns true on the first attempt (the statement is worth one more run). Throws
     // ConnectionLost inside a transaction or after the second loss; false for other errors.
     bool recoverLostConnection(const QSqlError &error, int attempt);
+    static QString maxCodeSql(const QString &table, const QString &field);
     QString maxCode(const QString &table, const QString &field, const QString &stem);
 
     Session &m_session;
@@ -112,4 +121,6 @@ private:
     QString m_failurePrefix;
     std::function<QDate()> m_today;
     UserPermissions m_permissions;
+    // The columns of the paged queries run so far, by query text.
+    QHash<QString, RecordSetModel::Columns> m_pageColumns;
 };

@@ -6,6 +6,12 @@
 #include "Tdm.h"
 
 #include <QDir>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 bool isAdmin(const Session &session)
@@ -61,13 +67,14 @@ void BackupCommands::mmBackup()
         m_prompter.saveFileName(QStringLiteral("备份当前帐套"),
                                 QStringLiteral("栖川软件账套文件 (*.fbz)"), dir + QLatin1Char('/'));
     if (!name.isEmpty()) {
-        BackupOutcome result;
-        try {
-            WaitScope wait(m_prompter);
-            result = m_service.backupTo(name);
-        } catch (const std::exception &e) {
-            result = failure(QStringLiteral("备份数据失败："), e);
-        }
+        const BackupOutcome result =
+            withProgress(QStringLiteral("正在备份当前账套……"), [&](const PackProgress &progress) {
+                try {
+                    return m_service.backupTo(name, progress);
+                } catch (const std::exception &e) {
+                    return failure(QStringLiteral("备份数据失败："), e);
+                }
+            });
         result.showWith(m_prompter);
     }
     reconnect();
@@ -84,13 +91,14 @@ void BackupCommands::mmRest()
     const QString name = m_prompter.openFileName(QStringLiteral("恢复当前帐套文件"),
                                                  QStringLiteral("栖川软件账套文件 (*.fdb *.fbz)"));
     if (!name.isEmpty()) {
-        BackupOutcome result;
-        try {
-            WaitScope wait(m_prompter);
-            result = m_service.restoreFrom(name);
-        } catch (const std::exception &e) {
-            result = failure(QStringLiteral("恢复失败。"), e);
-        }
+        const BackupOutcome result =
+            withProgress(QStringLiteral("正在恢复账套……"), [&](const PackProgress &progress) {
+                try {
+                    return m_service.restoreFrom(name, progress);
+                } catch (const std::exception &e) {
+                    return failure(QStringLiteral("恢复失败。"), e);
+                }
+            });
         result.showWith(m_prompter);
     }
     reconnect();
@@ -121,4 +129,52 @@ void BackupCommands::reconnect()
     } catch (const AppError &e) {
         m_prompter.ShowError(e.fullText());
     }
+}
+
+BackupOutcome
+BackupCommands::withProgress(const QString &label,
+                             const std::function<BackupOutcome(const PackProgress &)> &work)
+{
+    // The connection belongs to this thread: it is closed here, and the worker leaves it alone.
+    m_service.closeConnection();
+    QProgressDialog dialog(label, QStringLiteral("取消"), 0, 1000);
+    dialog.setWindowTitle(QStringLiteral("请稍候"));
+    dialog.setObjectName(QStringLiteral("BackupProgress"));
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    dialog.setMinimumDuration(0);
+    dialog.setMinimumWidth(360);
+    dialog.setValue(0);
+
+    std::atomic<qint64> done{0};
+    std::atomic<qint64> total{0};
+    std::atomic<bool> cancelled{false};
+    BackupOutcome result;
+    const PackProgress progress = [&](qint64 d, qint64 t) {
+        done = d;
+        total = t;
+        return !cancelled.load();
+    };
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            result = work(progress);
+        } catch (const std::exception &) {
+            result = BackupOutcome{Prompter::MessageKind::Error, QStringLiteral("备份失败。")};
+        }
+    }));
+    QObject::connect(&dialog, &QProgressDialog::canceled, [&] { cancelled = true; });
+    QObject::connect(&dialog, &QDialog::rejected, [&] { cancelled = true; });
+    QObject::connect(worker.get(), &QThread::finished, &dialog, &QDialog::accept);
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, &dialog, [&] {
+        const qint64 t = total.load();
+        if (t > 0)
+            dialog.setValue(int(done.load() * 1000 / t));
+    });
+    timer.start(100);
+    worker->start();
+    m_prompter.runDialog(dialog);
+    // The window closes when the work ends; a window closed before waits for the work to stop.
+    worker->wait();
+    return result;
 }

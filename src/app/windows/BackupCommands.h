@@ -42,6 +42,12 @@ public:
 
     static QString adminOnlyText() { return QStringLiteral("请使用admin管理员帐号备份。"); }
 
+    // Runs a backup or restore on a worker thread while a progress window (a QProgressDialog
+    // with a cancel button) shows how far it got; the connection is closed first on this
+    // thread. Returns when the work has ended, cancelled or not.
+    BackupOutcome withProgress(const QString &label,
+                               const std::function<BackupOutcome(const PackProgress &)> &work);
+
 private:
     Tdm &m_tdm;
     Prompter &m_prompter;

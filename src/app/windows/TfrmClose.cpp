@@ -151,11 +151,11 @@ void TfrmClose::backupAndClose()
 
 void TfrmClose::localBackup()
 {
-    BackupOutcome result;
-    {
-        WaitScope wait(m_commands.prompter());
-        result = m_commands.service().exitBackup(m_commands.now());
-    }
+    const QDateTime now = m_commands.now();
+    const BackupOutcome result = m_commands.withProgress(
+        QStringLiteral("正在备份数据……"), [&](const PackProgress &progress) {
+            return m_commands.service().exitBackup(now, progress);
+        });
     result.showWith(m_commands.prompter());
 }
 

@@ -5,6 +5,7 @@
 #include <QDate>
 
 #include "AppError.h"
+#include "DirectTransaction.h"
 #include "FirebirdConnection.h"
 #include "Tdm.h"
 #include "Transaction.h"
@@ -22,15 +23,13 @@ enum class Failure
     ConcurrentUpdate
 };
 
-Failure classify(const QSqlError &error)
+Failure classify(const QString &code, const QString &text)
 {
     static const QStringList duplicate = {QStringLiteral("-803"), QStringLiteral("335544665"),
                                           QStringLiteral("335544349")};
     static const QStringList concurrent = {QStringLiteral("-913"), QStringLiteral("335544336"),
                                            QStringLiteral("335544451"),
                                            QStringLiteral("335544345")};
-    const QString code = error.nativeErrorCode();
-    const QString text = error.databaseText() + error.driverText();
     if (duplicate.contains(code) ||
         text.contains(QLatin1String("PRIMARY or UNIQUE KEY"), Qt::CaseInsensitive))
         return Failure::DuplicateKey;
@@ -39,6 +38,18 @@ Failure classify(const QSqlError &error)
         text.contains(QLatin1String("deadlock"), Qt::CaseInsensitive))
         return Failure::ConcurrentUpdate;
     return Failure::Other;
+}
+
+Failure classify(const QSqlError &error)
+{
+    return classify(error.nativeErrorCode(), error.databaseText() + error.driverText());
+}
+
+Failure classify(const DirectTransaction::Failure &error)
+{
+    const Failure bySqlCode = classify(QString::number(error.sqlCode()), error.detail());
+    return bySqlCode != Failure::Other ? bySqlCode
+                                       : classify(QString::number(error.engineCode()), QString());
 }
 
 // Thrown by exec() for a failure worth a second run; caught by transact().
@@ -72,6 +83,7 @@ QSqlQuery BillConnection::exec(const QString &sql, const QVariantList &values)
     for (int attempt = 0;; ++attempt) {
         QSqlQuery q(database());
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        ++s_sent;
         bool ok = q.prepare(sql);
         if (ok) {
             for (const QVariant &v : values)
@@ -108,7 +120,22 @@ int BillConnection::execCount(const QString &sql, const QVariantList &values)
 
 QString BillConnection::nextCode(const QString &table, const QString &field, const QString &prefix)
 {
+    ++s_sent;
     return m_dm.GetBillCode(table, field, prefix);
+}
+
+QString BillConnection::nextCode(DirectTransaction &tr, const QString &table, const QString &field,
+                                 const QString &prefix)
+{
+    return m_dm.GetBillCode(table, field, prefix, [&](const QString &sql, const QString &stem) {
+        const QVariantList row = tr.firstRow(sql, {stem});
+        return row.isEmpty() ? QString() : row.first().toString();
+    });
+}
+
+quint64 BillConnection::statementsSent()
+{
+    return s_sent.load() + DirectTransaction::statementsSent();
 }
 
 void BillConnection::transact(const std::function<void()> &change)
@@ -135,6 +162,29 @@ void BillConnection::transact(const std::function<void()> &change)
             if (reconnected)
                 throw;
             reconnected = true;
+        }
+    }
+}
+
+void BillConnection::transactDirect(const std::function<void(DirectTransaction &)> &change)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            try {
+                DirectTransaction tr(database());
+                change(tr);
+                tr.commit();
+                return;
+            } catch (const DirectTransaction::Failure &e) {
+                if (classify(e) != Failure::Other)
+                    throw ConcurrentChange(QString(), e.detail());
+                throw;
+            }
+        } catch (const ConcurrentChange &e) {
+            // Rolled back by now; a new transaction sees the other workstation's work.
+            ++s_retriedConflicts;
+            if (attempt >= MaxAttempts)
+                throw AppError(e.message(), e.detail());
         }
     }
 }

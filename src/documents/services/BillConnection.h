@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 
+class DirectTransaction;
 class Tdm;
 
 // The connection the document services write through, and the way they run a change so that
@@ -26,12 +27,24 @@ public:
     int execCount(const QString &sql, const QVariantList &values = {});
     // The next document code, read from the committed codes.
     QString nextCode(const QString &table, const QString &field, const QString &prefix);
+    // The same, read inside a direct transaction: a code stored meanwhile by another workstation
+    // is then met on storing, and the change runs again.
+    QString nextCode(DirectTransaction &tr, const QString &table, const QString &field,
+                     const QString &prefix);
 
     // Runs the change as one transaction. When another workstation got in between (a code taken
     // by it meanwhile, or a row it changed since this transaction began), everything done so far
     // is rolled back and the change runs again on fresh data; the change therefore re-reads
     // whatever it relies on. Any other error rolls back and is passed on.
     void transact(const std::function<void()> &change);
+    // The same for a change that writes through a transaction of its own on the connection,
+    // whose statements stay prepared from one save to the next: the path of the saves, which
+    // send many rows. Its statements are not seen by exec() until it commits.
+    void transactDirect(const std::function<void(DirectTransaction &)> &change);
+
+    // Statements the document services have sent to the database in this process, numbering
+    // included: each is one round trip to a server.
+    static quint64 statementsSent();
 
     Tdm &dm() { return m_dm; }
 
@@ -50,4 +63,5 @@ private:
     Tdm &m_dm;
     QString m_connectionName;
     static inline std::atomic<int> s_retriedConflicts{0};
+    static inline std::atomic<quint64> s_sent{0};
 };

@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "DateFormats.h"
+#include "DirectTransaction.h"
 #include "FirebirdConnection.h"
 #include "Tdm.h"
 
@@ -117,43 +118,41 @@ QSqlQuery DeliveryBillService::linesQuery(const QString &code)
                       {code.trimmed()});
 }
 
-void DeliveryBillService::insertLines(const QString &code, const QList<DeliveryBillLine> &lines)
+void DeliveryBillService::insertLines(DirectTransaction &tr, const QString &code,
+                                      const QList<DeliveryBillLine> &lines)
 {
     if (lines.isEmpty())
         throw AppError(QStringLiteral("表格中的商品资料填写不完整。如：数量、单价等商品信息"));
-    // One statement prepared once and run for every line.
-    QSqlQuery q(m_con.database());
-    if (!q.prepare(QStringLiteral(
-            "INSERT INTO BUSBILL_2(BILLCODE, SPCODE, SPNAME, SPKG, SPDW, SPSN, SPPINPAI, SPCOLOR, "
-            "SPPRICE, SPQTY, JK, JKPRICE, SPMONEY, SPNOTE, SPINPRICE, SPINMONEY, SH) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
-        throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));
-    for (const DeliveryBillLine &l : lines) {
-        int index = 0;
-        for (const QVariant &v :
-             {QVariant(code), text(l.spCode), text(l.spName), text(l.spKg), text(l.spDw),
-              text(l.spSn), text(l.spPinpai), text(l.spColor), num(l.spPrice), num(l.spQty),
-              num(l.jk), num(l.jkPrice), num(l.spMoney), text(l.spNote), num(l.spInPrice),
-              num(costOf(l)), QVariant(l.sh)})
-            q.bindValue(index++, v);
-        if (!q.exec())
-            throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));
-    }
+    static const QStringList columns = {
+        QStringLiteral("BILLCODE"),  QStringLiteral("SPCODE"),  QStringLiteral("SPNAME"),
+        QStringLiteral("SPKG"),      QStringLiteral("SPDW"),    QStringLiteral("SPSN"),
+        QStringLiteral("SPPINPAI"),  QStringLiteral("SPCOLOR"), QStringLiteral("SPPRICE"),
+        QStringLiteral("SPQTY"),     QStringLiteral("JK"),      QStringLiteral("JKPRICE"),
+        QStringLiteral("SPMONEY"),   QStringLiteral("SPNOTE"),  QStringLiteral("SPINPRICE"),
+        QStringLiteral("SPINMONEY"), QStringLiteral("SH")};
+    QList<QVariantList> rows;
+    rows.reserve(lines.size());
+    for (const DeliveryBillLine &l : lines)
+        rows.append({QVariant(code), text(l.spCode), text(l.spName), text(l.spKg), text(l.spDw),
+                     text(l.spSn), text(l.spPinpai), text(l.spColor), num(l.spPrice), num(l.spQty),
+                     num(l.jk), num(l.jkPrice), num(l.spMoney), text(l.spNote), num(l.spInPrice),
+                     num(costOf(l)), QVariant(l.sh)});
+    tr.insertRows(QStringLiteral("BUSBILL_2"), columns, rows);
     // Every line must have arrived; counting once is far cheaper than asking after each insert.
-    QSqlQuery stored =
-        m_con.exec(QStringLiteral("SELECT COUNT(*) FROM BUSBILL_2 WHERE BILLCODE=?"), {code});
-    if (!stored.next() || stored.value(0).toInt() != lines.size())
+    const QVariantList stored =
+        tr.firstRow(QStringLiteral("SELECT COUNT(*) FROM BUSBILL_2 WHERE BILLCODE=?"), {code});
+    if (stored.isEmpty() || stored.first().toLongLong() != lines.size())
         throw AppError(QStringLiteral("保存失败"));
 }
 
 QString DeliveryBillService::saveNew(const DeliveryBill &bill)
 {
     QString code;
-    m_con.transact([&] {
-        code = m_con.nextCode(QStringLiteral("BUSBILL"), QStringLiteral("BILLCODE"),
+    m_con.transactDirect([&](DirectTransaction &tr) {
+        code = m_con.nextCode(tr, QStringLiteral("BUSBILL"), QStringLiteral("BILLCODE"),
                               QStringLiteral("XS."));
         const QString now = nowText();
-        m_con.exec(
+        tr.execute(
             QStringLiteral(
                 "INSERT INTO BUSBILL (BILLCODE, DDATE, BILLMAN, CUSCODE, CUSNAME, CUSADDR, "
                 "CUSPHONE, CUSMAN, DBILLCODE, BILLMONEY, BILLQTY, YHMONEY, YSMONEY, GETEDMONEY, "
@@ -186,7 +185,7 @@ QString DeliveryBillService::saveNew(const DeliveryBill &bill)
              BillType,
              text(bill.myBillCode),
              text(bill.carNo)});
-        insertLines(code, bill.lines);
+        insertLines(tr, code, bill.lines);
     });
     return code;
 }
@@ -203,9 +202,9 @@ qint64 DeliveryBillService::saveChange(const DeliveryBill &bill)
 {
     const QString code = bill.billCode.trimmed();
     qint64 version = 0;
-    m_con.transact([&] {
+    m_con.transactDirect([&](DirectTransaction &tr) {
         // Only a pending note may change; the condition also locks it against other workstations.
-        const int n = m_con.execCount(
+        const int n = tr.executeCount(
             QStringLiteral(
                 "UPDATE BUSBILL SET DDATE=?, BILLMAN=?, CUSCODE=?, CUSNAME=?, CUSADDR=?, "
                 "CUSPHONE=?, CUSMAN=?, DBILLCODE=?, BILLMONEY=?, BILLQTY=?, YHMONEY=?, YSMONEY=?, "
@@ -240,17 +239,20 @@ qint64 DeliveryBillService::saveChange(const DeliveryBill &bill)
              bill.recordVersion,
              bill.recordVersion});
         if (n != 1) {
-            QSqlQuery q =
-                m_con.exec(QStringLiteral("SELECT ISSH FROM BUSBILL WHERE BILLCODE=?"), {code});
-            if (!q.next())
+            const QVariantList state =
+                tr.firstRow(QStringLiteral("SELECT ISSH FROM BUSBILL WHERE BILLCODE=?"), {code});
+            if (state.isEmpty())
                 throw AppError(NoBill);
-            if (q.value(0).toBool())
+            if (state.first().toBool())
                 throw AppError(QStringLiteral("已审核的单据不能修改，请点击去审后再修改。"));
             throw AppError(ChangedMeanwhile);
         }
-        m_con.exec(QStringLiteral("DELETE FROM BUSBILL_2 WHERE BILLCODE=?"), {code});
-        insertLines(code, bill.lines);
-        version = recordVersion(code);
+        tr.execute(QStringLiteral("DELETE FROM BUSBILL_2 WHERE BILLCODE=?"), {code});
+        insertLines(tr, code, bill.lines);
+        // The version this save gave the note, read in its own transaction.
+        const QVariantList stored = tr.firstRow(
+            QStringLiteral("SELECT RDB$RECORD_VERSION FROM BUSBILL WHERE BILLCODE=?"), {code});
+        version = stored.isEmpty() ? 0 : stored.first().toLongLong();
     });
     return version;
 }

@@ -79,7 +79,8 @@ public:
                          const QString &countFormat, const QString &moneyFormat);
 
 private:
-    void insertLines(const QString &code, const QList<DeliveryBillLine> &lines);
+    void insertLines(DirectTransaction &tr, const QString &code,
+                     const QList<DeliveryBillLine> &lines);
     // Throws the reason a guarded statement touched no row: the note is gone, or `message`.
     [[noreturn]] void refuse(const QString &code, const QString &message);
 

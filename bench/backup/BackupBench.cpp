@@ -1,0 +1,192 @@
+// Backup benchmark: packs a generated account set of at least 500 MiB into a ".fbz" with the
+// program's packer and with `pigz -9 -z -p2` (the same zlib stream at level 9 on two threads),
+// alternating them in each run, both outputs synced to disk as the program's backups are, and
+// unpacks it again. Prints medians, throughput, the ratio
+// against pigz and the peak memory of this process.
+#include "AppError.h"
+#include "BackupPacking.h"
+#include "FirebirdConnection.h"
+#include "InstallationFiles.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double cpuMs(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3 +
+           usage.ru_stime.tv_sec * 1e3 + usage.ru_stime.tv_usec / 1e3;
+}
+
+long peakKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+// An account set of the program's own schema grown to at least `mib` MiB with delivery notes of
+// twenty lines each (Chinese names, codes, amounts), the way a shop's data compresses.
+void generate(const QString &folder, int mib)
+{
+    InstallationFiles::ensure(folder + QLatin1Char('/'), QStringLiteral("masterkey"));
+    const QString file =
+        folder + QStringLiteral("/data/") + InstallationFiles::DefaultAccountSetName + ".FDB";
+    FirebirdTarget target;
+    target.database = file;
+    int batch = 0;
+    while (QFileInfo(file).size() < qint64(mib) * 1048576) {
+        QSqlDatabase db = FirebirdConnection::open(QStringLiteral("generate"), target);
+        {
+            QSqlQuery q(db);
+            db.transaction();
+            const QString sql =
+                QStringLiteral(
+                    "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE J INTEGER; DECLARE C "
+                    "VARCHAR(30); "
+                    "BEGIN WHILE (I < 20000) DO BEGIN "
+                    "C = 'XS.2024' || LPAD(MOD(I, 12) + 1, 2, '0') || '01-' || LPAD(%1 * 20000 + "
+                    "I, 7, "
+                    "'0'); "
+                    "INSERT INTO BUSBILL (BILLCODE, DDATE, BILLMAN, CUSCODE, CUSNAME, CUSADDR, "
+                    "BILLMONEY, BILLQTY, YSMONEY, GETEDMONEY, ISSH, BILLTYPE, BILLNOTE) VALUES "
+                    "(:C, "
+                    "DATE '2024-01-01' + MOD(:I, 365), '张三', 'C' || MOD(:I, 500), '客户' || "
+                    "MOD(:I, "
+                    "500) || '商贸有限公司', '某市某区某路' || MOD(:I, 97) || '号', MOD(:I, 9000) "
+                    "+ "
+                    "0.5, "
+                    "MOD(:I, 40), MOD(:I, 9000), MOD(:I, 70) * 10, MOD(:I, 2) = 0, 'XS', "
+                    "'送货上门'); "
+                    "J = 1; WHILE (J <= 20) DO BEGIN "
+                    "INSERT INTO BUSBILL_2 (BILLCODE, SPCODE, SPNAME, SPKG, SPDW, SPPRICE, SPQTY, "
+                    "JK, "
+                    "JKPRICE, SPMONEY, SH, SPNOTE) VALUES (:C, 'P' || LPAD(MOD(:I * 7 + :J * 13, "
+                    "5000), "
+                    "5, '0'), '商品' || MOD(:I * 7 + :J * 13, 5000) || '号', '规格' || MOD(:J, 9), "
+                    "'个', "
+                    "MOD(:I + :J, 300) + 0.25, MOD(:J, 12) + 1, 1, MOD(:I + :J, 300) + 0.25, "
+                    "(MOD(:I + :J, 300) + 0.25) * (MOD(:J, 12) + 1), :J, IIF(MOD(:I + :J, 11) = 0, "
+                    "'加急', '')); "
+                    "J = J + 1; END I = I + 1; END END")
+                    .arg(batch++);
+            if (!q.exec(sql))
+                throw AppError(QString(), q.lastError().text());
+            db.commit();
+        }
+        db = QSqlDatabase();
+        FirebirdConnection::close(QStringLiteral("generate"));
+    }
+    std::printf("%s\n", file.toLocal8Bit().constData());
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: backup-bench <account set file> [runs]\n"
+                             "       backup-bench --generate <empty folder> [MiB]\n");
+        return 2;
+    }
+    if (QString::fromLocal8Bit(argv[1]) == QStringLiteral("--generate") && argc > 2) {
+        try {
+            generate(QString::fromLocal8Bit(argv[2]),
+                     argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 512);
+        } catch (const AppError &e) {
+            std::fprintf(stderr, "%s\n", qPrintable(e.fullText()));
+            return 1;
+        }
+        return 0;
+    }
+    const QString source = QString::fromLocal8Bit(argv[1]);
+    const int runs = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 3;
+    const qint64 size = QFileInfo(source).size();
+    const QString ours = source + QStringLiteral(".ours.fbz");
+    const QString theirs = source + QStringLiteral(".pigz.z");
+    const QString back = source + QStringLiteral(".back");
+    const double mib = size / 1048576.0;
+    std::vector<double> oursMs, pigzMs, unpackMs, oursCpu, pigzCpu;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        double cpu = cpuMs(RUSAGE_SELF);
+        t.start();
+        if (!PackFile(source, ours)) {
+            std::fprintf(stderr, "packing failed\n");
+            return 1;
+        }
+        oursMs.push_back(t.nsecsElapsed() / 1e6);
+        oursCpu.push_back(cpuMs(RUSAGE_SELF) - cpu);
+        cpu = cpuMs(RUSAGE_CHILDREN);
+
+        t.start();
+        QProcess pigz;
+        pigz.setStandardInputFile(source);
+        pigz.setStandardOutputFile(theirs);
+        pigz.start(QStringLiteral("pigz"), {QStringLiteral("-9"), QStringLiteral("-z"),
+                                            QStringLiteral("-p2"), QStringLiteral("-c")});
+        if (!pigz.waitForFinished(-1) || pigz.exitCode() != 0) {
+            std::fprintf(stderr, "pigz failed (is the pigz package installed?)\n");
+            return 1;
+        }
+        {
+            // The packer makes its file durable before naming it; pigz's file is made so too.
+            QFile written(theirs);
+            if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0) {
+                std::fprintf(stderr, "cannot sync pigz's output\n");
+                return 1;
+            }
+        }
+        pigzMs.push_back(t.nsecsElapsed() / 1e6);
+        pigzCpu.push_back(cpuMs(RUSAGE_CHILDREN) - cpu);
+
+        t.start();
+        if (!UnpackFile(ours, back)) {
+            std::fprintf(stderr, "unpacking failed\n");
+            return 1;
+        }
+        unpackMs.push_back(t.nsecsElapsed() / 1e6);
+    }
+    // The unpacked copy must be the source byte for byte.
+    QFile a(source), b(back);
+    bool same = a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.size() == b.size();
+    while (same && !a.atEnd())
+        same = a.read(1 << 20) == b.read(1 << 20);
+    const double o = median(oursMs), p = median(pigzMs), u = median(unpackMs);
+    std::printf("account set                      : %8.1f MiB\n", mib);
+    std::printf("pack, ours                       : %8.0f ms  %6.1f MiB/s  -> %.1f MiB\n", o,
+                mib / (o / 1000), QFileInfo(ours).size() / 1048576.0);
+    std::printf("pack, pigz -9 -z -p2 + fsync     : %8.0f ms  %6.1f MiB/s  -> %.1f MiB\n", p,
+                mib / (p / 1000), QFileInfo(theirs).size() / 1048576.0);
+    std::printf("processor time, ours / pigz      : %8.0f ms / %.0f ms\n", median(oursCpu),
+                median(pigzCpu));
+    std::printf("throughput ours / pigz           : %8.2f  (target >= 1.00) %s\n", p / o,
+                p / o >= 1.0 ? "met" : "MISSED");
+    std::printf("unpack, ours                     : %8.0f ms  %6.1f MiB/s\n", u, mib / (u / 1000));
+    std::printf("unpacked equals the source       : %s\n", same ? "yes" : "NO");
+    std::printf("peak memory of this process      : %8.1f MiB  (target <= 100) %s\n",
+                peakKiB() / 1024.0, peakKiB() <= 100 * 1024 ? "met" : "MISSED");
+    QFile::remove(ours);
+    QFile::remove(theirs);
+    QFile::remove(back);
+    return same ? 0 : 1;
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "AppError.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+// A transaction on the attachment of an open QtSql Firebird connection, run straight through the
+// client library, for the statements a save sends many times. Its statements stay prepared for as
+// long as the connection lives (QtSql prepares again in every transaction and pays for a cursor
+// it never opened after every execute). Every value is a bound parameter. Rolled back unless
+// committed.
+class DirectTransaction
+{
+public:
+    // A failed statement: the engine's message as detail, and its codes for telling a conflict
+    // with another workstation from other failures.
+    class Failure : public AppError
+    {
+    public:
+        Failure(const QString &detail, int sqlCode, long engineCode)
+            : AppError(QString(), detail), m_sqlCode(sqlCode), m_engineCode(engineCode)
+        {}
+        int sqlCode() const { return m_sqlCode; }
+        long engineCode() const { return m_engineCode; }
+
+    private:
+        int m_sqlCode;
+        long m_engineCode;
+    };
+
+    // Starts a read-write snapshot transaction that waits on locks, the kind QtSql starts.
+    // Throws Failure when the connection is not an open Firebird connection.
+    explicit DirectTransaction(const QSqlDatabase &db);
+    ~DirectTransaction();
+    DirectTransaction(const DirectTransaction &) = delete;
+    DirectTransaction &operator=(const DirectTransaction &) = delete;
+
+    void commit();
+
+    // Runs one statement.
+    void execute(const QString &sql, const QVariantList &values = {});
+    // Runs one statement and returns the number of rows it inserted, updated or deleted (one more
+    // round trip on a server).
+    int executeCount(const QString &sql, const QVariantList &values = {});
+    // Runs a query and returns its first row (empty when there is none). Integers arrive as
+    // qint64, scaled numbers as their exact text, texts as they are stored, dates as QDate.
+    QVariantList firstRow(const QString &sql, const QVariantList &values = {});
+    // Inserts the rows into the table by as few statements as it can: blocks of up to
+    // BigBlockRows rows, each one statement whose values are all parameters. Every row gives one
+    // value for each column, in order.
+    void insertRows(const QString &table, const QStringList &columns,
+                    const QList<QVariantList> &rows);
+
+    static constexpr int SmallBlockRows = 10;
+    static constexpr int BigBlockRows = 50;
+    // The text of a block inserting up to `rows` rows: the first parameter is how many of them
+    // are used, then each row's values.
+    static QString insertBlock(const QString &table, const QStringList &columns, int rows);
+
+    // Statements sent to the engine by this process, for counting round trips.
+    static quint64 statementsSent() { return s_sent.load(); }
+
+    // A statement kept prepared on a connection (inside the implementation).
+    struct Prepared;
+
+private:
+    Prepared &prepared(const QString &sql);
+    // The statement known by `key` (which no statement text equals), prepared from sqlOf().
+    Prepared &prepared(const QString &key, const std::function<QString()> &sqlOf);
+    void run(Prepared &p, const QVariantList &values, QVariantList *row);
+    int changedRows(Prepared &p);
+    [[noreturn]] void fail();
+
+    QString m_connectionName;
+    unsigned int m_db = 0;
+    unsigned int m_transaction = 0;
+    std::intptr_t m_status[20] = {};
+    static inline std::atomic<quint64> s_sent{0};
+};
