@@ -92,7 +92,7 @@ int main(int argc, char **argv)
         QApplication::processEvents();
         w->grab().save(out + QLatin1Char('/') + entry.first + QStringLiteral(".png"));
         std::printf("%s.png\n", qPrintable(entry.first));
-        if (w->spec().printKind < 0)
+        if (w->definition().printKind < 0)
             continue;
         try {
             TfrmBillReport report(dm, prompter);
@@ -103,7 +103,7 @@ int main(int argc, char **argv)
                                                  QStringLiteral(".pdf"));
                 return false;
             };
-            if (report.prepareReport(TBillType(w->spec().printKind), QString(), w->printRows(),
+            if (report.prepareReport(TBillType(w->definition().printKind), QString(), w->printRows(),
                                      0)) {
                 report.runReport(TfrmBillReport::RunMode::Preview);
                 std::printf("%s.pdf\n", qPrintable(entry.first));

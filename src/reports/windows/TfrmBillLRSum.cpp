@@ -4,10 +4,10 @@ TfrmBillLRSum::TfrmBillLRSum(Tdm &dm, Prompter &prompter, QWidget *parent)
     : TfrmStatisticsBase(dm, prompter, windowSpec(), parent)
 {}
 
-StatisticsWindowSpec TfrmBillLRSum::windowSpec()
+StatisticsWindowDefinition TfrmBillLRSum::windowSpec()
 {
-    using F = StatisticsWindowSpec::Format;
-    StatisticsWindowSpec s;
+    using F = StatisticsWindowDefinition::Format;
+    StatisticsWindowDefinition s;
     s.objectName = QStringLiteral("TfrmBillLRSum");
     s.caption = QStringLiteral("送货单利润统计");
     s.kind = StatisticsKind::BillProfit;

@@ -10,5 +10,5 @@ class TfrmBillLRSum : public TfrmStatisticsBase
 
 public:
     TfrmBillLRSum(Tdm &dm, Prompter &prompter, QWidget *parent = nullptr);
-    static StatisticsWindowSpec windowSpec();
+    static StatisticsWindowDefinition windowSpec();
 };

@@ -5,10 +5,10 @@ TfrmDaySale::TfrmDaySale(Tdm &dm, Prompter &prompter, QWidget *parent)
     : TfrmStatisticsBase(dm, prompter, windowSpec(), parent)
 {}
 
-StatisticsWindowSpec TfrmDaySale::windowSpec()
+StatisticsWindowDefinition TfrmDaySale::windowSpec()
 {
-    using F = StatisticsWindowSpec::Format;
-    StatisticsWindowSpec s;
+    using F = StatisticsWindowDefinition::Format;
+    StatisticsWindowDefinition s;
     s.objectName = QStringLiteral("TfrmDaySale");
     s.caption = QStringLiteral("每日商品送货统计");
     s.kind = StatisticsKind::ProductByDay;
@@ -28,7 +28,7 @@ StatisticsWindowSpec TfrmDaySale::windowSpec()
     };
     s.filters << StatisticsFilters::customer() << StatisticsFilters::handler()
               << StatisticsFilters::methods() << StatisticsFilters::product();
-    s.audit = StatisticsWindowSpec::AuditChoice::List;
+    s.audit = StatisticsWindowDefinition::AuditChoice::List;
     s.captionTables = {QStringLiteral("ZLSPINFO")};
     s.printKind = btDaySale;
     return s;

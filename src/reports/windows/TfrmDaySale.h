@@ -9,5 +9,5 @@ class TfrmDaySale : public TfrmStatisticsBase
 
 public:
     TfrmDaySale(Tdm &dm, Prompter &prompter, QWidget *parent = nullptr);
-    static StatisticsWindowSpec windowSpec();
+    static StatisticsWindowDefinition windowSpec();
 };

@@ -4,10 +4,10 @@ TfrmDaySaleBill::TfrmDaySaleBill(Tdm &dm, Prompter &prompter, QWidget *parent)
     : TfrmStatisticsBase(dm, prompter, windowSpec(), parent)
 {}
 
-StatisticsWindowSpec TfrmDaySaleBill::windowSpec()
+StatisticsWindowDefinition TfrmDaySaleBill::windowSpec()
 {
-    using F = StatisticsWindowSpec::Format;
-    StatisticsWindowSpec s;
+    using F = StatisticsWindowDefinition::Format;
+    StatisticsWindowDefinition s;
     s.objectName = QStringLiteral("TfrmDaySaleBill");
     s.caption = QStringLiteral("每日商品送货统计");
     s.kind = StatisticsKind::BillsByDay;
@@ -20,6 +20,6 @@ StatisticsWindowSpec TfrmDaySaleBill::windowSpec()
         {QStringLiteral("GETEDMONEY"), QStringLiteral("已收总金额"), F::Money, true},
     };
     s.filters << StatisticsFilters::customer() << StatisticsFilters::handler();
-    s.audit = StatisticsWindowSpec::AuditChoice::List;
+    s.audit = StatisticsWindowDefinition::AuditChoice::List;
     return s;
 }

@@ -9,5 +9,5 @@ class TfrmDaySaleBill : public TfrmStatisticsBase
 
 public:
     TfrmDaySaleBill(Tdm &dm, Prompter &prompter, QWidget *parent = nullptr);
-    static StatisticsWindowSpec windowSpec();
+    static StatisticsWindowDefinition windowSpec();
 };

@@ -5,10 +5,10 @@ TfrmEmpSum::TfrmEmpSum(Tdm &dm, Prompter &prompter, QWidget *parent)
     : TfrmStatisticsBase(dm, prompter, windowSpec(), parent)
 {}
 
-StatisticsWindowSpec TfrmEmpSum::windowSpec()
+StatisticsWindowDefinition TfrmEmpSum::windowSpec()
 {
-    using F = StatisticsWindowSpec::Format;
-    StatisticsWindowSpec s;
+    using F = StatisticsWindowDefinition::Format;
+    StatisticsWindowDefinition s;
     s.objectName = QStringLiteral("TfrmEmpSum");
     s.caption = QStringLiteral("按经手人统计报表");
     s.kind = StatisticsKind::HandlerTotals;
@@ -23,7 +23,7 @@ StatisticsWindowSpec TfrmEmpSum::windowSpec()
         {QStringLiteral("BILLQTY"), QStringLiteral("送货总数量"), F::Count, true},
     };
     s.filters << StatisticsFilters::handler();
-    s.audit = StatisticsWindowSpec::AuditChoice::Buttons;
+    s.audit = StatisticsWindowDefinition::AuditChoice::Buttons;
     s.printKind = btEmpSum;
     return s;
 }

@@ -9,5 +9,5 @@ class TfrmEmpSum : public TfrmStatisticsBase
 
 public:
     TfrmEmpSum(Tdm &dm, Prompter &prompter, QWidget *parent = nullptr);
-    static StatisticsWindowSpec windowSpec();
+    static StatisticsWindowDefinition windowSpec();
 };

@@ -5,10 +5,10 @@ TfrmKhSum::TfrmKhSum(Tdm &dm, Prompter &prompter, QWidget *parent)
     : TfrmStatisticsBase(dm, prompter, windowSpec(), parent)
 {}
 
-StatisticsWindowSpec TfrmKhSum::windowSpec()
+StatisticsWindowDefinition TfrmKhSum::windowSpec()
 {
-    using F = StatisticsWindowSpec::Format;
-    StatisticsWindowSpec s;
+    using F = StatisticsWindowDefinition::Format;
+    StatisticsWindowDefinition s;
     s.objectName = QStringLiteral("TfrmKhSum");
     s.caption = QStringLiteral("按客户统计送货");
     s.kind = StatisticsKind::CustomerTotals;
@@ -24,7 +24,7 @@ StatisticsWindowSpec TfrmKhSum::windowSpec()
         {QStringLiteral("GETEDMONEY"), QStringLiteral("已收总金额"), F::Money, true},
     };
     s.filters << StatisticsFilters::customer();
-    s.audit = StatisticsWindowSpec::AuditChoice::Buttons;
+    s.audit = StatisticsWindowDefinition::AuditChoice::Buttons;
     s.printKind = btKhSum;
     return s;
 }

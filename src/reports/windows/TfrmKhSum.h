@@ -9,5 +9,5 @@ class TfrmKhSum : public TfrmStatisticsBase
 
 public:
     TfrmKhSum(Tdm &dm, Prompter &prompter, QWidget *parent = nullptr);
-    static StatisticsWindowSpec windowSpec();
+    static StatisticsWindowDefinition windowSpec();
 };

@@ -5,10 +5,10 @@ TfrmMonthSale::TfrmMonthSale(Tdm &dm, Prompter &prompter, QWidget *parent)
     : TfrmStatisticsBase(dm, prompter, windowSpec(), parent)
 {}
 
-StatisticsWindowSpec TfrmMonthSale::windowSpec()
+StatisticsWindowDefinition TfrmMonthSale::windowSpec()
 {
-    using F = StatisticsWindowSpec::Format;
-    StatisticsWindowSpec s;
+    using F = StatisticsWindowDefinition::Format;
+    StatisticsWindowDefinition s;
     s.objectName = QStringLiteral("TfrmMonthSale");
     s.caption = QStringLiteral("每月商品送货统计");
     s.kind = StatisticsKind::ProductByMonth;
@@ -28,8 +28,8 @@ StatisticsWindowSpec TfrmMonthSale::windowSpec()
     };
     s.filters << StatisticsFilters::customer() << StatisticsFilters::handler()
               << StatisticsFilters::methods() << StatisticsFilters::product();
-    s.audit = StatisticsWindowSpec::AuditChoice::List;
-    s.presets = StatisticsWindowSpec::Presets::Months;
+    s.audit = StatisticsWindowDefinition::AuditChoice::List;
+    s.presets = StatisticsWindowDefinition::Presets::Months;
     s.captionTables = {QStringLiteral("ZLSPINFO")};
     s.printKind = btMonthSale;
     return s;

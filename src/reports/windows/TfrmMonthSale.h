@@ -9,5 +9,5 @@ class TfrmMonthSale : public TfrmStatisticsBase
 
 public:
     TfrmMonthSale(Tdm &dm, Prompter &prompter, QWidget *parent = nullptr);
-    static StatisticsWindowSpec windowSpec();
+    static StatisticsWindowDefinition windowSpec();
 };

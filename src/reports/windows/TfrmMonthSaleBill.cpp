@@ -4,10 +4,10 @@ TfrmMonthSaleBill::TfrmMonthSaleBill(Tdm &dm, Prompter &prompter, QWidget *paren
     : TfrmStatisticsBase(dm, prompter, windowSpec(), parent)
 {}
 
-StatisticsWindowSpec TfrmMonthSaleBill::windowSpec()
+StatisticsWindowDefinition TfrmMonthSaleBill::windowSpec()
 {
-    using F = StatisticsWindowSpec::Format;
-    StatisticsWindowSpec s;
+    using F = StatisticsWindowDefinition::Format;
+    StatisticsWindowDefinition s;
     s.objectName = QStringLiteral("TfrmMonthSaleBill");
     s.caption = QStringLiteral("每月商品送货统计");
     s.kind = StatisticsKind::BillsByMonth;
@@ -20,7 +20,7 @@ StatisticsWindowSpec TfrmMonthSaleBill::windowSpec()
         {QStringLiteral("GETEDMONEY"), QStringLiteral("已收总金额"), F::Money, true},
     };
     s.filters << StatisticsFilters::customer() << StatisticsFilters::handler();
-    s.audit = StatisticsWindowSpec::AuditChoice::List;
-    s.presets = StatisticsWindowSpec::Presets::Months;
+    s.audit = StatisticsWindowDefinition::AuditChoice::List;
+    s.presets = StatisticsWindowDefinition::Presets::Months;
     return s;
 }

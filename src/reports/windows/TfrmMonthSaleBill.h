@@ -9,5 +9,5 @@ class TfrmMonthSaleBill : public TfrmStatisticsBase
 
 public:
     TfrmMonthSaleBill(Tdm &dm, Prompter &prompter, QWidget *parent = nullptr);
-    static StatisticsWindowSpec windowSpec();
+    static StatisticsWindowDefinition windowSpec();
 };

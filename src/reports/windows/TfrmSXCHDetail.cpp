@@ -10,10 +10,10 @@ TfrmSXCHDetail::TfrmSXCHDetail(Tdm &dm, Prompter &prompter, QWidget *parent)
     : TfrmStatisticsBase(dm, prompter, windowSpec(), parent)
 {}
 
-StatisticsWindowSpec TfrmSXCHDetail::windowSpec()
+StatisticsWindowDefinition TfrmSXCHDetail::windowSpec()
 {
-    using F = StatisticsWindowSpec::Format;
-    StatisticsWindowSpec s;
+    using F = StatisticsWindowDefinition::Format;
+    StatisticsWindowDefinition s;
     s.objectName = QStringLiteral("TfrmSXCHDetail");
     s.caption = QStringLiteral("送货明细对账单");
     s.kind = StatisticsKind::DeliveryDetail;
@@ -68,7 +68,7 @@ StatisticsWindowSpec TfrmSXCHDetail::windowSpec()
     s.filters << StatisticsFilters::customer()
               << StatisticsFilters::handler(QStringLiteral("经  手 人"))
               << StatisticsFilters::methods() << StatisticsFilters::product();
-    s.audit = StatisticsWindowSpec::AuditChoice::Buttons;
+    s.audit = StatisticsWindowDefinition::AuditChoice::Buttons;
     s.captionTables = {QStringLiteral("ZLSPINFO"), QStringLiteral("BUSBILL")};
     s.viewShown = true;
     return s;

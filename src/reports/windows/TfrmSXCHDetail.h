@@ -10,7 +10,7 @@ class TfrmSXCHDetail : public TfrmStatisticsBase
 
 public:
     TfrmSXCHDetail(Tdm &dm, Prompter &prompter, QWidget *parent = nullptr);
-    static StatisticsWindowSpec windowSpec();
+    static StatisticsWindowDefinition windowSpec();
 
     void ViewRecord() override;
 };

@@ -4,10 +4,10 @@ TfrmSpLR::TfrmSpLR(Tdm &dm, Prompter &prompter, QWidget *parent)
     : TfrmStatisticsBase(dm, prompter, windowSpec(), parent)
 {}
 
-StatisticsWindowSpec TfrmSpLR::windowSpec()
+StatisticsWindowDefinition TfrmSpLR::windowSpec()
 {
-    using F = StatisticsWindowSpec::Format;
-    StatisticsWindowSpec s;
+    using F = StatisticsWindowDefinition::Format;
+    StatisticsWindowDefinition s;
     s.objectName = QStringLiteral("TfrmSpLR");
     s.caption = QStringLiteral("商品利润明细");
     s.kind = StatisticsKind::LineProfit;

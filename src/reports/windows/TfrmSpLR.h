@@ -9,5 +9,5 @@ class TfrmSpLR : public TfrmStatisticsBase
 
 public:
     TfrmSpLR(Tdm &dm, Prompter &prompter, QWidget *parent = nullptr);
-    static StatisticsWindowSpec windowSpec();
+    static StatisticsWindowDefinition windowSpec();
 };

@@ -41,16 +41,16 @@ public:
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
-QString patternOf(const Session &s, StatisticsWindowSpec::Format format)
+QString patternOf(const Session &s, StatisticsWindowDefinition::Format format)
 {
     switch (format) {
-    case StatisticsWindowSpec::Format::Count:
+    case StatisticsWindowDefinition::Format::Count:
         return s.CountSet;
-    case StatisticsWindowSpec::Format::Price:
+    case StatisticsWindowDefinition::Format::Price:
         return s.PriceSet;
-    case StatisticsWindowSpec::Format::Money:
+    case StatisticsWindowDefinition::Format::Money:
         return s.MoneySet;
-    case StatisticsWindowSpec::Format::Plain:
+    case StatisticsWindowDefinition::Format::Plain:
         break;
     }
     return QString();
@@ -67,19 +67,19 @@ ReportDataSet toReportData(const RecordSet &rows)
 }
 } // namespace
 
-TfrmStatisticsBase::TfrmStatisticsBase(Tdm &dm, Prompter &prompter, StatisticsWindowSpec spec,
+TfrmStatisticsBase::TfrmStatisticsBase(Tdm &dm, Prompter &prompter, StatisticsWindowDefinition definition,
                                        QWidget *parent)
-    : TfrmBaseQueryLeftManager(dm, prompter, parent), m_spec(std::move(spec)), m_service(dm)
+    : TfrmBaseQueryLeftManager(dm, prompter, parent), m_definition(std::move(definition)), m_service(dm)
 {
-    setObjectName(m_spec.objectName);
-    setWindowTitle(m_spec.caption);
-    btnView->setVisible(m_spec.viewShown);
-    btnView->setEnabled(m_spec.viewShown);
-    btnPrint->setVisible(m_spec.printKind >= 0);
+    setObjectName(m_definition.objectName);
+    setWindowTitle(m_definition.caption);
+    btnView->setVisible(m_definition.viewShown);
+    btnView->setEnabled(m_definition.viewShown);
+    btnPrint->setVisible(m_definition.printKind >= 0);
 
     QList<QPair<QString, QString>> columns;
     QStringList sums;
-    for (const StatisticsWindowSpec::Column &c : std::as_const(m_spec.columns)) {
+    for (const StatisticsWindowDefinition::Column &c : std::as_const(m_definition.columns)) {
         columns.append({c.field, c.title});
         if (c.sum)
             sums << c.field;
@@ -94,7 +94,7 @@ TfrmStatisticsBase::TfrmStatisticsBase(Tdm &dm, Prompter &prompter, StatisticsWi
     buildFilters();
 
     const QDate today = dm.today();
-    const DateRange period = m_spec.startWithYear ? StatisticsPeriods::currentYear(today)
+    const DateRange period = m_definition.startWithYear ? StatisticsPeriods::currentYear(today)
                                                   : StatisticsPeriods::currentMonth(today);
     setPeriod(period.first, period.second);
 }
@@ -104,8 +104,8 @@ TfrmStatisticsBase::~TfrmStatisticsBase() = default;
 void TfrmStatisticsBase::buildFilters()
 {
     QWidget *sheet = dDate1->parentWidget();
-    if (m_spec.presets != StatisticsWindowSpec::Presets::None) {
-        const bool months = m_spec.presets == StatisticsWindowSpec::Presets::Months;
+    if (m_definition.presets != StatisticsWindowDefinition::Presets::None) {
+        const bool months = m_definition.presets == StatisticsWindowDefinition::Presets::Months;
         auto *row = new QHBoxLayout;
         auto *label =
             new QLabel(months ? QStringLiteral("月份选择") : QStringLiteral("年份选择"), sheet);
@@ -125,7 +125,7 @@ void TfrmStatisticsBase::buildFilters()
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(6);
     int line = 0;
-    for (const StatisticsWindowSpec::Filter &f : std::as_const(m_spec.filters)) {
+    for (const StatisticsWindowDefinition::Filter &f : std::as_const(m_definition.filters)) {
         auto *check = new QCheckBox(f.caption, sheet);
         check->setObjectName(f.checkName);
         auto *box = new PickerComboBox(f.typingAllowed, sheet);
@@ -139,7 +139,7 @@ void TfrmStatisticsBase::buildFilters()
         m_boxes.insert(int(f.field), box);
         ++line;
     }
-    if (m_spec.audit == StatisticsWindowSpec::AuditChoice::List) {
+    if (m_definition.audit == StatisticsWindowDefinition::AuditChoice::List) {
         btnSh = new QCheckBox(QStringLiteral("审核状态"), sheet);
         btnSh->setObjectName(QStringLiteral("btnSh"));
         cbbSh = new ChoiceComboBox(sheet);
@@ -154,7 +154,7 @@ void TfrmStatisticsBase::buildFilters()
     grid->setColumnStretch(1, 1);
     filterLayout()->addLayout(grid);
 
-    if (m_spec.audit == StatisticsWindowSpec::AuditChoice::Buttons) {
+    if (m_definition.audit == StatisticsWindowDefinition::AuditChoice::Buttons) {
         auto *group = new QGroupBox(QStringLiteral("状态选项"), sheet);
         group->setObjectName(QStringLiteral("gbState"));
         auto *layout = new QVBoxLayout(group);
@@ -172,8 +172,8 @@ void TfrmStatisticsBase::buildFilters()
         RadioButton1->setChecked(true);
         filterLayout()->addWidget(group);
     }
-    if (!m_spec.note.isEmpty()) {
-        auto *note = new QLabel(m_spec.note, sheet);
+    if (!m_definition.note.isEmpty()) {
+        auto *note = new QLabel(m_definition.note, sheet);
         note->setObjectName(QStringLiteral("lbNote"));
         note->setWordWrap(true);
         note->setStyleSheet(QStringLiteral("color: #b03030;"));
@@ -191,9 +191,9 @@ PickerComboBox *TfrmStatisticsBase::filterBox(StatisticsField field) const
     return m_boxes.value(int(field));
 }
 
-std::optional<QString> TfrmStatisticsBase::pick(const StatisticsWindowSpec::Filter &filter)
+std::optional<QString> TfrmStatisticsBase::pick(const StatisticsWindowDefinition::Filter &filter)
 {
-    using Picker = StatisticsWindowSpec::Picker;
+    using Picker = StatisticsWindowDefinition::Picker;
     try {
         switch (filter.picker) {
         case Picker::Customer: {
@@ -247,17 +247,17 @@ StatisticsFilter TfrmStatisticsBase::currentFilter() const
     StatisticsFilter f;
     f.begin = beginDate();
     f.end = endDate();
-    for (const StatisticsWindowSpec::Filter &spec : m_spec.filters) {
-        const QCheckBox *check = m_checks.value(int(spec.field));
-        const PickerComboBox *box = m_boxes.value(int(spec.field));
+    for (const StatisticsWindowDefinition::Filter &definition : m_definition.filters) {
+        const QCheckBox *check = m_checks.value(int(definition.field));
+        const PickerComboBox *box = m_boxes.value(int(definition.field));
         if (check && box && check->isChecked() && !box->text().trimmed().isEmpty())
-            f.fields.insert(spec.field, box->text());
+            f.fields.insert(definition.field, box->text());
     }
-    if (m_spec.audit == StatisticsWindowSpec::AuditChoice::Buttons) {
+    if (m_definition.audit == StatisticsWindowDefinition::AuditChoice::Buttons) {
         f.audit = RadioButton1->isChecked()   ? AuditFilter::Audited
                   : RadioButton2->isChecked() ? AuditFilter::Unaudited
                                               : AuditFilter::All;
-    } else if (m_spec.audit == StatisticsWindowSpec::AuditChoice::List && btnSh->isChecked() &&
+    } else if (m_definition.audit == StatisticsWindowDefinition::AuditChoice::List && btnSh->isChecked() &&
                cbbSh->currentIndex() >= 0) {
         f.audit = cbbSh->currentIndex() == 0 ? AuditFilter::Unaudited : AuditFilter::Audited;
     }
@@ -268,7 +268,7 @@ void TfrmStatisticsBase::choosePreset(const QString &entry)
 {
     const QDate today = m_dm.today();
     const std::optional<DateRange> range =
-        m_spec.presets == StatisticsWindowSpec::Presets::Months
+        m_definition.presets == StatisticsWindowDefinition::Presets::Months
             ? StatisticsPeriods::monthPreset(entry, today, endDate())
             : StatisticsPeriods::yearPreset(entry, today);
     if (range)
@@ -284,11 +284,11 @@ void TfrmStatisticsBase::RefreshRecord()
     try {
         const StatisticsFilter filter = currentFilter();
         const int size = qMax(1, m_dm.session().iPageSize);
-        if (pagedInDatabase(m_spec.kind)) {
-            m_firstPage = m_service.page(m_spec.kind, filter, 0, size);
+        if (pagedInDatabase(m_definition.kind)) {
+            m_firstPage = m_service.page(m_definition.kind, filter, 0, size);
             m_result = RecordSet();
         } else {
-            m_result = m_service.run(m_spec.kind, filter);
+            m_result = m_service.run(m_definition.kind, filter);
             m_firstPage.reset();
         }
         m_filter = filter;
@@ -296,16 +296,16 @@ void TfrmStatisticsBase::RefreshRecord()
             loadPage(rows, pageIndex, pageSize);
         });
     } catch (const AppError &e) {
-        m_prompter.ShowError(m_spec.errorPrefix + e.fullText(), QStringLiteral("错误提示"));
+        m_prompter.ShowError(m_definition.errorPrefix + e.fullText(), QStringLiteral("错误提示"));
     } catch (const std::exception &e) {
-        m_prompter.ShowError(m_spec.errorPrefix + QString::fromLocal8Bit(e.what()),
+        m_prompter.ShowError(m_definition.errorPrefix + QString::fromLocal8Bit(e.what()),
                              QStringLiteral("错误提示"));
     }
 }
 
 void TfrmStatisticsBase::loadPage(RecordSetModel &rows, int pageIndex, int pageSize)
 {
-    if (!pagedInDatabase(m_spec.kind)) {
+    if (!pagedInDatabase(m_definition.kind)) {
         rows.load(m_result.page(pageIndex, pageSize));
     } else if (pageIndex == 0 && m_firstPage) {
         rows.load(*m_firstPage);
@@ -313,7 +313,7 @@ void TfrmStatisticsBase::loadPage(RecordSetModel &rows, int pageIndex, int pageS
     } else {
         WaitScope wait(m_prompter);
         try {
-            rows.load(m_service.page(m_spec.kind, m_filter, pageIndex, pageSize));
+            rows.load(m_service.page(m_definition.kind, m_filter, pageIndex, pageSize));
         } catch (const AppError &e) {
             rows.clear();
             m_prompter.ShowError(e.fullText(), QStringLiteral("错误提示"));
@@ -330,10 +330,10 @@ void TfrmStatisticsBase::FormShow()
     try {
         RefreshRecord();
         GridLayoutStore::GetDBGridCol(m_dm.session().AppPath, layoutName(), grid());
-        for (const QString &table : std::as_const(m_spec.captionTables))
+        for (const QString &table : std::as_const(m_definition.captionTables))
             FieldCaptions::GetFieldInfo(m_dm.session().fieldCaptions, grid(), table);
-        if (!m_spec.moduleName.isEmpty())
-            Permissions::ModuleIfTrue(m_dm, m_spec.moduleName, this);
+        if (!m_definition.moduleName.isEmpty())
+            Permissions::ModuleIfTrue(m_dm, m_definition.moduleName, this);
     } catch (const AppError &e) {
         m_prompter.ShowError(QStringLiteral("初始化失败。") + e.fullText(),
                              QStringLiteral("错误提示"));
@@ -343,13 +343,13 @@ void TfrmStatisticsBase::FormShow()
 ReportDataSet TfrmStatisticsBase::printRows()
 {
     // The whole statistics go to the printer, not only the page on screen.
-    return toReportData(pagedInDatabase(m_spec.kind) ? m_service.run(m_spec.kind, m_filter)
+    return toReportData(pagedInDatabase(m_definition.kind) ? m_service.run(m_definition.kind, m_filter)
                                                      : m_result);
 }
 
 void TfrmStatisticsBase::PrintRecord()
 {
-    if (m_spec.printKind < 0)
+    if (m_definition.printKind < 0)
         return;
     try {
         const ReportDataSet rows = printRows();
@@ -357,7 +357,7 @@ void TfrmStatisticsBase::PrintRecord()
         report.FBeginDate = beginDate();
         report.FEndDate = endDate();
         report.ShowReport(
-            TBillType(m_spec.printKind), QString(), rows,
+            TBillType(m_definition.printKind), QString(), rows,
             qMax(0, pageIndex() * qMax(1, m_dm.session().iPageSize) + grid()->currentRow()));
     } catch (const AppError &e) {
         m_prompter.ShowError(e.fullText(), QStringLiteral("错误提示"));

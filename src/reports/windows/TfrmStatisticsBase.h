@@ -3,7 +3,7 @@
 #include "RecordSet.h"
 #include "ReportInput.h"
 #include "StatisticsService.h"
-#include "StatisticsWindowSpec.h"
+#include "StatisticsWindowDefinition.h"
 #include "TfrmBaseQueryLeftManager.h"
 
 #include <QHash>
@@ -22,14 +22,14 @@ class TfrmStatisticsBase : public TfrmBaseQueryLeftManager
     Q_OBJECT
 
 public:
-    TfrmStatisticsBase(Tdm &dm, Prompter &prompter, StatisticsWindowSpec spec,
+    TfrmStatisticsBase(Tdm &dm, Prompter &prompter, StatisticsWindowDefinition definition,
                        QWidget *parent = nullptr);
     ~TfrmStatisticsBase() override;
 
     void RefreshRecord() override;
     void PrintRecord() override;
 
-    const StatisticsWindowSpec &spec() const { return m_spec; }
+    const StatisticsWindowDefinition &definition() const { return m_definition; }
     // The criteria as the panel shows them.
     StatisticsFilter currentFilter() const;
     // The whole result of the last "生成报表" (aggregated windows; empty for line windows).
@@ -49,9 +49,9 @@ protected:
 private:
     void buildFilters();
     void loadPage(RecordSetModel &model, int pageIndex, int pageSize);
-    std::optional<QString> pick(const StatisticsWindowSpec::Filter &filter);
+    std::optional<QString> pick(const StatisticsWindowDefinition::Filter &filter);
 
-    StatisticsWindowSpec m_spec;
+    StatisticsWindowDefinition m_definition;
     StatisticsService m_service;
     StatisticsFilter m_filter;
     RecordSet m_result;

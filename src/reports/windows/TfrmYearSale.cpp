@@ -5,10 +5,10 @@ TfrmYearSale::TfrmYearSale(Tdm &dm, Prompter &prompter, QWidget *parent)
     : TfrmStatisticsBase(dm, prompter, windowSpec(), parent)
 {}
 
-StatisticsWindowSpec TfrmYearSale::windowSpec()
+StatisticsWindowDefinition TfrmYearSale::windowSpec()
 {
-    using F = StatisticsWindowSpec::Format;
-    StatisticsWindowSpec s;
+    using F = StatisticsWindowDefinition::Format;
+    StatisticsWindowDefinition s;
     s.objectName = QStringLiteral("TfrmYearSale");
     s.caption = QStringLiteral("年终销售报表");
     s.kind = StatisticsKind::ProductByYear;
@@ -28,8 +28,8 @@ StatisticsWindowSpec TfrmYearSale::windowSpec()
     };
     s.filters << StatisticsFilters::customer() << StatisticsFilters::handler()
               << StatisticsFilters::methods() << StatisticsFilters::product();
-    s.audit = StatisticsWindowSpec::AuditChoice::List;
-    s.presets = StatisticsWindowSpec::Presets::Years;
+    s.audit = StatisticsWindowDefinition::AuditChoice::List;
+    s.presets = StatisticsWindowDefinition::Presets::Years;
     s.startWithYear = true;
     s.captionTables = {QStringLiteral("ZLSPINFO")};
     s.printKind = btYearSale;

@@ -9,5 +9,5 @@ class TfrmYearSale : public TfrmStatisticsBase
 
 public:
     TfrmYearSale(Tdm &dm, Prompter &prompter, QWidget *parent = nullptr);
-    static StatisticsWindowSpec windowSpec();
+    static StatisticsWindowDefinition windowSpec();
 };

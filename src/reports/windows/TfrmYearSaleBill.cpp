@@ -4,10 +4,10 @@ TfrmYearSaleBill::TfrmYearSaleBill(Tdm &dm, Prompter &prompter, QWidget *parent)
     : TfrmStatisticsBase(dm, prompter, windowSpec(), parent)
 {}
 
-StatisticsWindowSpec TfrmYearSaleBill::windowSpec()
+StatisticsWindowDefinition TfrmYearSaleBill::windowSpec()
 {
-    using F = StatisticsWindowSpec::Format;
-    StatisticsWindowSpec s;
+    using F = StatisticsWindowDefinition::Format;
+    StatisticsWindowDefinition s;
     s.objectName = QStringLiteral("TfrmYearSaleBill");
     s.caption = QStringLiteral("年终销售报表");
     s.kind = StatisticsKind::BillsByYear;
@@ -20,8 +20,8 @@ StatisticsWindowSpec TfrmYearSaleBill::windowSpec()
         {QStringLiteral("GETEDMONEY"), QStringLiteral("已收总金额"), F::Money, true},
     };
     s.filters << StatisticsFilters::customer() << StatisticsFilters::handler();
-    s.audit = StatisticsWindowSpec::AuditChoice::List;
-    s.presets = StatisticsWindowSpec::Presets::Years;
+    s.audit = StatisticsWindowDefinition::AuditChoice::List;
+    s.presets = StatisticsWindowDefinition::Presets::Years;
     s.startWithYear = true;
     return s;
 }

@@ -9,5 +9,5 @@ class TfrmYearSaleBill : public TfrmStatisticsBase
 
 public:
     TfrmYearSaleBill(Tdm &dm, Prompter &prompter, QWidget *parent = nullptr);
-    static StatisticsWindowSpec windowSpec();
+    static StatisticsWindowDefinition windowSpec();
 };

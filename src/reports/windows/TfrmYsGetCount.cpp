@@ -5,10 +5,10 @@ TfrmYsGetCount::TfrmYsGetCount(Tdm &dm, Prompter &prompter, QWidget *parent)
     : TfrmStatisticsBase(dm, prompter, windowSpec(), parent)
 {}
 
-StatisticsWindowSpec TfrmYsGetCount::windowSpec()
+StatisticsWindowDefinition TfrmYsGetCount::windowSpec()
 {
-    using F = StatisticsWindowSpec::Format;
-    StatisticsWindowSpec s;
+    using F = StatisticsWindowDefinition::Format;
+    StatisticsWindowDefinition s;
     s.objectName = QStringLiteral("TfrmYsGetCount");
     s.caption = QStringLiteral("客户应收款统计");
     s.kind = StatisticsKind::Receivables;

@@ -9,5 +9,5 @@ class TfrmYsGetCount : public TfrmStatisticsBase
 
 public:
     TfrmYsGetCount(Tdm &dm, Prompter &prompter, QWidget *parent = nullptr);
-    static StatisticsWindowSpec windowSpec();
+    static StatisticsWindowDefinition windowSpec();
 };

@@ -9,7 +9,7 @@
 
 // What sets one statistics window apart from the others: its texts, filters, columns and the
 // statistics it shows.
-struct StatisticsWindowSpec
+struct StatisticsWindowDefinition
 {
     enum class Format
     {
@@ -76,41 +76,41 @@ struct StatisticsWindowSpec
 
 // The filters the windows share, with their designed names.
 namespace StatisticsFilters {
-inline StatisticsWindowSpec::Filter customer(bool typingAllowed = true)
+inline StatisticsWindowDefinition::Filter customer(bool typingAllowed = true)
 {
     return {StatisticsField::Customer,
             QStringLiteral("btnUnit"),
             QStringLiteral("客户名称"),
             QStringLiteral("cbbUnit"),
-            StatisticsWindowSpec::Picker::Customer,
+            StatisticsWindowDefinition::Picker::Customer,
             QString(),
             typingAllowed};
 }
-inline StatisticsWindowSpec::Filter handler(const QString &caption = QStringLiteral("经手人"))
+inline StatisticsWindowDefinition::Filter handler(const QString &caption = QStringLiteral("经手人"))
 {
     return {StatisticsField::Handler,
             QStringLiteral("btnMan"),
             caption,
             QStringLiteral("cbbMan"),
-            StatisticsWindowSpec::Picker::Employee,
+            StatisticsWindowDefinition::Picker::Employee,
             QString(),
             true};
 }
-inline QList<StatisticsWindowSpec::Filter> methods()
+inline QList<StatisticsWindowDefinition::Filter> methods()
 {
     return {{StatisticsField::MoneyType, QStringLiteral("btnMoneyType"), QStringLiteral("结算方式"),
-             QStringLiteral("cbbMoneyType"), StatisticsWindowSpec::Picker::MoneyType, QString(),
+             QStringLiteral("cbbMoneyType"), StatisticsWindowDefinition::Picker::MoneyType, QString(),
              true},
             {StatisticsField::ShType, QStringLiteral("btnShType"), QStringLiteral("送货方式"),
-             QStringLiteral("cbbShType"), StatisticsWindowSpec::Picker::ShType, QString(), true}};
+             QStringLiteral("cbbShType"), StatisticsWindowDefinition::Picker::ShType, QString(), true}};
 }
-// Product code, name, specification, brand, colour, barcode and category.
-inline QList<StatisticsWindowSpec::Filter> product()
+// Product code, name, size (规格), brand, colour, barcode and category.
+inline QList<StatisticsWindowDefinition::Filter> product()
 {
-    using P = StatisticsWindowSpec::Picker;
+    using P = StatisticsWindowDefinition::Picker;
     auto attribute = [](StatisticsField field, const char *check, const char *caption,
                         const char *box, const char *productField) {
-        return StatisticsWindowSpec::Filter{field,
+        return StatisticsWindowDefinition::Filter{field,
                                             QString::fromLatin1(check),
                                             QString::fromUtf8(caption),
                                             QString::fromLatin1(box),
