@@ -29,8 +29,9 @@
 namespace {
 const QString SectionXY = QStringLiteral("FormXY");
 const QString SectionGrid = QStringLiteral("FormGrid");
-constexpr int DefaultWidth = 916;
-constexpr int DefaultHeight = 599;
+// Fits a 1280×800 screen with its task bar and title bar.
+constexpr int DefaultWidth = 1240;
+constexpr int DefaultHeight = 720;
 constexpr int DefaultColumnWidth = 80;
 
 QLabel *stamp(const QString &name, const QString &text, const QString &colour, QWidget *parent)
@@ -285,8 +286,8 @@ void TfrmBaseBillForm::fillRow(int row, const RecordSetModel &products, int prod
         {BillLinesGrid::ColSpPinpai, products.text(productRow, QStringLiteral("SPPINPAI"))},
         {BillLinesGrid::ColSpColor, products.text(productRow, QStringLiteral("SPCOLOR"))},
         {BillLinesGrid::ColSpPrice, price},
-        {BillLinesGrid::ColSpQty, QStringLiteral("1")},
-        {BillLinesGrid::ColJk, QStringLiteral("1")},
+        {BillLinesGrid::ColSpQty, Decimal::fromInt(1).format(s.CountSet)},
+        {BillLinesGrid::ColJk, Decimal::fromInt(1).format(s.CountSet)},
         {BillLinesGrid::ColJkPrice, price},
         {BillLinesGrid::ColSpNote, products.text(productRow, QStringLiteral("SPNOTE"))},
         {BillLinesGrid::ColSpInPrice, inPrice ? inPrice->toString() : QString()},
@@ -351,7 +352,7 @@ void TfrmBaseBillForm::FillSpToGrid_SN(const QString &cusCode, const QString &ba
             const Decimal qty = Decimal::parse(strGrid->cellText(existing, BillLinesGrid::ColSpQty))
                                     .value_or(Decimal());
             strGrid->setCellText(existing, BillLinesGrid::ColSpQty,
-                                 (qty + Decimal::fromInt(1)).toString());
+                                 (qty + Decimal::fromInt(1)).format(strGrid->countSet()));
             return;
         }
         // A full grid has no row for a new product, as with the picker.
@@ -388,8 +389,10 @@ int TfrmBaseBillForm::GetGridRowCount() const
 
 void TfrmBaseBillForm::clearGrid()
 {
-    if (m_prompter.AskYesNo(QStringLiteral("确定要清除表格中的数据吗？")))
+    if (m_prompter.AskYesNo(QStringLiteral("确定要清除表格中的数据吗？"))) {
         strGrid->clearLines();
+        RecalcGrid();
+    }
 }
 
 void TfrmBaseBillForm::copyGrid()
@@ -490,8 +493,40 @@ void TfrmBaseBillForm::showEvent(QShowEvent *event)
     TfrmBase::showEvent(event);
 }
 
+QString TfrmBaseBillForm::contentSnapshot() const
+{
+    // Every field of the header and every cell: a note written, changed or emptied differs from
+    // what was loaded. The barcode field only feeds the grid and is left out.
+    QStringList parts;
+    parts << dtpDate->date().toString(Qt::ISODate);
+    for (const QLineEdit *edit : findChildren<QLineEdit *>()) {
+        if (edit == edtSn || strGrid->isAncestorOf(edit))
+            continue;
+        parts << edit->objectName() + QLatin1Char('=') + edit->text();
+    }
+    for (int r = 0; r < strGrid->rowCount(); ++r) {
+        for (int c = 1; c < BillLinesGrid::ColumnCount; ++c)
+            parts << strGrid->cellText(r, c);
+    }
+    return parts.join(QLatin1Char('\x1f'));
+}
+
+void TfrmBaseBillForm::markClean()
+{
+    m_cleanSnapshot = contentSnapshot();
+}
+
+bool TfrmBaseBillForm::hasUnsavedChanges() const
+{
+    return FOpt != otView && btnSave->isEnabled() && contentSnapshot() != m_cleanSnapshot;
+}
+
 void TfrmBaseBillForm::done(int result)
 {
+    if (result != QDialog::Accepted && hasUnsavedChanges() &&
+        !m_prompter.AskYesNo(
+            QStringLiteral("单据内容已修改但尚未保存，关闭后这些修改将丢失。确定要关闭吗？")))
+        return;
     SaveFormInfo();
     TfrmBase::done(result);
 }
@@ -523,6 +558,7 @@ void TfrmBaseBillForm::newClicked()
     btnSave->setEnabled(true);
     btnSh->setEnabled(FisSh);
     strGrid->setEnabled(true);
+    markClean();
 }
 
 void TfrmBaseBillForm::autoPrint()
