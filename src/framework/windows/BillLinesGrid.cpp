@@ -55,8 +55,8 @@ BillLinesGrid::BillLinesGrid(QWidget *parent) : QTableWidget(LineRows, ColumnCou
                     QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     // Widths by what a column holds, so that a note's columns fit a 1280-pixel screen: a name of
     // twelve Chinese characters, amounts of eight digits. A saved layout replaces them.
-    const int widths[ColumnCount] = {40, 100, 190, 80, 50, 100, 60, 50,
-                                     76, 66,  56,  76, 90, 120, 80};
+    const int widths[ColumnCount] = {40, 100, 190, 80, 50, 112, 66, 50,
+                                     76, 66,  56,  76, 90, 134, 80};
     for (int c = 0; c < ColumnCount; ++c)
         setColumnWidth(c, widths[c]);
     setColumnHidden(ColSpInPrice, true);

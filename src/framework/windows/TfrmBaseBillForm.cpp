@@ -256,8 +256,8 @@ void TfrmBaseBillForm::placeCellButtons()
             btnSp->move(cell.right() - btnSp->width() + 1, cell.bottom() - btnSp->height() + 1);
             btnSp->show();
         } else if (column == BillLinesGrid::ColSpPrice && isDeliveryBill()) {
-            btnPrice->move(cell.right() - btnPrice->width() + 3,
-                           cell.bottom() - btnPrice->height() + 3);
+            // At the left edge: the price itself stands at the right.
+            btnPrice->move(cell.left() + 1, cell.bottom() - btnPrice->height() + 3);
             btnPrice->show();
         }
     }
@@ -273,8 +273,11 @@ void TfrmBaseBillForm::fillRow(int row, const RecordSetModel &products, int prod
     product.spField1 = products.value(productRow, QStringLiteral("SPFIELD1")).toString();
     product.spField2 = products.value(productRow, QStringLiteral("SPFIELD2")).toString();
     const Session &s = m_dm.session();
-    const QString price =
+    QString price =
         BillPriceService(m_dm).linePrice(product, level, s.SXPrice, cusCode, s.PriceSet);
+    // A price straight from the product or the history ("52") is shown as the lines show theirs.
+    if (const std::optional<Decimal> value = Decimal::parse(price.trimmed()))
+        price = value->format(s.PriceSet);
     const std::optional<Decimal> inPrice =
         products.decimal(productRow, QStringLiteral("SPINPRICE"));
     const QList<QPair<int, QString>> cells = {
