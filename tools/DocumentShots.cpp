@@ -30,12 +30,16 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QItemSelectionModel>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTranslator>
 #include <cstdio>
 
 namespace {
@@ -338,6 +342,21 @@ int main(int argc, char **argv)
         labels.addProducts();
         shoot(labels, QStringLiteral("16-label-window"));
         labels.printLabels();
+    }
+    // Qt's own file chooser as the program shows it: Qt's Chinese translations, Chinese dates.
+    {
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+        QTranslator translator;
+        if (translator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                            QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(&translator);
+        QFileDialog chooser(nullptr, QStringLiteral("导出到文件"), g_out);
+        chooser.setOption(QFileDialog::DontUseNativeDialog);
+        chooser.setViewMode(QFileDialog::Detail);
+        chooser.resize(760, 460);
+        shoot(chooser, QStringLiteral("17-file-chooser"));
+        QCoreApplication::removeTranslator(&translator);
     }
     for (const ScriptedPrompter::Message &m : std::as_const(prompter.messages))
         std::printf("  message: %s\n", qPrintable(m.text));
