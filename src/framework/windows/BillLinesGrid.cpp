@@ -88,6 +88,15 @@ QString BillLinesGrid::numberFormat(int column) const
     }
 }
 
+QString BillLinesGrid::shown(const Decimal &value, const QString &pattern)
+{
+    // A format with fewer places than the number has would change the number: 2.5 stays 2.5
+    // under a whole-number quantity format.
+    const QString formatted = value.format(pattern);
+    return Decimal::parse(formatted) == std::optional<Decimal>(value) ? formatted
+                                                                      : value.toString();
+}
+
 void BillLinesGrid::formatNumberCell(int row, int column)
 {
     const QString pattern = numberFormat(column);
@@ -95,7 +104,7 @@ void BillLinesGrid::formatNumberCell(int row, int column)
         return;
     // Text that is not a number stays as typed, so that the check on saving can name it.
     if (const std::optional<Decimal> value = Decimal::parse(cellText(row, column).trimmed()))
-        setCellText(row, column, value->format(pattern));
+        setCellText(row, column, shown(*value, pattern));
 }
 
 void BillLinesGrid::setColumnEditable(int column, bool editable)

@@ -45,6 +45,8 @@ public:
     // in it.
     QString numberFormat(int column) const;
     void formatNumberCell(int row, int column);
+    // The number in the format, unless the format would round it.
+    static QString shown(const Decimal &value, const QString &pattern);
 
     void setColumnEditable(int column, bool editable);
     bool isColumnEditable(int column) const;

@@ -277,7 +277,7 @@ void TfrmBaseBillForm::fillRow(int row, const RecordSetModel &products, int prod
         BillPriceService(m_dm).linePrice(product, level, s.SXPrice, cusCode, s.PriceSet);
     // A price straight from the product or the history ("52") is shown as the lines show theirs.
     if (const std::optional<Decimal> value = Decimal::parse(price.trimmed()))
-        price = value->format(s.PriceSet);
+        price = BillLinesGrid::shown(*value, s.PriceSet);
     const std::optional<Decimal> inPrice =
         products.decimal(productRow, QStringLiteral("SPINPRICE"));
     const QList<QPair<int, QString>> cells = {
@@ -354,8 +354,9 @@ void TfrmBaseBillForm::FillSpToGrid_SN(const QString &cusCode, const QString &ba
         if (existing >= 0) {
             const Decimal qty = Decimal::parse(strGrid->cellText(existing, BillLinesGrid::ColSpQty))
                                     .value_or(Decimal());
-            strGrid->setCellText(existing, BillLinesGrid::ColSpQty,
-                                 (qty + Decimal::fromInt(1)).format(strGrid->countSet()));
+            strGrid->setCellText(
+                existing, BillLinesGrid::ColSpQty,
+                BillLinesGrid::shown(qty + Decimal::fromInt(1), strGrid->countSet()));
             return;
         }
         // A full grid has no row for a new product, as with the picker.
@@ -521,7 +522,9 @@ void TfrmBaseBillForm::markClean()
 
 bool TfrmBaseBillForm::hasUnsavedChanges() const
 {
-    return FOpt != otView && btnSave->isEnabled() && contentSnapshot() != m_cleanSnapshot;
+    // A window whose content was never loaded or started has nothing of the user's to lose.
+    return !m_cleanSnapshot.isEmpty() && FOpt != otView && btnSave->isEnabled() &&
+           contentSnapshot() != m_cleanSnapshot;
 }
 
 void TfrmBaseBillForm::done(int result)
