@@ -32,12 +32,16 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QItemSelectionModel>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTranslator>
 #include <cstdio>
 
 namespace {
@@ -101,7 +105,6 @@ QString writeNote(Tdm &dm, ScriptedPrompter &prompter, const QString &customer,
     prompter.anyDialog = pickers;
     TfrmSXCHBill w(dm, prompter, true);
     w.prepareAdd();
-    w.resize(1180, 720);
     qobject_cast<ButtonEdit *>(w.field("edtCusName")->parentWidget())->button()->click();
     w.productButton()->click();
     for (int r = 0; r < lines.size(); ++r)
@@ -154,6 +157,8 @@ int main(int argc, char **argv)
             {"S0003", "康师傅红烧牛肉面", "五连包", "提", "6920152400777", "康师傅", "16.5", "13"},
             {"S0004", "金龙鱼调和油 5L", "5L", "桶", "6948195800019", "金龙鱼", "69.9", "58"},
             {"S0005", "得力中性笔 0.5mm", "12支/盒", "盒", "6921734900012", "得力", "18", "12.6"},
+            {"S0006", "蒙牛特仑苏有机纯牛奶礼盒", "250ml×12", "箱", "6923644268503", "蒙牛", "72.5",
+             "61"},
         };
         for (const QStringList &p : products)
             dm.exec(
@@ -166,11 +171,21 @@ int main(int argc, char **argv)
         tr.commit();
     }
 
+    // The entry windows as a clerk first sees them, at their own default size.
+    {
+        NoteWindow w(dm, prompter, true);
+        w.prepareAdd();
+        shoot(w, QStringLiteral("00-note-first-opening"));
+        ReceiptWindow r(dm, prompter);
+        r.prepareAdd();
+        shoot(r, QStringLiteral("00-receipt-first-opening"));
+    }
+
     // Morning: three notes; the first paid in part at the door, the third left pending.
-    const QString first =
-        writeNote(dm, prompter, QStringLiteral("K0001"),
-                  {{"S0001", "10"}, {"S0002", "20"}, {"S0003", "15"}, {"S0004", "2"}},
-                  QStringLiteral("500"), true, QStringLiteral("01-note-entry"));
+    const QString first = writeNote(
+        dm, prompter, QStringLiteral("K0001"),
+        {{"S0001", "10"}, {"S0002", "20"}, {"S0003", "15"}, {"S0004", "2"}, {"S0006", "1.5"}},
+        QStringLiteral("500"), true, QStringLiteral("01-note-entry"));
     writeNote(dm, prompter, QStringLiteral("K0002"), {{"S0001", "30"}, {"S0005", "5"}},
               QStringLiteral("0"), true);
     writeNote(dm, prompter, QStringLiteral("K0003"), {{"S0002", "3"}}, QStringLiteral("0"), false);
@@ -180,12 +195,22 @@ int main(int argc, char **argv)
         prompter.anyDialog = Pickers{QStringLiteral("K0001"), {QStringLiteral("S0001")}};
         TfrmSXCHBill w(dm, prompter, true);
         w.prepareAdd();
-        w.resize(1180, 720);
         qobject_cast<ButtonEdit *>(w.field("edtCusName")->parentWidget())->button()->click();
         w.productButton()->click();
         w.grid()->setCurrentCell(0, BillLinesGrid::ColSpPrice);
         w.priceButton()->click();
         shoot(w, QStringLiteral("06-note-with-history-price"));
+    }
+
+    // The rest of the day's notes: ten in all, a few paid at the door.
+    QStringList dayNotes;
+    for (int i = 0; i < 7; ++i) {
+        const QString customer = QStringLiteral("K000%1").arg(i % 3 + 1);
+        const QString product = QStringLiteral("S000%1").arg(i % 6 + 1);
+        const QString other = QStringLiteral("S000%1").arg((i + 2) % 6 + 1);
+        dayNotes << writeNote(dm, prompter, customer,
+                              {{product, QString::number(i + 2)}, {other, QStringLiteral("1")}},
+                              i % 3 == 0 ? QStringLiteral("50") : QStringLiteral("0"), true);
     }
 
     TfrmSXCH notes(dm, prompter);
@@ -216,6 +241,18 @@ int main(int argc, char **argv)
         r.billEdit()->button()->click();
         r.field("edtMoney")->setText(QStringLiteral("1000"));
         prompter.answers.enqueue(false);
+        r.saveButton()->click();
+    }
+    // Three more receipts, five in the day: part payments of the afternoon's notes.
+    for (int i = 0; i < 3; ++i) {
+        ReceiptWindow r(dm, prompter);
+        const QString customer = i % 3 == 0   ? QStringLiteral("K0001)城南百货商店")
+                                 : i % 3 == 1 ? QStringLiteral("K0002)东风超市")
+                                              : QStringLiteral("K0003)阳光便利店");
+        r.prefill(dayNotes[i], customer, QStringLiteral("20"));
+        r.prepareAdd();
+        r.handlerEdit()->button()->click();
+        prompter.answers.enqueue(true);
         r.saveButton()->click();
     }
     TfrmViewSKDetail history(dm, prompter);
@@ -295,6 +332,21 @@ int main(int argc, char **argv)
         labels.addProducts();
         shoot(labels, QStringLiteral("16-label-window"));
         labels.printLabels();
+    }
+    // Qt's own file chooser as the program shows it: Qt's Chinese translations, Chinese dates.
+    {
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+        QTranslator translator;
+        if (translator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                            QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(&translator);
+        QFileDialog chooser(nullptr, QStringLiteral("导出到文件"), g_out);
+        chooser.setOption(QFileDialog::DontUseNativeDialog);
+        chooser.setViewMode(QFileDialog::Detail);
+        chooser.resize(760, 460);
+        shoot(chooser, QStringLiteral("17-file-chooser"));
+        QCoreApplication::removeTranslator(&translator);
     }
     for (const ScriptedPrompter::Message &m : std::as_const(prompter.messages))
         std::printf("  message: %s\n", qPrintable(m.text));

@@ -46,6 +46,9 @@ void applyAppearance(QApplication &app)
     if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
+    // The desktop's own file and folder choosers follow the desktop's language, which may not be
+    // Chinese; Qt's choosers use the translations above and the Chinese dates.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 }
 } // namespace
 

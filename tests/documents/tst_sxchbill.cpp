@@ -40,6 +40,10 @@ private:
         QCOMPARE(g->cellText(0, BillLinesGrid::ColSpCode), QStringLiteral("P1"));
         QCOMPARE(g->cellText(1, BillLinesGrid::ColSpCode), QStringLiteral("P2"));
         QCOMPARE(g->currentColumn(), int(BillLinesGrid::ColSpQty));
+        // The picked lines are priced and totalled at once, in the session's formats.
+        QCOMPARE(g->cellText(0, BillLinesGrid::ColSpQty), QStringLiteral("1.00"));
+        QCOMPARE(bill.field("edtBillMoney")->text(), QStringLiteral("30.00"));
+        QCOMPARE(bill.field("edtYSMoney")->text(), QStringLiteral("30.00"));
         g->setCellText(0, BillLinesGrid::ColSpQty, "3");
         bill.field("edtYHMoney")->setText("5");
         bill.field("edtGetedMoney")->setText(received);
@@ -280,6 +284,105 @@ private Q_SLOTS:
         qobject_cast<ButtonEdit *>(bill.field("edtCusName")->parentWidget())->button()->click();
         QVERIFY(opened.isEmpty());
         QVERIFY(!bill.prepareView("XS.20240305-09999"));
+    }
+
+    // Closing asks before a written or changed note is thrown away, and only then.
+    void closingAsksBeforeDiscarding_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("new, untouched") << "new" << false;
+        QTest::newRow("new, customer picked") << "customer" << true;
+        QTest::newRow("new, saved") << "saved" << false;
+        QTest::newRow("stored, unchanged") << "stored" << false;
+        QTest::newRow("stored, quantity changed") << "changed" << true;
+        QTest::newRow("stored, lines cleared") << "cleared" << true;
+        QTest::newRow("viewed") << "view" << false;
+    }
+    void closingAsksBeforeDiscarding()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, asked);
+        const QString code = storedNote();
+        TestSXCHBill bill(*dm, fx->prompter, false);
+        if (state == "stored" || state == "changed" || state == "cleared")
+            QVERIFY(bill.prepareEdit(code));
+        else if (state == "view")
+            QVERIFY(bill.prepareView(code));
+        else
+            QVERIFY(bill.prepareAdd());
+        if (state == "customer")
+            qobject_cast<ButtonEdit *>(bill.field("edtCusName")->parentWidget())->button()->click();
+        if (state == "saved") {
+            writeNote(bill, "0");
+            bill.saveButton()->click();
+        }
+        if (state == "changed")
+            bill.grid()->setCellText(0, BillLinesGrid::ColSpQty, "5");
+        if (state == "cleared") {
+            fx->prompter.answers.enqueue(true);
+            bill.clearGrid();
+            QCOMPARE(bill.field("edtBillMoney")->text(), QStringLiteral("0.00"));
+        }
+        bill.show();
+        fx->prompter.clear();
+        bill.findChild<QPushButton *>("btnClose")->click(); // 否 when asked: the note stays
+        QCOMPARE(bill.isVisible(), asked);
+        const QString question =
+            QStringLiteral("单据内容已修改但尚未保存，关闭后这些修改将丢失。确定要关闭吗？");
+        QCOMPARE(fx->prompter.texts(), asked ? QStringList{question} : QStringList());
+        if (asked) {
+            fx->prompter.answers.enqueue(true);
+            bill.reject(); // Esc
+            QVERIFY(!bill.isVisible());
+        }
+    }
+
+    // Keyword entry in the code column finds pinyin initials and codes in any letter case.
+    void keywordEntryIgnoresLetterCase_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::newRow("initials, lower case") << "kkkl";
+        QTest::newRow("initials, mixed case") << "kKkL";
+        QTest::newRow("code, lower case") << "cola-1";
+        QTest::newRow("name") << "可口";
+    }
+    void keywordEntryIgnoresLetterCase()
+    {
+        QFETCH(QString, keyword);
+        dm->exec("INSERT INTO ZLSPINFO (SPCODE, SPNAME, IMCODE, SPOUTPRICE, SPSTATE) "
+                 "VALUES ('COLA-1', '可口可乐', 'KKKL', '3.5', TRUE)");
+        TestSXCHBill bill(*dm, fx->prompter, false);
+        QVERIFY(bill.prepareAdd());
+        qobject_cast<ButtonEdit *>(bill.field("edtCusName")->parentWidget())->button()->click();
+        BillLinesGrid *g = bill.grid();
+        g->setCellText(0, BillLinesGrid::ColSpCode, keyword);
+        Q_EMIT g->enterPressed(0, BillLinesGrid::ColSpCode);
+        QCOMPARE(g->cellText(0, BillLinesGrid::ColSpCode), QStringLiteral("COLA-1"));
+        QCOMPARE(g->cellText(0, BillLinesGrid::ColSpName), QStringLiteral("可口可乐"));
+        QVERIFY(g->cellText(1, BillLinesGrid::ColSpCode).isEmpty());
+        QCOMPARE(bill.field("edtBillMoney")->text(), QStringLiteral("3.50"));
+    }
+
+    // A number typed into a cell is shown in the session's format once the cell is left.
+    void typedNumbersAreFormatted()
+    {
+        TestSXCHBill bill(*dm, fx->prompter, false);
+        writeNote(bill, "0");
+        BillLinesGrid *g = bill.grid();
+        bill.show();
+        g->setFocus();
+        g->setCurrentCell(0, BillLinesGrid::ColSpPrice);
+        g->editItem(g->item(0, BillLinesGrid::ColSpPrice));
+        auto *editor = g->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, "12.5");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(g->cellText(0, BillLinesGrid::ColSpPrice), QStringLiteral("12.50"));
+        QTest::qWait(0);
+        QCOMPARE(g->cellText(0, BillLinesGrid::ColSpMoney), QStringLiteral("37.50"));
+        QCOMPARE(bill.field("edtBillMoney")->text(), QStringLiteral("57.50"));
     }
 
     void savingIsRefused()

@@ -159,11 +159,18 @@ private Q_SLOTS:
         QFETCH(bool, isOver);
         TfrmSXSKBill w(*dm, fx->prompter);
         writeReceipt(w, amount);
+        QStringList texts;
+        if (D(amount.toLatin1().constData()) > D("60")) {
+            fx->prompter.answers.enqueue(true); // the over-payment is meant
+            texts << QStringLiteral("本次收款金额 %1 超过该送货单尚未收取的金额 60.00，"
+                                    "确定要按此金额保存吗？")
+                         .arg(D(amount.toLatin1().constData()).format("0.00"));
+        }
         fx->prompter.answers.enqueue(true);
         w.saveButton()->click();
-        QCOMPARE(fx->prompter.texts(),
-                 QStringList({"单据信息已成功存入草稿，审核后单据正式生效，是否审核？",
-                              "单据信息已审核入账成功。"}));
+        texts << "单据信息已成功存入草稿，审核后单据正式生效，是否审核？"
+              << "单据信息已审核入账成功。";
+        QCOMPARE(fx->prompter.texts(), texts);
         QCOMPARE(w.field("edtCode")->text(), QStringLiteral("SK.20240305-00001"));
         const NoteState n = note("N1");
         QCOMPARE(n.geted, Decimal::fromText(geted));
@@ -269,6 +276,66 @@ private Q_SLOTS:
         q.next();
         QCOMPARE(q.value(0).toInt(), 0);
         QVERIFY(w.saveButton()->isEnabled());
+    }
+
+    // More than the note still owes (60) is allowed, but asked once first: "否" writes nothing and
+    // keeps the amount for correcting, as with a slip like 9999999999999.
+    void overPaymentIsAskedFirst_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("what is owed") << "60" << false << false;
+        QTest::newRow("typing slip") << "9999999999999" << true << false;
+        QTest::newRow("meant") << "60.01" << true << true;
+    }
+    void overPaymentIsAskedFirst()
+    {
+        QFETCH(QString, amount);
+        QFETCH(bool, asked);
+        QFETCH(bool, answer);
+        TestSXSKBill w(*dm, fx->prompter);
+        writeReceipt(w, amount);
+        fx->prompter.clear();
+        fx->prompter.answers.enqueue(answer); // the audit question that follows gets 否
+        w.saveButton()->click();
+        const QString question =
+            QStringLiteral(
+                "本次收款金额 %1 超过该送货单尚未收取的金额 60.00，确定要按此金额保存吗？")
+                .arg(Decimal::fromText(amount).format("0.00"));
+        QCOMPARE(fx->prompter.texts().count(question), asked ? 1 : 0);
+        const bool saved = !asked || answer;
+        QSqlQuery q = dm->exec("SELECT BILLMONEY FROM SKFKBILL");
+        QCOMPARE(q.next(), saved);
+        if (saved)
+            QCOMPARE(Decimal::fromVariant(q.value(0)), Decimal::fromText(amount));
+        QCOMPARE(w.saveButton()->isEnabled(), !saved);
+        QCOMPARE(w.field("edtMoney")->text(), amount);
+    }
+
+    // Closing a receipt with something typed asks first; an untouched one just closes.
+    void closingAsksBeforeDiscarding()
+    {
+        const QString question =
+            QStringLiteral("单据内容已修改但尚未保存，关闭后这些修改将丢失。确定要关闭吗？");
+        {
+            TestSXSKBill w(*dm, fx->prompter);
+            QVERIFY(w.prepareAdd());
+            w.show();
+            w.findChild<QPushButton *>("btnClose")->click();
+            QVERIFY(!w.isVisible());
+            QVERIFY(fx->prompter.texts().isEmpty());
+        }
+        TestSXSKBill w(*dm, fx->prompter);
+        writeReceipt(w, "25");
+        w.show();
+        w.findChild<QPushButton *>("btnClose")->click(); // 否: the receipt stays
+        QVERIFY(w.isVisible());
+        QCOMPARE(fx->prompter.texts(), QStringList{question});
+        QCOMPARE(w.field("edtMoney")->text(), QStringLiteral("25"));
+        fx->prompter.answers.enqueue(true);
+        w.close();
+        QVERIFY(!w.isVisible());
     }
 
     void auditBeforeSaveIsRefused()
@@ -428,6 +495,15 @@ private Q_SLOTS:
             return QString();
         };
         QCOMPARE(labelOf(note, "edtCusName"), QStringLiteral("客户名称"));
+        // A list without a selected note has no lines loaded: the entry grid still takes the
+        // list's titles, so its captions do not change from one opening to the next.
+        lineGrid.setColumns({{"SPDW", "计量单位"}});
+        lines.setFieldTitle("SPNOTE", "备注说明");
+        note.setCaptionGrids(&billGrid, &lineGrid);
+        QCOMPARE(note.grid()->horizontalHeaderItem(BillLinesGrid::ColSpDw)->text(),
+                 QStringLiteral("计量单位"));
+        QCOMPARE(note.grid()->horizontalHeaderItem(BillLinesGrid::ColSpNote)->text(),
+                 QStringLiteral("备注说明"));
         QSqlQuery q1 = dm->exec("SELECT * FROM BUSBILL");
         bills.load(q1);
         bills.setFieldTitle("CUSNAME", "购货单位");

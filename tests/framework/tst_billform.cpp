@@ -128,7 +128,8 @@ private Q_SLOTS:
         {
             const char *cus;
             const char *levelPrice;
-        } levels[] = {{"K0", "10"}, {"K1", "10"}, {"K2", "9.00"}, {"K3", "8.50"}, {"KX", "10"}};
+        } levels[] = {
+            {"K0", "10.00"}, {"K1", "10.00"}, {"K2", "9.00"}, {"K3", "8.50"}, {"KX", "10.00"}};
         for (const auto &l : levels) {
             for (int sx = 1; sx <= 3; ++sx) {
                 for (bool earlier : {false, true}) {
@@ -199,7 +200,7 @@ private Q_SLOTS:
         bill.FillSpToGrid("K0", "XS", picker.model(), picker.selectedRows());
         QCOMPARE(column(g, BillLinesGrid::ColSpCode, 4), QStringList({"P1", "手写", "P3", ""}));
         QCOMPARE(column(g, BillLinesGrid::ColSpName, 3), QStringList({"商品P1", "", "商品P3"}));
-        QCOMPARE(g->cellText(2, BillLinesGrid::ColSpPrice), "30");
+        QCOMPARE(g->cellText(2, BillLinesGrid::ColSpPrice), "30.00");
         QCOMPARE(g->cellText(2, BillLinesGrid::ColSpNote), "备注");
         // A single pick replaces the line under the cursor, whatever it holds.
         g->setCurrentCell(1, BillLinesGrid::ColSpCode);
@@ -465,7 +466,7 @@ private Q_SLOTS:
         bill.show();
         QCOMPARE(bill.grid()->columnWidth(2), 222);
         QCOMPARE(bill.grid()->columnWidth(3), designed);
-        QCOMPARE(bill.size(), QSize(916, 599));
+        QCOMPARE(bill.size(), QSize(1240, 720));
     }
 
     void columnSettings()

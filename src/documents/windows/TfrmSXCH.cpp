@@ -75,15 +75,18 @@ TfrmSXCH::TfrmSXCH(Tdm &dm, Prompter &prompter, QWidget *parent)
         {QStringLiteral("BILLMAN"), QStringLiteral("经手人")},
         {QStringLiteral("CUSCODE"), QStringLiteral("客户编码")},
         {QStringLiteral("CUSNAME"), QStringLiteral("客户名称")},
-        {QStringLiteral("CUSADDR"), QStringLiteral("联系地址")},
-        {QStringLiteral("CUSPHONE"), QStringLiteral("联系电话")},
-        {QStringLiteral("CUSMAN"), QStringLiteral("联系人")},
-        {QStringLiteral("DBILLCODE"), QStringLiteral("订单号")},
+        // The money and the settlement come before the contact details: at 1280 pixels a clerk
+        // sees what each note still owes without scrolling sideways.
         {QStringLiteral("BILLMONEY"), QStringLiteral("单据金额")},
         {QStringLiteral("BILLQTY"), QStringLiteral("单据数量")},
         {QStringLiteral("YHMONEY"), QStringLiteral("优惠金额")},
         {QStringLiteral("YSMONEY"), QStringLiteral("应收金额")},
         {QStringLiteral("GETEDMONEY"), QStringLiteral("已收金额")},
+        {QStringLiteral("ISOVER"), QStringLiteral("结算状态")},
+        {QStringLiteral("CUSADDR"), QStringLiteral("联系地址")},
+        {QStringLiteral("CUSPHONE"), QStringLiteral("联系电话")},
+        {QStringLiteral("CUSMAN"), QStringLiteral("联系人")},
+        {QStringLiteral("DBILLCODE"), QStringLiteral("订单号")},
         {QStringLiteral("BILLNOTE"), QStringLiteral("摘要说明")},
         {QStringLiteral("ISSH"), QStringLiteral("审核状态")},
         {QStringLiteral("ISPRINT"), QStringLiteral("打印状态")},
@@ -96,11 +99,21 @@ TfrmSXCH::TfrmSXCH(Tdm &dm, Prompter &prompter, QWidget *parent)
         {QStringLiteral("SHTYPE"), QStringLiteral("送货方式")},
         {QStringLiteral("WLMONEY"), QStringLiteral("运输费用")},
         {QStringLiteral("BILLTYPE"), QStringLiteral("单据类型")},
-        {QStringLiteral("ISOVER"), QStringLiteral("结算状态")},
         {QStringLiteral("MYBILLCODE"), QStringLiteral("自定义单号")},
         {QStringLiteral("CARNO"), QStringLiteral("送货车号")},
     });
-    grid()->setColumnWidthHint(QStringLiteral("BILLCODE"), 150);
+    // Starting widths by what a column holds: codes, dates, names, amounts, states.
+    const QList<QPair<const char *, int>> widths = {
+        {"BILLCODE", 140}, {"DDATE", 90},      {"BILLMAN", 64},   {"CUSCODE", 72},
+        {"CUSNAME", 150},  {"BILLMONEY", 88},  {"BILLQTY", 72},   {"YHMONEY", 80},
+        {"YSMONEY", 88},   {"GETEDMONEY", 88}, {"ISOVER", 68},    {"CUSADDR", 150},
+        {"CUSPHONE", 104}, {"CUSMAN", 64},     {"DBILLCODE", 96}, {"BILLNOTE", 150},
+        {"ISSH", 68},      {"ISPRINT", 68},    {"OPERMAN", 64},   {"INPUTDATE", 140},
+        {"LASTDATE", 140}, {"FPCODE", 96},     {"SHMAN", 64},     {"MONEYTYPE", 80},
+        {"SHTYPE", 80},    {"WLMONEY", 80},    {"BILLTYPE", 64},  {"MYBILLCODE", 110},
+        {"CARNO", 80}};
+    for (const auto &w : widths)
+        grid()->setColumnWidthHint(QString::fromLatin1(w.first), w.second);
     grid()->setSumFields({QStringLiteral("BILLMONEY"), QStringLiteral("BILLQTY"),
                           QStringLiteral("YHMONEY"), QStringLiteral("YSMONEY"),
                           QStringLiteral("GETEDMONEY"), QStringLiteral("WLMONEY")});

@@ -84,8 +84,24 @@ TfrmSXCHBill::TfrmSXCHBill(Tdm &dm, Prompter &prompter, bool productAddAllowed, 
     auto *hint = new QLabel(QStringLiteral("（如：0.8即整单商品打8折）"), this);
     hint->setObjectName(QStringLiteral("lbJKHint"));
     headerLayout()->addWidget(hint, 7, 2, 1, 3);
-    for (QLineEdit *readOnly : {edtBillQty, edtBillMoney, edtYSMoney})
+    for (QLineEdit *readOnly : {edtBillQty, edtBillMoney, edtYSMoney}) {
         readOnly->setReadOnly(true);
+        // Totals are worked out, not typed: they look like it.
+        QPalette palette = readOnly->palette();
+        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+        readOnly->setPalette(palette);
+        readOnly->setFocusPolicy(Qt::ClickFocus);
+    }
+    for (QLineEdit *amount :
+         {edtWLMoney, edtBillQty, edtBillMoney, edtYHMoney, edtYSMoney, edtGetedMoney})
+        amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // An amount typed as "2.5" is shown as "2.50" once the field is left.
+    for (QLineEdit *typed : {edtWLMoney, edtYHMoney, edtGetedMoney}) {
+        connect(typed, &QLineEdit::editingFinished, this, [this, typed] {
+            if (const std::optional<Decimal> value = Decimal::parse(typed->text().trimmed()))
+                typed->setText(value->format(m_dm.session().MoneySet));
+        });
+    }
     for (QLineEdit *number : {edtWLMoney, edtYHMoney, edtGetedMoney, edtJK})
         NumberRangeGuard::attach(number, prompter);
     connect(edtYHMoney, &QLineEdit::textEdited, this, &TfrmSXCHBill::updateReceivable);
@@ -169,7 +185,7 @@ void TfrmSXCHBill::setCaptionGrids(const DataGrid *bills, const DataGrid *lines)
             const QString field =
                 (name == QStringLiteral("dtpDate") ? QStringLiteral("DDATE") : name.mid(3))
                     .toUpper();
-            const QString title = named.contains(field) ? bills->openColumnTitle(field) : QString();
+            const QString title = named.contains(field) ? bills->columnTitle(field) : QString();
             if (!title.isEmpty())
                 label->setText(title);
         }
@@ -179,7 +195,7 @@ void TfrmSXCHBill::setCaptionGrids(const DataGrid *bills, const DataGrid *lines)
                                               "SPPINPAI", "SPCOLOR", "SPPRICE", "SPQTY", "JK",
                                               "JKPRICE",  "SPMONEY", "SPNOTE"};
         for (int c = BillLinesGrid::ColSpCode; c <= BillLinesGrid::ColSpNote; ++c) {
-            const QString title = lines->openColumnTitle(QString::fromLatin1(columns[c - 1]));
+            const QString title = lines->columnTitle(QString::fromLatin1(columns[c - 1]));
             if (!title.isEmpty())
                 grid()->setHorizontalHeaderItem(c, new QTableWidgetItem(title));
         }
@@ -280,6 +296,7 @@ bool TfrmSXCHBill::prepareAdd()
     if (!NewBill())
         return false;
     saveButton()->setEnabled(true);
+    markClean();
     return true;
 }
 
@@ -302,6 +319,7 @@ bool TfrmSXCHBill::prepareEdit(const QString &code)
     setWindowTitle(QStringLiteral("编辑销售送货单"));
     showBill(*bill);
     m_loadedVersion = bill->recordVersion;
+    markClean();
     return true;
 }
 
@@ -680,6 +698,7 @@ void TfrmSXCHBill::productButtonClicked()
     FillSpToGrid(cusCode(), Kind, dialog.model(), dialog.selectedRows());
     grid()->setFocus();
     grid()->setCurrentCell(qMax(row, 0), BillLinesGrid::ColSpQty);
+    RecalcGrid();
 }
 
 void TfrmSXCHBill::searchKeyword(int row, const QString &keyword)
@@ -688,10 +707,11 @@ void TfrmSXCHBill::searchKeyword(int row, const QString &keyword)
         return;
     const QString sql =
         StripWhereClause(ProductSql) +
-        QStringLiteral(" WHERE (SPSTATE=TRUE) and (UPPER(IMCode) LIKE UPPER(?) OR SpName LIKE ? OR "
-                       "SPSN LIKE ? "
-                       "OR SPPINPAI LIKE ? OR SPNOTE LIKE ? OR SpKg LIKE ? OR SpCode LIKE ?)");
-    const QString like = QStringLiteral("%") + keyword + QStringLiteral("%");
+        QStringLiteral(" WHERE (SPSTATE=TRUE) and (UPPER(IMCode) LIKE ? OR UPPER(SpName) LIKE ? "
+                       "OR UPPER(SPSN) LIKE ? OR UPPER(SPPINPAI) LIKE ? OR UPPER(SPNOTE) LIKE ? "
+                       "OR UPPER(SpKg) LIKE ? OR UPPER(SpCode) LIKE ?)");
+    // Clerks type initials and codes in either case: "kkkl" finds 可口可乐 as "KKKL" does.
+    const QString like = QStringLiteral("%") + keyword.toUpper() + QStringLiteral("%");
     TfrmSelectSp dialog(m_dm, m_prompter, this);
     dialog.setAddAllowed(m_productAddAllowed);
     dialog.bIsSnScan = true;
@@ -704,6 +724,7 @@ void TfrmSXCHBill::searchKeyword(int row, const QString &keyword)
     FillSpToGrid(cusCode(), Kind, dialog.model(), dialog.selectedRows());
     grid()->setFocus();
     grid()->setCurrentCell(row, BillLinesGrid::ColSpQty);
+    RecalcGrid();
 }
 
 int TfrmSXCHBill::pickScannedProduct(RecordSetModel &products, const QString &billType)

@@ -66,6 +66,11 @@ TfrmSXSKBill::TfrmSXSKBill(Tdm &dm, Prompter &prompter, QWidget *parent)
     edtMoney->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[0-9.\\-]*")), edtMoney));
     NumberRangeGuard::attach(edtMoney, prompter);
+    edtMoney->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    connect(edtMoney, &QLineEdit::editingFinished, this, [this] {
+        if (const std::optional<Decimal> value = Decimal::parse(edtMoney->text().trimmed()))
+            edtMoney->setText(value->format(m_dm.session().MoneySet));
+    });
     addField(QStringLiteral("本次收款"), edtMoney);
     edtNote = new QLineEdit(this);
     edtNote->setObjectName(QStringLiteral("edtNote"));
@@ -110,7 +115,7 @@ void TfrmSXSKBill::setCaptionGrid(DataGrid *grid)
     };
     const QList<QLabel *> labels = findChildren<QLabel *>();
     for (const auto &f : fields) {
-        const QString title = grid->openColumnTitle(QString::fromLatin1(f.first));
+        const QString title = grid->columnTitle(QString::fromLatin1(f.first));
         for (QLabel *label : labels) {
             if (label->buddy() == f.second && !title.isEmpty())
                 label->setText(title);
@@ -124,7 +129,8 @@ void TfrmSXSKBill::prefill(const QString &busBillCode, const QString &customer,
     FisClear = false;
     edtBusBillCode->lineEdit()->setText(busBillCode.trimmed());
     edtCusName->lineEdit()->setText(customer.trimmed());
-    edtMoney->setText(amount.trimmed());
+    const std::optional<Decimal> proposed = Decimal::parse(amount.trimmed());
+    edtMoney->setText(proposed ? proposed->format(m_dm.session().MoneySet) : amount.trimmed());
 }
 
 void TfrmSXSKBill::clearFields()
@@ -149,6 +155,7 @@ bool TfrmSXSKBill::prepareAdd()
     btnAdd->setEnabled(false);
     btnSave->setEnabled(true);
     btnSh->setEnabled(FisSh);
+    markClean();
     return true;
 }
 
@@ -171,6 +178,7 @@ bool TfrmSXSKBill::prepareEdit(const QString &code)
     btnAdd->setEnabled(false);
     setWindowTitle(QStringLiteral("编辑收款单"));
     showReceipt(*r);
+    markClean();
     return true;
 }
 
@@ -263,7 +271,53 @@ bool TfrmSXSKBill::CheckInput()
         m_prompter.ShowInfo(QStringLiteral("请正确输入本次收款金额，不能等于0"));
         return false;
     }
-    return true;
+    return confirmOverPayment(*money);
+}
+
+bool TfrmSXSKBill::confirmOverPayment(const Decimal &money)
+{
+    std::optional<Decimal> owed;
+    try {
+        owed = ReceiptService(m_dm).outstanding(edtBusBillCode->lineEdit()->text());
+    } catch (const AppError &e) {
+        m_prompter.ShowError(e.fullText());
+        return false;
+    }
+    // A missing note is refused by the save itself, with its own message.
+    if (!owed || money <= *owed)
+        return true;
+    const QString &moneySet = m_dm.session().MoneySet;
+    return m_prompter.AskYesNo(
+        QStringLiteral("本次收款金额 %1 超过该送货单尚未收取的金额 %2，确定要按此金额保存吗？")
+            .arg(money.format(moneySet), owed->format(moneySet)));
+}
+
+QString TfrmSXSKBill::contentSnapshot() const
+{
+    QStringList parts;
+    parts << dtpDate->date().toString(Qt::ISODate);
+    for (const QLineEdit *edit : findChildren<QLineEdit *>())
+        parts << edit->objectName() + QLatin1Char('=') + edit->text();
+    return parts.join(QLatin1Char('\x1f'));
+}
+
+void TfrmSXSKBill::markClean()
+{
+    m_cleanSnapshot = contentSnapshot();
+}
+
+bool TfrmSXSKBill::hasUnsavedChanges() const
+{
+    return FOpt != otView && btnSave->isEnabled() && contentSnapshot() != m_cleanSnapshot;
+}
+
+void TfrmSXSKBill::done(int result)
+{
+    if (result != QDialog::Accepted && hasUnsavedChanges() &&
+        !m_prompter.AskYesNo(
+            QStringLiteral("单据内容已修改但尚未保存，关闭后这些修改将丢失。确定要关闭吗？")))
+        return;
+    TfrmBaseBaseInfoInput::done(result);
 }
 
 bool TfrmSXSKBill::SaveAddRecord()

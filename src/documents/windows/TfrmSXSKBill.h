@@ -6,6 +6,7 @@
 
 class ButtonEdit;
 class DataGrid;
+class Decimal;
 class QDateEdit;
 class QLineEdit;
 class QPushButton;
@@ -65,11 +66,21 @@ public:
     ButtonEdit *handlerEdit() const { return edtSKMan; }
     QDateEdit *dateEdit() const { return dtpDate; }
 
+    // Whether the fields differ from what was loaded or saved last.
+    bool hasUnsavedChanges() const;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Closing with unsaved changes asks first.
+    void done(int result) override;
 
 private:
     void clearFields();
+    QString contentSnapshot() const;
+    void markClean();
+    // An amount above what the note still owes is allowed, but only after a question: it is
+    // more often a typing slip than a real over-payment.
+    bool confirmOverPayment(const Decimal &money);
     // The stored receipt; nothing when it is gone or could not be read (the reason was shown).
     std::optional<Receipt> loadReceipt(const QString &code);
     void showReceipt(const Receipt &receipt);
@@ -87,4 +98,5 @@ private:
     QLineEdit *edtMoney = nullptr;
     QLineEdit *edtNote = nullptr;
     QPushButton *btnSh = nullptr;
+    QString m_cleanSnapshot;
 };

@@ -31,7 +31,14 @@ BillLinesGrid::BillLinesGrid(QWidget *parent) : QTableWidget(LineRows, ColumnCou
     m_editable = QList<bool>(ColumnCount, true);
     m_editable[ColSh] = false;
     m_editable[ColSpInPrice] = false;
-    setItemDelegate(new BillLinesDelegate(this));
+    auto *delegate = new BillLinesDelegate(this);
+    setItemDelegate(delegate);
+    // A number typed as "12.5" is shown as the other lines show theirs once its cell is left.
+    connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this](QWidget *editor) {
+        const QPersistentModelIndex index = editor->property("cell").toPersistentModelIndex();
+        if (index.isValid())
+            formatNumberCell(index.row(), index.column());
+    });
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(30);
@@ -48,9 +55,12 @@ BillLinesGrid::BillLinesGrid(QWidget *parent) : QTableWidget(LineRows, ColumnCou
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                     QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    // Widths by what a column holds, so that a note's columns fit a 1280-pixel screen: a name of
+    // twelve Chinese characters, amounts of eight digits. A saved layout replaces them.
+    const int widths[ColumnCount] = {40, 100, 190, 80, 50, 112, 66, 50,
+                                     76, 66,  56,  76, 90, 134, 80};
     for (int c = 0; c < ColumnCount; ++c)
-        setColumnWidth(c, 80);
-    setColumnWidth(ColSh, 40);
+        setColumnWidth(c, widths[c]);
     setColumnHidden(ColSpInPrice, true);
     clearLines();
     connect(this, &QTableWidget::cellClicked, this, [this] { Q_EMIT linesTouched(); });
@@ -62,6 +72,41 @@ void BillLinesGrid::setFormats(const QString &priceSet, const QString &countSet,
     m_priceSet = priceSet;
     m_countSet = countSet;
     m_moneySet = moneySet;
+}
+
+QString BillLinesGrid::numberFormat(int column) const
+{
+    switch (column) {
+    case ColSpPrice:
+    case ColJkPrice:
+        return m_priceSet;
+    case ColSpQty:
+    case ColJk:
+        return m_countSet;
+    case ColSpMoney:
+        return m_moneySet;
+    default:
+        return QString();
+    }
+}
+
+QString BillLinesGrid::shown(const Decimal &value, const QString &pattern)
+{
+    // A format with fewer places than the number has would change the number: 2.5 stays 2.5
+    // under a whole-number quantity format.
+    const QString formatted = value.format(pattern);
+    return Decimal::parse(formatted) == std::optional<Decimal>(value) ? formatted
+                                                                      : value.toString();
+}
+
+void BillLinesGrid::formatNumberCell(int row, int column)
+{
+    const QString pattern = numberFormat(column);
+    if (pattern.isEmpty())
+        return;
+    // Text that is not a number stays as typed, so that the check on saving can name it.
+    if (const std::optional<Decimal> value = Decimal::parse(cellText(row, column).trimmed()))
+        setCellText(row, column, shown(*value, pattern));
 }
 
 void BillLinesGrid::setColumnEditable(int column, bool editable)
@@ -296,7 +341,10 @@ void BillLinesDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->drawRect(option.rect.adjusted(-1, -1, 0, 0));
     painter->setPen(Qt::black);
     painter->setFont(option.font);
-    painter->drawText(option.rect.adjusted(2, 2, -2, -2), Qt::AlignLeft | Qt::AlignTop,
+    // Numbers line up at their decimal point, as on a printed note.
+    const Qt::Alignment alignment =
+        (isNumberColumn(index.column()) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    painter->drawText(option.rect.adjusted(4, 2, -4, -2), alignment,
                       index.data(Qt::DisplayRole).toString());
     painter->restore();
 }
@@ -308,9 +356,12 @@ QWidget *BillLinesDelegate::createEditor(QWidget *parent, const QStyleOptionView
         return nullptr;
     auto *editor = new QLineEdit(parent);
     editor->setFrame(false);
-    if (isNumberColumn(index.column()))
+    editor->setProperty("cell", QVariant::fromValue(QPersistentModelIndex(index)));
+    if (isNumberColumn(index.column())) {
+        editor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         editor->setValidator(new QRegularExpressionValidator(
             QRegularExpression(QStringLiteral("[-0-9.]*")), editor));
+    }
     auto *self = const_cast<BillLinesDelegate *>(this);
     connect(editor, &QLineEdit::textEdited, self,
             [self, editor] { Q_EMIT self->commitData(editor); });

@@ -41,6 +41,12 @@ public:
     QString priceSet() const { return m_priceSet; }
     QString countSet() const { return m_countSet; }
     QString moneySet() const { return m_moneySet; }
+    // The display format of a number column ("" for a text column), and the cell's number shown
+    // in it.
+    QString numberFormat(int column) const;
+    void formatNumberCell(int row, int column);
+    // The number in the format, unless the format would round it.
+    static QString shown(const Decimal &value, const QString &pattern);
 
     void setColumnEditable(int column, bool editable);
     bool isColumnEditable(int column) const;

@@ -135,14 +135,21 @@ QList<DataGrid::Column> DataGrid::columns() const
     return result;
 }
 
-QString DataGrid::openColumnTitle(const QString &field) const
+QString DataGrid::columnTitle(const QString &field) const
 {
-    if (!m_model || !m_model->isOpen() || m_model->fieldIndex(field) < 0)
-        return QString();
-    const QString name = m_model->fieldName(m_model->fieldIndex(field));
-    const QString title = m_model->fieldTitle(name).trimmed();
-    // A column nobody titled shows its bare field name, which is no caption.
-    return title.compare(name, Qt::CaseInsensitive) == 0 ? QString() : title;
+    // The title does not depend on rows being loaded: an entry window opened over an empty or
+    // closed list gets the same captions as one opened over a full list.
+    if (m_model) {
+        const QString title = m_model->fieldTitle(field).trimmed();
+        // A column nobody titled shows its bare field name, which is no caption.
+        if (!title.isEmpty() && title.compare(field.trimmed(), Qt::CaseInsensitive) != 0)
+            return title;
+    }
+    for (const auto &designed : m_designed) {
+        if (designed.first.compare(field.trimmed(), Qt::CaseInsensitive) == 0)
+            return designed.second.trimmed();
+    }
+    return QString();
 }
 
 void DataGrid::applyColumns(const QList<Column> &columns)

@@ -41,10 +41,9 @@ public:
     QList<Column> columns() const;
     void applyColumns(const QList<Column> &columns);
     void setColumnTitle(const QString &field, const QString &title);
-    // The title of the field's column while the grid shows loaded rows; "" when the grid is not
-    // open, has no such column or the column has no title of its own (entry windows then keep
-    // their own captions).
-    QString openColumnTitle(const QString &field) const;
+    // The title of the field's column, loaded rows or not: the user's title, else the grid's own;
+    // "" when the column has no title (entry windows then keep their own captions).
+    QString columnTitle(const QString &field) const;
     void setColumnVisible(const QString &field, bool visible);
     int columnWidth(const QString &field) const;
 

@@ -29,8 +29,9 @@
 namespace {
 const QString SectionXY = QStringLiteral("FormXY");
 const QString SectionGrid = QStringLiteral("FormGrid");
-constexpr int DefaultWidth = 916;
-constexpr int DefaultHeight = 599;
+// Fits a 1280×800 screen with its task bar and title bar.
+constexpr int DefaultWidth = 1240;
+constexpr int DefaultHeight = 720;
 constexpr int DefaultColumnWidth = 80;
 
 QLabel *stamp(const QString &name, const QString &text, const QString &colour, QWidget *parent)
@@ -264,8 +265,8 @@ void TfrmBaseBillForm::placeCellButtons()
             btnSp->move(cell.right() - btnSp->width() + 1, cell.bottom() - btnSp->height() + 1);
             btnSp->show();
         } else if (column == BillLinesGrid::ColSpPrice && isDeliveryBill()) {
-            btnPrice->move(cell.right() - btnPrice->width() + 3,
-                           cell.bottom() - btnPrice->height() + 3);
+            // At the left edge: the price itself stands at the right.
+            btnPrice->move(cell.left() + 1, cell.bottom() - btnPrice->height() + 3);
             btnPrice->show();
         }
     }
@@ -281,8 +282,11 @@ void TfrmBaseBillForm::fillRow(int row, const RecordSetModel &products, int prod
     product.spField1 = products.value(productRow, QStringLiteral("SPFIELD1")).toString();
     product.spField2 = products.value(productRow, QStringLiteral("SPFIELD2")).toString();
     const Session &s = m_dm.session();
-    const QString price =
+    QString price =
         BillPriceService(m_dm).linePrice(product, level, s.SXPrice, cusCode, s.PriceSet);
+    // A price straight from the product or the history ("52") is shown as the lines show theirs.
+    if (const std::optional<Decimal> value = Decimal::parse(price.trimmed()))
+        price = BillLinesGrid::shown(*value, s.PriceSet);
     const std::optional<Decimal> inPrice =
         products.decimal(productRow, QStringLiteral("SPINPRICE"));
     const QList<QPair<int, QString>> cells = {
@@ -294,8 +298,8 @@ void TfrmBaseBillForm::fillRow(int row, const RecordSetModel &products, int prod
         {BillLinesGrid::ColSpPinpai, products.text(productRow, QStringLiteral("SPPINPAI"))},
         {BillLinesGrid::ColSpColor, products.text(productRow, QStringLiteral("SPCOLOR"))},
         {BillLinesGrid::ColSpPrice, price},
-        {BillLinesGrid::ColSpQty, QStringLiteral("1")},
-        {BillLinesGrid::ColJk, QStringLiteral("1")},
+        {BillLinesGrid::ColSpQty, Decimal::fromInt(1).format(s.CountSet)},
+        {BillLinesGrid::ColJk, Decimal::fromInt(1).format(s.CountSet)},
         {BillLinesGrid::ColJkPrice, price},
         {BillLinesGrid::ColSpNote, products.text(productRow, QStringLiteral("SPNOTE"))},
         {BillLinesGrid::ColSpInPrice, inPrice ? inPrice->toString() : QString()},
@@ -359,8 +363,9 @@ void TfrmBaseBillForm::FillSpToGrid_SN(const QString &cusCode, const QString &ba
         if (existing >= 0) {
             const Decimal qty = Decimal::parse(strGrid->cellText(existing, BillLinesGrid::ColSpQty))
                                     .value_or(Decimal());
-            strGrid->setCellText(existing, BillLinesGrid::ColSpQty,
-                                 (qty + Decimal::fromInt(1)).toString());
+            strGrid->setCellText(
+                existing, BillLinesGrid::ColSpQty,
+                BillLinesGrid::shown(qty + Decimal::fromInt(1), strGrid->countSet()));
             return;
         }
         // A full grid has no row for a new product, as with the picker.
@@ -397,8 +402,10 @@ int TfrmBaseBillForm::GetGridRowCount() const
 
 void TfrmBaseBillForm::clearGrid()
 {
-    if (m_prompter.AskYesNo(QStringLiteral("确定要清除表格中的数据吗？")))
+    if (m_prompter.AskYesNo(QStringLiteral("确定要清除表格中的数据吗？"))) {
         strGrid->clearLines();
+        RecalcGrid();
+    }
 }
 
 void TfrmBaseBillForm::copyGrid()
@@ -499,8 +506,42 @@ void TfrmBaseBillForm::showEvent(QShowEvent *event)
     TfrmBase::showEvent(event);
 }
 
+QString TfrmBaseBillForm::contentSnapshot() const
+{
+    // Every field of the header and every cell: a note written, changed or emptied differs from
+    // what was loaded. The barcode field only feeds the grid and is left out.
+    QStringList parts;
+    parts << dtpDate->date().toString(Qt::ISODate);
+    for (const QLineEdit *edit : findChildren<QLineEdit *>()) {
+        if (edit == edtSn || strGrid->isAncestorOf(edit))
+            continue;
+        parts << edit->objectName() + QLatin1Char('=') + edit->text();
+    }
+    for (int r = 0; r < strGrid->rowCount(); ++r) {
+        for (int c = 1; c < BillLinesGrid::ColumnCount; ++c)
+            parts << strGrid->cellText(r, c);
+    }
+    return parts.join(QLatin1Char('\x1f'));
+}
+
+void TfrmBaseBillForm::markClean()
+{
+    m_cleanSnapshot = contentSnapshot();
+}
+
+bool TfrmBaseBillForm::hasUnsavedChanges() const
+{
+    // A window whose content was never loaded or started has nothing of the user's to lose.
+    return !m_cleanSnapshot.isEmpty() && FOpt != otView && btnSave->isEnabled() &&
+           contentSnapshot() != m_cleanSnapshot;
+}
+
 void TfrmBaseBillForm::done(int result)
 {
+    if (result != QDialog::Accepted && hasUnsavedChanges() &&
+        !m_prompter.AskYesNo(
+            QStringLiteral("单据内容已修改但尚未保存，关闭后这些修改将丢失。确定要关闭吗？")))
+        return;
     SaveFormInfo();
     TfrmBase::done(result);
 }
@@ -532,6 +573,7 @@ void TfrmBaseBillForm::newClicked()
     btnSave->setEnabled(true);
     btnSh->setEnabled(FisSh);
     strGrid->setEnabled(true);
+    markClean();
 }
 
 void TfrmBaseBillForm::autoPrint()

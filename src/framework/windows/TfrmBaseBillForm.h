@@ -95,6 +95,10 @@ public:
     void showAuditedStamp(bool audited);
     bool auditedStampShown() const;
 
+    // What the window holds now is what was loaded or saved last: closing it loses nothing.
+    void markClean();
+    bool hasUnsavedChanges() const;
+
 protected:
     // Pickers that live above this layer; the derived window opens them. An empty text or -1
     // means nothing was picked.
@@ -126,6 +130,7 @@ private:
                  const std::optional<QString> &level, const QString &cusCode);
     void autoPrint();
     void editCell(int row, int column);
+    QString contentSnapshot() const;
 
     QGridLayout *m_header = nullptr;
     QLineEdit *edtBillCode = nullptr;
@@ -152,4 +157,5 @@ private:
     QAction *m_actClear = nullptr;
     BillKeypadWidget *m_keypad = nullptr;
     bool m_shown = false;
+    QString m_cleanSnapshot;
 };
