@@ -173,10 +173,10 @@ int main(int argc, char **argv)
 
     // The entry windows as a clerk first sees them, at their own default size.
     {
-        NoteWindow w(dm, prompter, true);
+        TfrmSXCHBill w(dm, prompter, true);
         w.prepareAdd();
         shoot(w, QStringLiteral("00-note-first-opening"));
-        ReceiptWindow r(dm, prompter);
+        TfrmSXSKBill r(dm, prompter);
         r.prepareAdd();
         shoot(r, QStringLiteral("00-receipt-first-opening"));
     }
@@ -245,7 +245,7 @@ int main(int argc, char **argv)
     }
     // Three more receipts, five in the day: part payments of the afternoon's notes.
     for (int i = 0; i < 3; ++i) {
-        ReceiptWindow r(dm, prompter);
+        TfrmSXSKBill r(dm, prompter);
         const QString customer = i % 3 == 0   ? QStringLiteral("K0001)城南百货商店")
                                  : i % 3 == 1 ? QStringLiteral("K0002)东风超市")
                                               : QStringLiteral("K0003)阳光便利店");

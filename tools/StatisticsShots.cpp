@@ -103,8 +103,8 @@ int main(int argc, char **argv)
                                                  QStringLiteral(".pdf"));
                 return false;
             };
-            if (report.prepareReport(TBillType(w->definition().printKind), QString(), w->printRows(),
-                                     0)) {
+            if (report.prepareReport(TBillType(w->definition().printKind), QString(),
+                                     w->printRows(), 0)) {
                 report.runReport(TfrmBillReport::RunMode::Preview);
                 std::printf("%s.pdf\n", qPrintable(entry.first));
             }

@@ -9,8 +9,8 @@
 #include "TfrmSelectDB.h"
 #include "TfrmYunConfig.h"
 
-#include <QFileInfo>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>

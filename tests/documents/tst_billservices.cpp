@@ -759,7 +759,7 @@ private Q_SLOTS:
     void staleNoteSaveIsRefused()
     {
         QFETCH(QString, meanwhile);
-        const QString code = bills->saveNew(makeNote(D("100"), D("0")));
+        const QString code = bills->saveNew(makeNote(dec("100"), dec("0")));
         const QString other = openSecond("desk2");
         DeliveryBill mine = *bills->load(code);
         {
@@ -771,7 +771,7 @@ private Q_SLOTS:
             } else if (meanwhile == "receive-unaudit") {
                 desk2.audit(code, Op);
                 ReceiptService r2(*dm, other);
-                r2.audit(r2.saveNew(makeReceipt(code, D("30"))), Op);
+                r2.audit(r2.saveNew(makeReceipt(code, dec("30"))), Op);
                 desk2.unaudit(code, Op);
             } else {
                 dm->exec("UPDATE BUSBILL SET ISPRINT=TRUE WHERE BILLCODE=?", {code});
@@ -802,14 +802,14 @@ private Q_SLOTS:
     // pending note whose next audit turns the whole received total into a receipt again.
     void receiptOnNoteUnauditedMeanwhile()
     {
-        const QString note = bills->saveNew(makeNote(D("100"), D("20")));
+        const QString note = bills->saveNew(makeNote(dec("100"), dec("20")));
         bills->audit(note, Op);
-        const QString receipt = receipts->saveNew(makeReceipt(note, D("30")));
+        const QString receipt = receipts->saveNew(makeReceipt(note, dec("30")));
         const QString other = openSecond("desk2");
         DeliveryBillService(*dm, other).unaudit(note, Op);
         FirebirdConnection::close(other);
         // The note's unaudit removed the receipt saved before it; one saved after it stays.
-        const QString late = receipts->saveNew(makeReceipt(note, D("30")));
+        const QString late = receipts->saveNew(makeReceipt(note, dec("30")));
         for (const QString &code : {receipt, late}) {
             try {
                 receipts->audit(code, Op, ReceiptService::AuditFrom::Entry);
@@ -819,8 +819,8 @@ private Q_SLOTS:
         }
         bills->audit(note, Op);
         const NoteState st = state(note);
-        QCOMPARE(st.geted, D("20"));
-        QCOMPARE(st.auditedReceipts, D("20"));
+        QCOMPARE(st.geted, dec("20"));
+        QCOMPARE(st.auditedReceipts, dec("20"));
     }
 };
 

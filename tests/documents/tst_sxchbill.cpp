@@ -304,7 +304,7 @@ private Q_SLOTS:
         QFETCH(QString, state);
         QFETCH(bool, asked);
         const QString code = storedNote();
-        TestSXCHBill bill(*dm, fx->prompter, false);
+        TfrmSXCHBill bill(*dm, fx->prompter, false);
         if (state == "stored" || state == "changed" || state == "cleared")
             QVERIFY(bill.prepareEdit(code));
         else if (state == "view")
@@ -352,7 +352,7 @@ private Q_SLOTS:
         QFETCH(QString, keyword);
         dm->exec("INSERT INTO ZLSPINFO (SPCODE, SPNAME, IMCODE, SPOUTPRICE, SPSTATE) "
                  "VALUES ('COLA-1', '可口可乐', 'KKKL', '3.5', TRUE)");
-        TestSXCHBill bill(*dm, fx->prompter, false);
+        TfrmSXCHBill bill(*dm, fx->prompter, false);
         QVERIFY(bill.prepareAdd());
         qobject_cast<ButtonEdit *>(bill.field("edtCusName")->parentWidget())->button()->click();
         BillLinesGrid *g = bill.grid();
@@ -367,7 +367,7 @@ private Q_SLOTS:
     // A number typed into a cell is shown in the session's format once the cell is left.
     void typedNumbersAreFormatted()
     {
-        TestSXCHBill bill(*dm, fx->prompter, false);
+        TfrmSXCHBill bill(*dm, fx->prompter, false);
         writeNote(bill, "0");
         BillLinesGrid *g = bill.grid();
         bill.show();
@@ -435,7 +435,7 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(QString, text);
         QFETCH(QString, message);
-        TestSXCHBill bill(*dm, fx->prompter, false);
+        TfrmSXCHBill bill(*dm, fx->prompter, false);
         writeNote(bill, "10");
         const bool inGrid = field.contains(',');
         const int row = field.section(',', 0, 0).toInt();
@@ -463,7 +463,7 @@ private Q_SLOTS:
     // event handler and ended the program with the unsaved note.
     void numberBeyondRangeIsRefusedAtEntry()
     {
-        TestSXCHBill bill(*dm, fx->prompter, false);
+        TfrmSXCHBill bill(*dm, fx->prompter, false);
         writeNote(bill, "0");
         bill.show();
         BillLinesGrid *g = bill.grid();
@@ -512,7 +512,7 @@ private Q_SLOTS:
     void staleNoteOffersToReread()
     {
         const QString code = storedNote();
-        TestSXCHBill bill(*dm, fx->prompter, false);
+        TfrmSXCHBill bill(*dm, fx->prompter, false);
         QVERIFY(bill.prepareEdit(code));
         dm->exec("UPDATE BUSBILL SET CUSMAN='王五' WHERE BILLCODE=?", {code});
         bill.field("edtCusMan")->setText("赵六");
@@ -532,7 +532,7 @@ private Q_SLOTS:
     void scanAfterSaveIsRefused()
     {
         dm->exec("UPDATE ZLSPINFO SET SPSN='690001' WHERE SPCODE='P1'");
-        TestSXCHBill bill(*dm, fx->prompter, false);
+        TfrmSXCHBill bill(*dm, fx->prompter, false);
         writeNote(bill, "0");
         bill.saveButton()->click();
         QVERIFY(!bill.saveButton()->isEnabled());

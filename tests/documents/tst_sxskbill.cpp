@@ -160,11 +160,11 @@ private Q_SLOTS:
         TfrmSXSKBill w(*dm, fx->prompter);
         writeReceipt(w, amount);
         QStringList texts;
-        if (D(amount.toLatin1().constData()) > D("60")) {
+        if (dec(amount.toLatin1().constData()) > dec("60")) {
             fx->prompter.answers.enqueue(true); // the over-payment is meant
             texts << QStringLiteral("本次收款金额 %1 超过该送货单尚未收取的金额 60.00，"
                                     "确定要按此金额保存吗？")
-                         .arg(D(amount.toLatin1().constData()).format("0.00"));
+                         .arg(dec(amount.toLatin1().constData()).format("0.00"));
         }
         fx->prompter.answers.enqueue(true);
         w.saveButton()->click();
@@ -294,7 +294,7 @@ private Q_SLOTS:
         QFETCH(QString, amount);
         QFETCH(bool, asked);
         QFETCH(bool, answer);
-        TestSXSKBill w(*dm, fx->prompter);
+        TfrmSXSKBill w(*dm, fx->prompter);
         writeReceipt(w, amount);
         fx->prompter.clear();
         fx->prompter.answers.enqueue(answer); // the audit question that follows gets 否
@@ -319,14 +319,14 @@ private Q_SLOTS:
         const QString question =
             QStringLiteral("单据内容已修改但尚未保存，关闭后这些修改将丢失。确定要关闭吗？");
         {
-            TestSXSKBill w(*dm, fx->prompter);
+            TfrmSXSKBill w(*dm, fx->prompter);
             QVERIFY(w.prepareAdd());
             w.show();
             w.findChild<QPushButton *>("btnClose")->click();
             QVERIFY(!w.isVisible());
             QVERIFY(fx->prompter.texts().isEmpty());
         }
-        TestSXSKBill w(*dm, fx->prompter);
+        TfrmSXSKBill w(*dm, fx->prompter);
         writeReceipt(w, "25");
         w.show();
         w.findChild<QPushButton *>("btnClose")->click(); // 否: the receipt stays

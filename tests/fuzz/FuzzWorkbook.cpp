@@ -10,8 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static QTemporaryDir dir;
-    static const QString path = dir.filePath(QStringLiteral("input") +
-                                             QStringLiteral(WORKBOOK_SUFFIX));
+    static const QString path =
+        dir.filePath(QStringLiteral("input") + QStringLiteral(WORKBOOK_SUFFIX));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         __builtin_trap();

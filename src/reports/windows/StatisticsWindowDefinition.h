@@ -99,10 +99,11 @@ inline StatisticsWindowDefinition::Filter handler(const QString &caption = QStri
 inline QList<StatisticsWindowDefinition::Filter> methods()
 {
     return {{StatisticsField::MoneyType, QStringLiteral("btnMoneyType"), QStringLiteral("结算方式"),
-             QStringLiteral("cbbMoneyType"), StatisticsWindowDefinition::Picker::MoneyType, QString(),
-             true},
+             QStringLiteral("cbbMoneyType"), StatisticsWindowDefinition::Picker::MoneyType,
+             QString(), true},
             {StatisticsField::ShType, QStringLiteral("btnShType"), QStringLiteral("送货方式"),
-             QStringLiteral("cbbShType"), StatisticsWindowDefinition::Picker::ShType, QString(), true}};
+             QStringLiteral("cbbShType"), StatisticsWindowDefinition::Picker::ShType, QString(),
+             true}};
 }
 // Product code, name, size (规格), brand, colour, barcode and category.
 inline QList<StatisticsWindowDefinition::Filter> product()
@@ -111,12 +112,12 @@ inline QList<StatisticsWindowDefinition::Filter> product()
     auto attribute = [](StatisticsField field, const char *check, const char *caption,
                         const char *box, const char *productField) {
         return StatisticsWindowDefinition::Filter{field,
-                                            QString::fromLatin1(check),
-                                            QString::fromUtf8(caption),
-                                            QString::fromLatin1(box),
-                                            P::Product,
-                                            QString::fromLatin1(productField),
-                                            true};
+                                                  QString::fromLatin1(check),
+                                                  QString::fromUtf8(caption),
+                                                  QString::fromLatin1(box),
+                                                  P::Product,
+                                                  QString::fromLatin1(productField),
+                                                  true};
     };
     return {attribute(StatisticsField::SpCode, "btnSpCode", "货品编码", "cbbSpCode", "SPCODE"),
             attribute(StatisticsField::SpName, "btnSpName", "货品名称", "cbbSpName", "SPNAME"),

@@ -67,9 +67,10 @@ ReportDataSet toReportData(const RecordSet &rows)
 }
 } // namespace
 
-TfrmStatisticsBase::TfrmStatisticsBase(Tdm &dm, Prompter &prompter, StatisticsWindowDefinition definition,
-                                       QWidget *parent)
-    : TfrmBaseQueryLeftManager(dm, prompter, parent), m_definition(std::move(definition)), m_service(dm)
+TfrmStatisticsBase::TfrmStatisticsBase(Tdm &dm, Prompter &prompter,
+                                       StatisticsWindowDefinition definition, QWidget *parent)
+    : TfrmBaseQueryLeftManager(dm, prompter, parent), m_definition(std::move(definition)),
+      m_service(dm)
 {
     setObjectName(m_definition.objectName);
     setWindowTitle(m_definition.caption);
@@ -95,7 +96,7 @@ TfrmStatisticsBase::TfrmStatisticsBase(Tdm &dm, Prompter &prompter, StatisticsWi
 
     const QDate today = dm.today();
     const DateRange period = m_definition.startWithYear ? StatisticsPeriods::currentYear(today)
-                                                  : StatisticsPeriods::currentMonth(today);
+                                                        : StatisticsPeriods::currentMonth(today);
     setPeriod(period.first, period.second);
 }
 
@@ -257,8 +258,8 @@ StatisticsFilter TfrmStatisticsBase::currentFilter() const
         f.audit = RadioButton1->isChecked()   ? AuditFilter::Audited
                   : RadioButton2->isChecked() ? AuditFilter::Unaudited
                                               : AuditFilter::All;
-    } else if (m_definition.audit == StatisticsWindowDefinition::AuditChoice::List && btnSh->isChecked() &&
-               cbbSh->currentIndex() >= 0) {
+    } else if (m_definition.audit == StatisticsWindowDefinition::AuditChoice::List &&
+               btnSh->isChecked() && cbbSh->currentIndex() >= 0) {
         f.audit = cbbSh->currentIndex() == 0 ? AuditFilter::Unaudited : AuditFilter::Audited;
     }
     return f;
@@ -343,8 +344,8 @@ void TfrmStatisticsBase::FormShow()
 ReportDataSet TfrmStatisticsBase::printRows()
 {
     // The whole statistics go to the printer, not only the page on screen.
-    return toReportData(pagedInDatabase(m_definition.kind) ? m_service.run(m_definition.kind, m_filter)
-                                                     : m_result);
+    return toReportData(
+        pagedInDatabase(m_definition.kind) ? m_service.run(m_definition.kind, m_filter) : m_result);
 }
 
 void TfrmStatisticsBase::PrintRecord()
