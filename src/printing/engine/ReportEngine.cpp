@@ -5,6 +5,7 @@
 #include "ReportDocumentData.h"
 #include "ReportExpression.h"
 #include "ReportNumberFormat.h"
+#include "ReportTextTemplate.h"
 
 #include <QFile>
 #include <QFontDatabase>
