@@ -338,6 +338,31 @@ private Q_SLOTS:
         QCOMPARE(rows(table).size(), before.size() - 2);
     }
 
+    // Another workstation deleted the category after this tree was loaded: renaming or deleting
+    // it reports the failure instead of success.
+    void goneCategoryIsReported()
+    {
+        const QString gone = QStringLiteral("该分类已被其他人删除。");
+        for (const bool rename : {true, false}) {
+            const int id = addClass(QStringLiteral("ZLSPCLASS"), 0, QStringLiteral("零食"));
+            frm->load(QStringLiteral("ZlSpClass"));
+            dm->exec(QStringLiteral("DELETE FROM ZLSPCLASS WHERE ID = ?"), {id});
+            fx->prompter.clear();
+            select(QStringLiteral("零食"));
+            if (rename) {
+                fx->prompter.inputs.enqueue(QStringLiteral("点心"));
+                click(QStringLiteral("BitBtn1"));
+            } else {
+                fx->prompter.answers.enqueue(true);
+                click(QStringLiteral("btnNo"));
+            }
+            QVERIFY(!fx->prompter.messages.isEmpty());
+            QCOMPARE(fx->prompter.messages.last().kind, Kind::Error);
+            QVERIFY2(fx->prompter.lastText().contains(gone), qPrintable(fx->prompter.lastText()));
+        }
+        QCOMPARE(count("SELECT COUNT(*) FROM ZLSPCLASS"), 0);
+    }
+
     void choose()
     {
         buildTree();
