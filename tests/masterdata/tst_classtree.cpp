@@ -6,7 +6,6 @@
 
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QTimer>
 #include <QTreeWidget>
 
 using Kind = Prompter::MessageKind;
@@ -386,14 +385,16 @@ private Q_SLOTS:
     {
         addClass(QStringLiteral("ZLCUSTOMCLASS"), 0, QStringLiteral("批发"));
         bool shown = false;
-        QTimer::singleShot(0, frm.get(), [&] {
-            shown = frm->isVisible() && frm->windowTitle() == QStringLiteral("选择");
-            QVERIFY(node(QStringLiteral("批发")));
+        fx->prompter.dialogs.enqueue([&](QDialog &dialog) {
+            shown = &dialog == frm.get() && dialog.windowTitle() == QStringLiteral("选择") &&
+                    node(QStringLiteral("批发"));
             frm->findChild<QPushButton *>(QStringLiteral("btnYes"))->click(); // root: refused
             frm->reject();
+            return frm->result();
         });
         frm->ShowMe(QStringLiteral("ZlCustomClass"));
         QVERIFY(shown);
+        QCOMPARE(fx->prompter.dialogsRun, 1);
         QCOMPARE(frm->GetClass(), QString());
     }
 };
