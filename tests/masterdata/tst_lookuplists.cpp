@@ -244,13 +244,16 @@ private Q_SLOTS:
     void showMEClosedWithoutChoice()
     {
         bool ran = false;
-        QTimer::singleShot(0, this, [&] {
-            ran = frm->isVisible() && frm->windowTitle() == QStringLiteral("计量单位管理");
-            QCOMPARE(shown(), names(6));
+        QStringList listed;
+        fx->prompter.dialogs.enqueue([&](QDialog &dialog) {
+            ran = &dialog == frm.get() && dialog.windowTitle() == QStringLiteral("计量单位管理");
+            listed = shown();
             click(frm.get(), QStringLiteral("btnClose"));
+            return dialog.result();
         });
         frm->ShowME(6);
         QVERIFY(ran);
+        QCOMPARE(listed, names(6));
         QCOMPARE(frm->FClassName, QString());
         QCOMPARE(frm->result(), int(QDialog::Rejected));
     }
