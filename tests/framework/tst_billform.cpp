@@ -475,16 +475,26 @@ private Q_SLOTS:
         BillLinesGrid *g = bill.grid();
         g->setColumnHidden(7, true);
         TfrmstrGridColSet set(fx->prompter);
-        set.load(g);
-        QTreeWidget *list = set.list();
+        int offered = 0;
+        QString first;
+        Qt::CheckState hiddenShown = Qt::Checked;
+        fx->prompter.dialogs.enqueue([&](QDialog &dialog) {
+            QTreeWidget *list = set.list();
+            offered = list->topLevelItemCount();
+            first = list->topLevelItem(0)->text(0);
+            hiddenShown = list->topLevelItem(6)->checkState(0);
+            list->topLevelItem(6)->setCheckState(0, Qt::Checked);
+            list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+            fx->prompter.answers.enqueue(true);
+            set.save();
+            return dialog.result();
+        });
+        set.ShowME(g);
+        QCOMPARE(fx->prompter.dialogsRun, 1);
         // The line number and the uncaptioned purchase price are not offered.
-        QCOMPARE(list->topLevelItemCount(), 13);
-        QCOMPARE(list->topLevelItem(0)->text(0), "商品编码");
-        QCOMPARE(list->topLevelItem(6)->checkState(0), Qt::Unchecked);
-        list->topLevelItem(6)->setCheckState(0, Qt::Checked);
-        list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
-        fx->prompter.answers.enqueue(true);
-        set.save();
+        QCOMPARE(offered, 13);
+        QCOMPARE(first, "商品编码");
+        QCOMPARE(hiddenShown, Qt::Unchecked);
         QVERIFY(!g->isColumnHidden(7));
         QCOMPARE(g->columnWidth(7), TfrmstrGridColSet::ShownWidth);
         QVERIFY(g->isColumnHidden(2));

@@ -222,19 +222,24 @@ private Q_SLOTS:
         CustomerList list(*dm, fx->prompter);
         list.RefreshRecord(QString());
         TfrmSetCol set(*dm, fx->prompter);
-        set.load(list.grid(), "ZLCUSTOM", true);
-        QTreeWidget *rows = set.list();
-        QTreeWidgetItem *nameRow = nullptr;
-        for (int i = 0; i < rows->topLevelItemCount(); ++i) {
-            if (rows->topLevelItem(i)->text(2) == "CUSNAME")
-                nameRow = rows->topLevelItem(i);
-        }
-        QVERIFY(nameRow);
-        rows->setCurrentItem(nameRow);
-        fx->prompter.inputs << " 往来单位 ";
-        set.renameCurrent();
-        fx->prompter.answers << true;
-        set.save();
+        bool nameRowShown = false;
+        fx->prompter.dialogs.enqueue([&](QDialog &dialog) {
+            QTreeWidget *rows = set.list();
+            for (int i = 0; i < rows->topLevelItemCount(); ++i) {
+                if (rows->topLevelItem(i)->text(2) == "CUSNAME") {
+                    nameRowShown = true;
+                    rows->setCurrentItem(rows->topLevelItem(i));
+                }
+            }
+            fx->prompter.inputs << " 往来单位 ";
+            set.renameCurrent();
+            fx->prompter.answers << true;
+            set.save();
+            return dialog.result();
+        });
+        set.ShowMe(list.grid(), "ZLCUSTOM", true);
+        QCOMPARE(fx->prompter.dialogsRun, 1);
+        QVERIFY(nameRowShown);
         QCOMPARE(fx->prompter.lastText(), QStringLiteral("设置成功,下次进入该窗口后生效。"));
         QSqlQuery q = dm->exec("SELECT SHOWNAME FROM SYSFIELDINFO WHERE FTABLENAME='ZLCUSTOM' AND "
                                "FFIELDNAME='CUSNAME'");

@@ -6,7 +6,6 @@
 
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QTimer>
 #include <QTreeWidget>
 
 using Kind = Prompter::MessageKind;
@@ -338,6 +337,31 @@ private Q_SLOTS:
         QCOMPARE(rows(table).size(), before.size() - 2);
     }
 
+    // Another workstation deleted the category after this tree was loaded: renaming or deleting
+    // it reports the failure instead of success.
+    void goneCategoryIsReported()
+    {
+        const QString gone = QStringLiteral("该分类已被其他人删除。");
+        for (const bool rename : {true, false}) {
+            const int id = addClass(QStringLiteral("ZLSPCLASS"), 0, QStringLiteral("零食"));
+            frm->load(QStringLiteral("ZlSpClass"));
+            dm->exec(QStringLiteral("DELETE FROM ZLSPCLASS WHERE ID = ?"), {id});
+            fx->prompter.clear();
+            select(QStringLiteral("零食"));
+            if (rename) {
+                fx->prompter.inputs.enqueue(QStringLiteral("点心"));
+                click(QStringLiteral("BitBtn1"));
+            } else {
+                fx->prompter.answers.enqueue(true);
+                click(QStringLiteral("btnNo"));
+            }
+            QVERIFY(!fx->prompter.messages.isEmpty());
+            QCOMPARE(fx->prompter.messages.last().kind, Kind::Error);
+            QVERIFY2(fx->prompter.lastText().contains(gone), qPrintable(fx->prompter.lastText()));
+        }
+        QCOMPARE(count("SELECT COUNT(*) FROM ZLSPCLASS"), 0);
+    }
+
     void choose()
     {
         buildTree();
@@ -361,14 +385,16 @@ private Q_SLOTS:
     {
         addClass(QStringLiteral("ZLCUSTOMCLASS"), 0, QStringLiteral("批发"));
         bool shown = false;
-        QTimer::singleShot(0, frm.get(), [&] {
-            shown = frm->isVisible() && frm->windowTitle() == QStringLiteral("选择");
-            QVERIFY(node(QStringLiteral("批发")));
+        fx->prompter.dialogs.enqueue([&](QDialog &dialog) {
+            shown = &dialog == frm.get() && dialog.windowTitle() == QStringLiteral("选择") &&
+                    node(QStringLiteral("批发"));
             frm->findChild<QPushButton *>(QStringLiteral("btnYes"))->click(); // root: refused
             frm->reject();
+            return frm->result();
         });
         frm->ShowMe(QStringLiteral("ZlCustomClass"));
         QVERIFY(shown);
+        QCOMPARE(fx->prompter.dialogsRun, 1);
         QCOMPARE(frm->GetClass(), QString());
     }
 };

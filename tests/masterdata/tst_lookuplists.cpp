@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QTimer>
 #include <functional>
 
 using Kind = Prompter::MessageKind;
@@ -54,20 +53,22 @@ private:
         QVERIFY2(b, qPrintable(button));
         b->click();
     }
-    // Runs the steps in the entry window the next button opens; the window is closed afterwards
-    // if the steps left it open.
+    // Runs the steps in the entry window the next button opens, shown as the user sees it; the
+    // window is closed afterwards if the steps left it open.
     bool m_entryRan = false;
     void inEntryWindow(std::function<void(TfrmEditType &)> steps)
     {
         m_entryRan = false;
-        QTimer::singleShot(0, this, [this, steps] {
-            auto *w = qobject_cast<TfrmEditType *>(QApplication::activeModalWidget());
+        fx->prompter.dialogs.enqueue([this, steps](QDialog &dialog) {
+            auto *w = qobject_cast<TfrmEditType *>(&dialog);
             if (!w)
-                return;
+                return 0;
             m_entryRan = true;
+            w->show();
             steps(*w);
             if (w->isVisible())
                 w->reject();
+            return w->result();
         });
     }
     void expectLast(Kind kind, const QString &text, const QString &caption)
@@ -244,13 +245,16 @@ private Q_SLOTS:
     void showMEClosedWithoutChoice()
     {
         bool ran = false;
-        QTimer::singleShot(0, this, [&] {
-            ran = frm->isVisible() && frm->windowTitle() == QStringLiteral("计量单位管理");
-            QCOMPARE(shown(), names(6));
+        QStringList listed;
+        fx->prompter.dialogs.enqueue([&](QDialog &dialog) {
+            ran = &dialog == frm.get() && dialog.windowTitle() == QStringLiteral("计量单位管理");
+            listed = shown();
             click(frm.get(), QStringLiteral("btnClose"));
+            return dialog.result();
         });
         frm->ShowME(6);
         QVERIFY(ran);
+        QCOMPARE(listed, names(6));
         QCOMPARE(frm->FClassName, QString());
         QCOMPARE(frm->result(), int(QDialog::Rejected));
     }

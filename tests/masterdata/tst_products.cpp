@@ -256,14 +256,15 @@ private Q_SLOTS:
         fx->prompter.answers << true;
         const bool byCategory = command.contains("分类");
         if (byCategory) {
-            QTimer::singleShot(0, this, [] {
-                auto *picker = qobject_cast<TfrmClassSelect *>(QApplication::activeModalWidget());
+            fx->prompter.dialogs.enqueue([](QDialog &dialog) {
+                auto *picker = qobject_cast<TfrmClassSelect *>(&dialog);
                 if (!picker)
-                    return;
+                    return 0;
                 const auto found = picker->tree()->findItems("饮料", Qt::MatchRecursive);
                 if (!found.isEmpty())
                     picker->tree()->setCurrentItem(found.first());
                 picker->choose();
+                return picker->result();
             });
         }
         batchAction(*list, command)->trigger();

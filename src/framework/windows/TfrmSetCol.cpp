@@ -72,7 +72,7 @@ void TfrmSetCol::ShowMe(DataGrid *grid, const QString &tableName, bool allowRena
     if (!grid)
         return;
     load(grid, tableName, allowRename);
-    exec();
+    m_prompter.runDialog(*this);
 }
 
 void TfrmSetCol::renameCurrent()

@@ -53,7 +53,7 @@ void TfrmstrGridColSet::ShowME(QTableWidget *grid)
     if (!grid)
         return;
     load(grid);
-    exec();
+    m_prompter.runDialog(*this);
 }
 
 void TfrmstrGridColSet::save()

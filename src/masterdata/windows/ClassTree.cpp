@@ -1,12 +1,12 @@
 #include "ClassTree.h"
 
 #include "AppError.h"
+#include "ClassTreeService.h"
 #include "Prompter.h"
 #include "Tdm.h"
 
 #include <QCoreApplication>
 #include <QHash>
-#include <QSqlQuery>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
@@ -29,8 +29,7 @@ void insertClass(Tdm &dm, Prompter &prompter, const QString &table, int parentId
     if (name.trimmed().isEmpty())
         return;
     try {
-        dm.exec(QStringLiteral("INSERT INTO %1 (PARENTID, CLASSNAME) VALUES (?, ?)").arg(table),
-                {parentId, name});
+        ClassTreeService(dm, table).add(parentId, name);
     } catch (const AppError &e) {
         prompter.ShowError(QStringLiteral("保存失败：") + e.fullText());
     }
@@ -44,13 +43,12 @@ void ClassTree::LoadClassTree(Tdm &dm, Prompter &prompter, const QString &table,
     tree->clear();
     auto *root = new QTreeWidgetItem(tree, QStringList(rootText()));
     try {
-        QSqlQuery q = dm.exec(
-            QStringLiteral("SELECT ID, PARENTID, CLASSNAME FROM %1 ORDER BY ID").arg(table));
+        const QVector<ClassTreeRow> rows = ClassTreeService(dm, table).classes();
         QHash<int, QTreeWidgetItem *> nodes;
-        int rows = 0;
-        while (q.next()) {
-            const int id = q.value(0).toInt();
-            const int parentId = q.value(1).toInt();
+        int count = 0;
+        for (const ClassTreeRow &row : rows) {
+            const int id = row.id;
+            const int parentId = row.parentId;
             QTreeWidgetItem *parent = root;
             if (parentId != 0) {
                 parent = nodes.value(parentId);
@@ -58,14 +56,14 @@ void ClassTree::LoadClassTree(Tdm &dm, Prompter &prompter, const QString &table,
                 // the table was changed by hand.
                 if (!parent)
                     throw AppError(QStringLiteral("分类“%1”的上级分类（ID=%2）不存在。")
-                                       .arg(q.value(2).toString())
+                                       .arg(row.name)
                                        .arg(parentId));
             }
-            auto *node = new QTreeWidgetItem(parent, QStringList(q.value(2).toString()));
+            auto *node = new QTreeWidgetItem(parent, QStringList(row.name));
             node->setData(0, IdRole, id);
             nodes.insert(id, node);
             // A long tree keeps the program responsive while it loads.
-            if (++rows % 100 == 0)
+            if (++count % 100 == 0)
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
     } catch (const AppError &e) {
@@ -119,13 +117,7 @@ void ClassTree::RenameClass(Tdm &dm, Prompter &prompter, const QString &table, Q
     if (name.trimmed().isEmpty() || name.trimmed() == oldName.trimmed())
         return;
     try {
-        if (dm.exec(QStringLiteral("UPDATE %1 SET CLASSNAME = ? WHERE ID = ?").arg(table),
-                    {name, classId(node)})
-                .numRowsAffected() != 1) {
-            prompter.ShowWarning(
-                QStringLiteral("该分类已被其他操作员删除，本次修改没有保存。请刷新分类后再试。"));
-            return;
-        }
+        ClassTreeService(dm, table).rename(classId(node), name);
         prompter.ShowNotice(QStringLiteral("修改成功"));
     } catch (const AppError &e) {
         prompter.ShowError(QStringLiteral("保存失败：") + e.fullText());
@@ -146,20 +138,18 @@ void ClassTree::DeleteClass(Tdm &dm, Prompter &prompter, const QString &table,
     }
     const int id = classId(node);
     try {
-        if (dm.exec(QStringLiteral("SELECT FIRST 1 ID FROM %1 WHERE PARENTID = ?").arg(table), {id})
-                .next()) {
+        switch (ClassTreeService(dm, table).remove(id, dataTable)) {
+        case ClassTreeService::RemoveResult::HasChildren:
             prompter.ShowNotice(
                 QStringLiteral("删除失败：该分类下已含有子类，请删除该分类下的子类后再删除该类。"));
             return;
-        }
-        if (dm.exec(QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE CLASSID = ?").arg(dataTable),
-                    {id})
-                .next()) {
+        case ClassTreeService::RemoveResult::HasRecords:
             prompter.ShowNotice(QStringLiteral("该分类下有资料不能删除。"));
             return;
+        case ClassTreeService::RemoveResult::Removed:
+            prompter.ShowNotice(QStringLiteral("删除成功。"));
+            return;
         }
-        dm.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(table), {id});
-        prompter.ShowNotice(QStringLiteral("删除成功。"));
     } catch (const AppError &e) {
         prompter.ShowError(QStringLiteral("删除失败：") + e.fullText());
     }

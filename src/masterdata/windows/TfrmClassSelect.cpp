@@ -62,7 +62,7 @@ TfrmClassSelect::TfrmClassSelect(Tdm &dm, Prompter &prompter, QWidget *parent)
 void TfrmClassSelect::ShowMe(const QString &classTable)
 {
     load(classTable);
-    exec();
+    m_prompter.runDialog(*this);
 }
 
 void TfrmClassSelect::load(const QString &classTable)

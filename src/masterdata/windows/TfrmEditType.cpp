@@ -30,7 +30,7 @@ void TfrmEditType::AddRecord()
     TfrmBaseBaseInfoInput::AddRecord();
     m_id = 0;
     edtName->setFocus();
-    exec();
+    m_prompter.runDialog(*this);
 }
 
 void TfrmEditType::EditRecord(const QString &code)
@@ -43,7 +43,7 @@ void TfrmEditType::EditRecord(const QString &code)
             return;
         edtName->setText(name->trimmed());
         edtName->setFocus();
-        exec();
+        m_prompter.runDialog(*this);
     } catch (const AppError &e) {
         m_prompter.ShowError(e.fullText());
     }

@@ -71,7 +71,7 @@ QString TfrmGroup::captionOf(int tableType)
 void TfrmGroup::ShowME(int tableType)
 {
     load(tableType);
-    exec();
+    m_prompter.runDialog(*this);
 }
 
 void TfrmGroup::load(int tableType)

@@ -1,12 +1,12 @@
 #include "DesignCanvas.h"
 
+#include "DesignCanvasPainter.h"
 #include "DesignerCaptions.h"
 #include "DesignerDocument.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -20,10 +20,8 @@ const char *DesignCanvas::expressionMimeType = "application/x-qcsale-report-expr
 
 namespace {
 
-constexpr double marginPx = 24;
 constexpr double stripPx = 20;
 constexpr double minimumStripPx = 220;
-constexpr double handlePx = 6;
 constexpr double edgeGrabPx = 3;
 constexpr double minimumZoom = 0.25;
 constexpr double maximumZoom = 8.0;
@@ -31,22 +29,6 @@ constexpr double maximumZoom = 8.0;
 QRectF normalizedMm(const ReportObject &object)
 {
     return QRectF(object.x, object.y, object.w, object.h).normalized();
-}
-
-QColor stripColor(ReportBandKind kind)
-{
-    switch (kind) {
-    case ReportBandKind::Detail:
-        return QColor(0xc8, 0xe0, 0xf8);
-    case ReportBandKind::PageHeader:
-    case ReportBandKind::PageFooter:
-        return QColor(0xf4, 0xe0, 0xb8);
-    case ReportBandKind::Title:
-    case ReportBandKind::Summary:
-        return QColor(0xd4, 0xf0, 0xcc);
-    default:
-        return QColor(0xe2, 0xe2, 0xe2);
-    }
 }
 
 double distanceToSegment(const QPointF &p, const QPointF &a, const QPointF &b)
@@ -247,9 +229,10 @@ void DesignCanvas::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
+    const DesignCanvasPainter surface(*this, m_document);
     for (int band : bandOrder())
-        paintBand(painter, band);
-    paintSelection(painter);
+        surface.paintBand(painter, band);
+    surface.paintSelection(painter);
 
     if (m_drag == Drag::Rubber && m_dragStarted) {
         painter.setPen(QPen(QColor(0x30, 0x60, 0xc0), 1, Qt::DashLine));
@@ -265,198 +248,6 @@ void DesignCanvas::paintEvent(QPaintEvent *)
             painter.drawLine(a, b);
         else
             painter.drawRect(QRectF(a, b).normalized());
-    }
-}
-
-void DesignCanvas::paintBand(QPainter &painter, int bandIndex) const
-{
-    const ReportBand &band = m_document.reportTemplate().bands.at(bandIndex);
-    const QRectF strip = bandStripRect(bandIndex);
-    const QRectF body = bandBodyRect(bandIndex);
-    const bool current = m_document.currentBand() == bandIndex;
-
-    painter.setPen(QPen(QColor(0x70, 0x70, 0x70), 1));
-    painter.setBrush(current ? stripColor(band.kind).darker(115) : stripColor(band.kind));
-    painter.drawRect(strip);
-    QString caption = DesignerCaptions::bandKind(band.kind);
-    if (band.kind == ReportBandKind::Detail && !band.source.isEmpty())
-        caption += QStringLiteral("：") + band.source;
-    if (!band.name.isEmpty())
-        caption += QStringLiteral("  (") + band.name + QLatin1Char(')');
-    caption += QStringLiteral("    高 %1 mm").arg(band.height, 0, 'f', 1);
-    QFont stripFont = font();
-    stripFont.setPointSizeF(9);
-    stripFont.setBold(current);
-    painter.setFont(stripFont);
-    painter.setPen(Qt::black);
-    painter.drawText(strip.adjusted(6, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter, caption);
-
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
-    painter.drawRect(body);
-    if (m_gridVisible && body.height() > 0) {
-        const double step = pxPerMm() >= 6 ? 1 : (pxPerMm() >= 2 ? 5 : 10);
-        QPen dot(QColor(0xb8, 0xc4, 0xd0), 1);
-        QPen major(QColor(0xe4, 0xea, 0xf0), 1);
-        const ReportPage &page = m_document.reportTemplate().page;
-        for (double x = 0; x <= page.width + 1e-6; x += step) {
-            const double px = body.left() + x * pxPerMm();
-            if (std::fmod(x, 10) < 1e-6) {
-                painter.setPen(major);
-                painter.drawLine(QPointF(px, body.top()), QPointF(px, body.bottom()));
-            }
-        }
-        for (double y = 0; y <= band.height + 1e-6; y += step) {
-            const double py = body.top() + y * pxPerMm();
-            if (std::fmod(y, 10) < 1e-6) {
-                painter.setPen(major);
-                painter.drawLine(QPointF(body.left(), py), QPointF(body.right(), py));
-            }
-        }
-        painter.setPen(dot);
-        for (double y = step; y < band.height; y += step)
-            for (double x = step; x < page.width; x += step)
-                painter.drawPoint(QPointF(body.left() + x * pxPerMm(), body.top() + y * pxPerMm()));
-    }
-    painter.setPen(QPen(QColor(0x70, 0x70, 0x70), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(body);
-
-    painter.save();
-    painter.setClipRect(body.adjusted(-marginPx, 0, marginPx, 0));
-    for (const ReportObject &object : band.objects)
-        paintObject(painter, bandIndex, object);
-    painter.restore();
-}
-
-void DesignCanvas::paintObject(QPainter &painter, int band, const ReportObject &object) const
-{
-    const double scale = pxPerMm();
-    const QPointF origin = mmToPx(band, QPointF(object.x, object.y));
-    const QRectF rect = QRectF(origin, QSizeF(object.w, object.h) * scale).normalized();
-    const ReportBorder &border = object.border;
-    QPen borderPen(border.color, std::max(1.0, border.width * scale), border.style);
-    borderPen.setCapStyle(Qt::FlatCap);
-
-    if (object.kind == ReportObjectKind::Line) {
-        painter.setPen(borderPen);
-        painter.drawLine(origin, origin + QPointF(object.w, object.h) * scale);
-        return;
-    }
-
-    if (object.fill.isValid())
-        painter.fillRect(rect, object.fill);
-
-    switch (object.kind) {
-    case ReportObjectKind::Text: {
-        QFont f(object.font.family);
-        f.setPointSizeF(std::max(1.0, object.font.pointSize * m_zoom));
-        f.setBold(object.font.bold);
-        f.setItalic(object.font.italic);
-        f.setUnderline(object.font.underline);
-        painter.setFont(f);
-        painter.setPen(object.color.isValid() ? object.color : QColor(Qt::black));
-        const double pad = object.padding * scale;
-        int flags = int(object.align);
-        if (object.wrap)
-            flags |= Qt::TextWordWrap;
-        painter.save();
-        painter.setClipRect(rect);
-        painter.drawText(rect.adjusted(pad, pad, -pad, -pad), flags, object.text);
-        painter.restore();
-        break;
-    }
-    case ReportObjectKind::Image: {
-        const ReportResource *resource = m_document.reportTemplate().resource(object.resource);
-        QImage image;
-        if (resource)
-            image.loadFromData(resource->data);
-        if (!image.isNull()) {
-            QRectF target = rect;
-            if (object.keepAspect) {
-                QSizeF fitted = QSizeF(image.size()).scaled(rect.size(), Qt::KeepAspectRatio);
-                target = QRectF(rect.topLeft(), fitted);
-            }
-            painter.drawImage(target, image);
-        } else {
-            painter.setPen(QColor(0x80, 0x80, 0x80));
-            painter.setFont(font());
-            painter.drawText(rect, Qt::AlignCenter,
-                             object.imageExpression.isEmpty() ? QStringLiteral("图片")
-                                                              : object.imageExpression);
-        }
-        break;
-    }
-    case ReportObjectKind::Barcode: {
-        // A stand-in pattern: the real symbol depends on data known only when printing.
-        painter.save();
-        painter.setClipRect(rect);
-        const double textHeight = object.showText ? std::min(rect.height() / 3, 4 * scale) : 0;
-        const QRectF bars = rect.adjusted(0, 0, 0, -textHeight);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::black);
-        const double unit = std::max(1.0, rect.width() / 60);
-        int i = 0;
-        for (double x = bars.left(); x < bars.right(); x += unit * ((i % 3) + 1.5), ++i)
-            if (i % 2 == 0)
-                painter.drawRect(QRectF(x, bars.top(), unit * ((i % 4) + 1) / 2, bars.height()));
-        if (object.showText) {
-            painter.setPen(Qt::black);
-            QFont f = font();
-            f.setPointSizeF(std::max(1.0, 7 * m_zoom));
-            painter.setFont(f);
-            painter.drawText(QRectF(rect.left(), bars.bottom(), rect.width(), textHeight),
-                             Qt::AlignCenter, object.data);
-        }
-        painter.restore();
-        break;
-    }
-    default:
-        break;
-    }
-
-    painter.setBrush(Qt::NoBrush);
-    if (border.sides == ReportBorder::None) {
-        // Frameless objects still need an outline to be found on the page; it never prints.
-        painter.setPen(QPen(QColor(0xa0, 0xa0, 0xa0), 1, Qt::DotLine));
-        painter.drawRect(rect);
-    } else {
-        painter.setPen(borderPen);
-        if (border.sides & ReportBorder::Left)
-            painter.drawLine(rect.topLeft(), rect.bottomLeft());
-        if (border.sides & ReportBorder::Top)
-            painter.drawLine(rect.topLeft(), rect.topRight());
-        if (border.sides & ReportBorder::Right)
-            painter.drawLine(rect.topRight(), rect.bottomRight());
-        if (border.sides & ReportBorder::Bottom)
-            painter.drawLine(rect.bottomLeft(), rect.bottomRight());
-    }
-}
-
-void DesignCanvas::paintSelection(QPainter &painter) const
-{
-    const DesignerSelection &selection = m_document.selection();
-    for (const DesignerObjectRef &ref : selection) {
-        const ReportObject *object = m_document.object(ref);
-        if (!object)
-            continue;
-        const bool locked = DesignerDocument::isLocked(*object);
-        const QColor color = locked ? QColor(0xc0, 0x30, 0x30) : QColor(0x20, 0x50, 0xd0);
-        painter.setPen(QPen(color, selection.size() == 1 ? 1 : 2, Qt::DashLine));
-        painter.setBrush(Qt::NoBrush);
-        if (object->kind != ReportObjectKind::Line)
-            painter.drawRect(objectRectPx(ref));
-        else
-            painter.drawLine(handlesPx(ref).value(0), handlesPx(ref).value(1));
-        // Handles only where they work: on a single selection (several objects are resized with
-        // the property panel or "same size").
-        if (selection.size() != 1)
-            continue;
-        painter.setPen(QPen(color, 1));
-        painter.setBrush(locked ? QColor(0xf0, 0xc0, 0xc0) : QColor(Qt::white));
-        for (const QPointF &handle : handlesPx(ref))
-            painter.drawRect(
-                QRectF(handle.x() - handlePx / 2, handle.y() - handlePx / 2, handlePx, handlePx));
     }
 }
 

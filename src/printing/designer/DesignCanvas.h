@@ -28,6 +28,9 @@ public:
     };
 
     static const char *expressionMimeType;
+    // Room left and right of the page, and the size of a selection handle.
+    static constexpr double marginPx = 24;
+    static constexpr double handlePx = 6;
 
     explicit DesignCanvas(DesignerDocument &document, QWidget *parent = nullptr);
 
@@ -55,6 +58,8 @@ public:
     int bandAt(const QPointF &px, bool strips = false) const;
     double pageLeftPx() const;
     double pageWidthPx() const;
+    // The handles of an object: its two ends for a line, else corners and edge middles.
+    QVector<QPointF> handlesPx(DesignerObjectRef ref) const;
 
     // Moves (or resizes) the selected objects that are not locked; steps merge into one undo step.
     void nudgeSelection(double dxMm, double dyMm, bool resize);
@@ -93,10 +98,6 @@ private:
     };
 
     void onTemplateChanged();
-    void paintBand(QPainter &painter, int band) const;
-    void paintObject(QPainter &painter, int band, const ReportObject &object) const;
-    void paintSelection(QPainter &painter) const;
-    QVector<QPointF> handlesPx(DesignerObjectRef ref) const;
     int handleAt(const QPointF &px, DesignerObjectRef *ref) const;
     DesignerObjectRef objectAt(const QPointF &px) const;
     int bandEdgeAt(const QPointF &px) const;
