@@ -497,7 +497,7 @@ private Q_SLOTS:
         rate->setFocus();
         QTest::keyClicks(rate, "9");
         QCOMPARE(fx->prompter.texts(), QStringList(QStringLiteral("数值超出范围。")));
-        QCOMPARE(g->cellText(0, BillLinesGrid::ColJk), QStringLiteral("1"));
+        QCOMPARE(Decimal::parse(g->cellText(0, BillLinesGrid::ColJk)), std::optional(dec("1")));
         QVERIFY(rate->text().isEmpty());
         // The window goes on: the note saves with the last accepted numbers.
         g->setCellText(0, BillLinesGrid::ColSpQty, "3");

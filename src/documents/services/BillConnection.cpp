@@ -168,14 +168,35 @@ void BillConnection::transact(const std::function<void()> &change)
 
 void BillConnection::transactDirect(const std::function<void(DirectTransaction &)> &change)
 {
+    const auto lost = [](const DirectTransaction::Failure &e) {
+        static const QList<long> codes = {335544721, 335544726, 335544727,
+                                          335544741, 335544856, 335544528};
+        return e.sqlCode() == -902 || codes.contains(e.engineCode()) ||
+               FirebirdConnection::isConnectionLostText(e.detail());
+    };
+    bool reconnected = false;
     for (int attempt = 1;; ++attempt) {
+        bool committing = false;
         try {
             try {
                 DirectTransaction tr(database());
                 change(tr);
+                committing = true;
                 tr.commit();
                 return;
             } catch (const DirectTransaction::Failure &e) {
+                if (lost(e)) {
+                    QSqlDatabase::database(
+                        m_connectionName.isEmpty() ? Tdm::ConnectionName : m_connectionName, false)
+                        .close();
+                    // Whether the server committed before the connection went is unknown:
+                    // never run the change a second time on a guess.
+                    if (committing)
+                        throw AppError(QStringLiteral("与服务器的连接在保存时断开，不能确定这次修改"
+                                                      "是否已经保存，请刷新后查看。"),
+                                       e.detail());
+                    throw ConnectionLost(QStringLiteral("与服务器的连接已断开。"), e.detail());
+                }
                 if (classify(e) != Failure::Other)
                     throw ConcurrentChange(QString(), e.detail());
                 throw;
@@ -185,6 +206,12 @@ void BillConnection::transactDirect(const std::function<void(DirectTransaction &
             ++s_retriedConflicts;
             if (attempt >= MaxAttempts)
                 throw AppError(e.message(), e.detail());
+        } catch (const ConnectionLost &) {
+            // Lost before the commit was asked for: nothing of the change is stored. One more
+            // run on a new connection; a server still down is reported by database().
+            if (reconnected)
+                throw;
+            reconnected = true;
         }
     }
 }
