@@ -1,6 +1,7 @@
 // Expressions and text with [..] parts come from templates: any text must parse or be refused,
 // and a parsed expression must evaluate or fail with ReportEvalError.
 #include "ReportExpression.h"
+#include "ReportTextTemplate.h"
 
 #include <QString>
 
