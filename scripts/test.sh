@@ -15,7 +15,10 @@ mkdir -p "$FIREBIRD_LOCK"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQCSALE_WERROR=ON \
     -DQCSALE_SANITIZE=address,undefined >/dev/null
 cmake --build build-asan --target qcsale_services_tests
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+# intercept_tls_get_addr=0: the leak check's walk over dynamically loaded thread-local blocks
+# crashed once at exit (the tracer caught signal 11) after the Firebird engine, which keeps
+# thread-local data, had unloaded its plugin. Static thread-local data is still scanned.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 (cd build-asan && ctest -L services --output-on-failure -j2)
