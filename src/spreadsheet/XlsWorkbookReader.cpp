@@ -2,130 +2,150 @@
 
 #include "AppError.h"
 
-#include <QDate>
-#include <QDateTime>
-#include <QFile>
-#include <freexl.h>
-
-namespace {
-const QString Unreadable =
-    QStringLiteral("无法读取该Excel文件，文件可能已损坏，或者设有密码保护。");
-
-QString freexlDetail(int code)
-{
-    return QStringLiteral("（FreeXL %1）").arg(code);
-}
-
-bool isBlank(const QVariant &value)
-{
-    return value.isNull() ||
-           (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty());
-}
-} // namespace
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 
 XlsWorkbookReader::XlsWorkbookReader(const QString &path)
+    : m_path(path), m_frames([this](QByteArray &buffer) { fill(buffer); })
 {
-    const int opened = freexl_open(QFile::encodeName(path).constData(), &m_handle);
-    if (opened != FREEXL_OK) {
-        if (m_handle)
-            freexl_close(m_handle);
-        m_handle = nullptr;
-        throw AppError(Unreadable, freexlDetail(opened));
-    }
-    unsigned int info = 0;
-    if (freexl_get_info(m_handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK &&
-        info == FREEXL_BIFF_OBFUSCATED) {
-        freexl_close(m_handle);
-        m_handle = nullptr;
-        throw AppError(QStringLiteral("该Excel文件设有密码保护，请先取消密码再导入。"));
-    }
-    unsigned int count = 0;
-    if (freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
-        count = 0;
-    for (unsigned int i = 0; i < count && i < 0xFFFF; ++i) {
-        const char *name = nullptr;
-        if (freexl_get_worksheet_name(m_handle, (unsigned short)i, &name) == FREEXL_OK && name)
-            m_sheets.append(QString::fromUtf8(name));
-        else
-            m_sheets.append(QStringLiteral("Sheet%1").arg(i + 1));
-    }
-    if (m_sheets.isEmpty()) {
-        freexl_close(m_handle);
-        m_handle = nullptr;
-        throw AppError(QStringLiteral("该Excel文件中没有工作表。"));
-    }
+    bool ok = false;
+    const int timeout = qEnvironmentVariableIntValue("QCSALE_XLSREAD_TIMEOUT_MS", &ok);
+    if (ok && timeout > 0)
+        m_timeout = timeout;
+    start();
 }
 
 XlsWorkbookReader::~XlsWorkbookReader()
 {
-    if (m_handle)
-        freexl_close(m_handle);
+    stop();
 }
 
-void XlsWorkbookReader::select(int sheet, unsigned int *rows, unsigned short *columns)
+QString XlsWorkbookReader::readerProgram()
+{
+    const QString chosen = qEnvironmentVariable("QCSALE_XLSREAD");
+    if (!chosen.isEmpty())
+        return chosen;
+    // Without an application object (tools, fuzz targets) the folder of the executable itself.
+    const QString folder =
+        QCoreApplication::instance()
+            ? QCoreApplication::applicationDirPath()
+            : QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).path();
+    return QDir(folder).filePath(QStringLiteral("qcsale-xlsread"));
+}
+
+void XlsWorkbookReader::start()
+{
+    m_frames.reset();
+    m_process = std::make_unique<QProcess>();
+    // The program's own complaints (a sanitizer report while testing) stay visible.
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString program = readerProgram();
+    // The path is one argument of its own; no shell ever sees it.
+    m_process->start(program, {m_path});
+    if (!m_process->waitForStarted(m_timeout)) {
+        const QString error = m_process->errorString();
+        m_process.reset();
+        throw AppError(QStringLiteral("无法启动读取Excel文件的程序（%1）。").arg(program), error);
+    }
+    QStringList sheets;
+    try {
+        sheets = m_frames.readSheets();
+    } catch (const AppError &) {
+        stop();
+        throw;
+    }
+    // A restart after an interrupted read must find the workbook it opened first.
+    if (!m_sheets.isEmpty() && sheets != m_sheets)
+        fail(QStringLiteral("（文件在读取期间被改变）"));
+    m_sheets = sheets;
+}
+
+void XlsWorkbookReader::stop()
+{
+    if (!m_process)
+        return;
+    // The program keeps nothing worth a goodbye; one busy writing rows nobody wants would not
+    // read a request to end anyway.
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+    m_process.reset();
+    m_streaming = false;
+}
+
+void XlsWorkbookReader::fail(const QString &why)
+{
+    stop();
+    throw AppError(XlsFrameReader::unreadableMessage(), why);
+}
+
+void XlsWorkbookReader::fill(QByteArray &buffer)
+{
+    if (!m_process)
+        fail(QStringLiteral("（读取程序未运行）"));
+    if (m_process->bytesAvailable() == 0 && !m_process->waitForReadyRead(m_timeout)) {
+        if (m_process->state() != QProcess::NotRunning)
+            fail(QStringLiteral("（读取程序超过 %1 秒没有回应）").arg(m_timeout / 1000.0));
+        if (m_process->exitStatus() == QProcess::CrashExit)
+            fail(QStringLiteral("（读取程序异常结束）"));
+        if (m_process->exitCode() != 0)
+            fail(QStringLiteral("（读取程序退出码 %1）").arg(m_process->exitCode()));
+        fail(QStringLiteral("（读取程序的输出不完整）"));
+    }
+    buffer += m_process->readAll();
+}
+
+void XlsWorkbookReader::send(int sheet, char command)
 {
     if (sheet < 0 || sheet >= m_sheets.size())
         throw AppError(QStringLiteral("工作表不存在。"));
-    int result = freexl_select_active_worksheet(m_handle, (unsigned short)sheet);
-    if (result == FREEXL_OK)
-        result = freexl_worksheet_dimensions(m_handle, rows, columns);
-    if (result != FREEXL_OK)
-        throw AppError(Unreadable, freexlDetail(result));
+    // A read that was broken off (its caller threw) left rows in the pipe: start afresh.
+    if (m_streaming)
+        stop();
+    if (!m_process || m_process->state() != QProcess::Running)
+        start();
+    const QByteArray line = QByteArray(1, command) + ' ' + QByteArray::number(sheet) + '\n';
+    if (m_process->write(line) != line.size())
+        fail(QStringLiteral("（无法向读取程序发送命令）"));
 }
 
 int XlsWorkbookReader::declaredRowCount(int sheet)
 {
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    select(sheet, &rows, &columns);
+    send(sheet, 'D');
+    quint32 rows = 0;
+    quint16 columns = 0;
+    m_streaming = true;
+    m_frames.readDimensions(&rows, &columns);
+    m_streaming = false;
     return int(qMin(rows, 0x7FFFFFFFu));
 }
 
 void XlsWorkbookReader::readRows(int sheet, const std::function<bool(const SheetRow &)> &row)
 {
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    select(sheet, &rows, &columns);
+    send(sheet, 'R');
+    quint32 rows = 0;
+    quint16 columns = 0;
+    m_streaming = true;
+    m_frames.readDimensions(&rows, &columns);
     SheetRow current;
-    for (unsigned int r = 0; r < rows; ++r) {
-        current.number = int(r) + 1;
-        current.cells.clear();
-        current.cells.reserve(columns);
-        bool any = false;
-        for (unsigned short c = 0; c < columns; ++c) {
-            FreeXL_CellValue value;
-            QVariant cell;
-            if (freexl_get_cell_value(m_handle, r, c, &value) == FREEXL_OK) {
-                switch (value.type) {
-                case FREEXL_CELL_INT:
-                    cell = double(value.value.int_value);
-                    break;
-                case FREEXL_CELL_DOUBLE:
-                    cell = value.value.double_value;
-                    break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                    cell = QString::fromUtf8(value.value.text_value);
-                    break;
-                case FREEXL_CELL_DATE:
-                    cell =
-                        QDate::fromString(QString::fromUtf8(value.value.text_value), Qt::ISODate);
-                    break;
-                case FREEXL_CELL_DATETIME:
-                    cell = QDateTime::fromString(QString::fromUtf8(value.value.text_value),
-                                                 QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-                    break;
-                case FREEXL_CELL_TIME:
-                    cell = QString::fromUtf8(value.value.text_value);
-                    break;
-                default:
-                    break;
-                }
-            }
+    bool any = false;
+    const auto isBlank = [](const QVariant &value) {
+        return value.isNull() ||
+               (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty());
+    };
+    while (m_frames.readRow(&current)) {
+        any = false;
+        for (const QVariant &cell : std::as_const(current.cells))
             any = any || !isBlank(cell);
-            current.cells.append(cell);
-        }
-        if (any && !row(current))
+        if (any && !row(current)) {
+            // The rest of the sheet is not wanted: the program is ended rather than heard out,
+            // and started again for the next request.
+            stop();
             return;
+        }
     }
+    m_streaming = false;
 }

@@ -1,13 +1,22 @@
 #pragma once
 
 #include "WorkbookReader.h"
+#include "XlsFrameReader.h"
 
-// An Excel 97-2003 workbook read through libfreexl. Cells holding formulas read as empty: the
-// library does not give their values.
+#include <memory>
+
+class QProcess;
+
+// An Excel 97-2003 workbook, read by qcsale-xlsread: libfreexl runs in that separate program,
+// so that a damaged file that trips it up ends only that program; this reader then reports the
+// file as unreadable. The program is looked for beside the running executable; the environment
+// variable QCSALE_XLSREAD may name another one, and QCSALE_XLSREAD_TIMEOUT_MS the seconds of
+// silence (in milliseconds, default 30,000) after which it is given up.
+// Cells holding formulas read as empty: the library does not give their values.
 class XlsWorkbookReader : public WorkbookReader
 {
 public:
-    // Throws AppError when libfreexl refuses the file or the file is password-protected.
+    // Throws AppError when the program refuses the file or the file is password-protected.
     explicit XlsWorkbookReader(const QString &path);
     ~XlsWorkbookReader() override;
     XlsWorkbookReader(const XlsWorkbookReader &) = delete;
@@ -17,9 +26,22 @@ public:
     int declaredRowCount(int sheet) override;
     void readRows(int sheet, const std::function<bool(const SheetRow &)> &row) override;
 
-private:
-    void select(int sheet, unsigned int *rows, unsigned short *columns);
+    // The reading program that is started: QCSALE_XLSREAD, or qcsale-xlsread beside the
+    // running executable.
+    static QString readerProgram();
 
-    const void *m_handle = nullptr;
+private:
+    void start();
+    void stop();
+    void send(int sheet, char command);
+    void fill(QByteArray &buffer);
+    [[noreturn]] void fail(const QString &why);
+
+    QString m_path;
     QStringList m_sheets;
+    std::unique_ptr<QProcess> m_process;
+    XlsFrameReader m_frames;
+    int m_timeout = 30000;
+    // An answer is being read: its frames may still be in the pipe.
+    bool m_streaming = false;
 };

@@ -1,6 +1,7 @@
 // A worksheet chosen for an import may be anything (a renamed file, a truncated download, a
 // workbook with a password): the readers must refuse it with a message, never crash or hang.
-// Built twice, once per file kind: WORKBOOK_SUFFIX is ".xls" or ".xlsx".
+// WORKBOOK_SUFFIX is the file's extension (".xlsx"; .xls files are read by a program of their
+// own, whose output fuzz_xls decodes).
 #include "WorkbookReader.h"
 
 #include <QByteArray>

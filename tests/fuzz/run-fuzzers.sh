@@ -18,13 +18,12 @@ trap 'rm -rf "$work"' EXIT
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 printf '%-16s %8s %10s %s\n' target seconds runs result
-# fuzz_xls is built but not run here: it finds a stack overread inside libfreexl's own iconv call
-# on a mutated workbook (no fix of ours can reach it); run it by hand with
-# build-fuzz/bin/fuzz_xls until the .xls reader parses in a child process or freexl is fixed.
-# fuzz_expression likewise: an overflowing product ("99999999999999*9999...", kept in
-# tests/fuzz/findings/) leaves the evaluator as a plain AppError instead of ReportEvalError;
-# it goes back into the short run once the evaluator turns it into an evaluation error.
-for target in ${QCSALE_FUZZ_TARGETS:-fuzz_inifile fuzz_unpack fuzz_pinyin fuzz_template fuzz_xlsx}; do
+# fuzz_xls_freexl (libfreexl in-process, as the .xls reading program runs it) is built but not
+# run here: libfreexl 1.0.6 overreads on some damaged workbooks, which the program survives by
+# reading .xls files in a process of its own. Run it by hand with
+# QCSALE_FUZZ_TARGETS=fuzz_xls_freexl to look for faults in that program's own code.
+targets="fuzz_inifile fuzz_unpack fuzz_pinyin fuzz_template fuzz_expression fuzz_xls fuzz_xlsx"
+for target in ${QCSALE_FUZZ_TARGETS:-$targets}; do
     kept="tests/fuzz/corpus/${target#fuzz_}"
     crashes="build-fuzz/crashes/$target"
     mkdir -p "$work/$target" "$crashes"

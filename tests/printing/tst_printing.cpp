@@ -141,6 +141,8 @@ private Q_SLOTS:
     void expressions();
     void compileErrorsNameEveryObject();
     void evaluationErrorsNameTheObjectAndDoNotStop();
+    void arithmeticBeyondRangeIsAnEvaluationError_data();
+    void arithmeticBeyondRangeIsAnEvaluationError();
     void pagesReserveTheFooter();
     void sumRowPadsWithNumberedBlankRows();
     void overflowModes();
@@ -375,6 +377,55 @@ void TestPrinting::evaluationErrorsNameTheObjectAndDoNotStop()
     QVERIFY2(warnings.contains(QStringLiteral("对象“Name”：函数 Boom 出错：坏了")),
              qPrintable(warnings));
     QVERIFY2(warnings.contains(QStringLiteral("对象“Name”：没有字段“从表.NOPE”")),
+             qPrintable(warnings));
+}
+
+void TestPrinting::arithmeticBeyondRangeIsAnEvaluationError_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("warning");
+    // The first input was found by the expression fuzzer.
+    QTest::newRow("product") << "99999999999999=9999999999998*9999*999999"
+                             << "运算“*”出错：数值超出范围。";
+    QTest::newRow("sum") << "922337203685477 + 1"
+                         << "运算“+”出错：数值超出范围。";
+    QTest::newRow("quotient") << "922337203685477 / 0.0001"
+                              << "运算“/”出错：数值超出范围。";
+    QTest::newRow("remainder") << "922337203685477 % 0.0003"
+                               << "出错：数值超出范围。";
+    QTest::newRow("rounding at the edge") << "Round(922337203685477.9)"
+                                          << "函数 Round 出错：数值超出范围。";
+    QTest::newRow("report total") << "SUM(从表.SPMONEY * 2000000000000)"
+                                  << "函数 SUM 出错：数值超出范围。";
+}
+
+void TestPrinting::arithmeticBeyondRangeIsAnEvaluationError()
+{
+    QFETCH(QString, expression);
+    QFETCH(QString, warning);
+    const ReportInput input = sampleNote();
+    QString error;
+    const ReportExprPtr node = ReportExpression::parse(expression, &error);
+    QVERIFY2(node, qPrintable(error));
+    ReportEvalContext context;
+    context.input = &input;
+    QVERIFY_THROWS_EXCEPTION(ReportEvalError, ReportExpression::evaluate(*node, context));
+
+    // In a template the object prints what it can and the run names it; the pages still come.
+    ReportTemplate tpl = fromXmlOrFail(listTemplate(
+        QStringLiteral("rowsPerPage=\"922337203685477.9\"")));
+    tpl.bands[2].objects[1].text = QStringLiteral("[从表.SPNAME]/[%1]").arg(expression);
+    ReportDocument doc;
+    try {
+        doc = ReportEngine::prepare(tpl, input);
+    } catch (const AppError &e) {
+        QFAIL(qPrintable(e.fullText()));
+    }
+    QVERIFY(doc.pageTexts(0).contains(QStringLiteral("不锈钢合页/")));
+    const QString warnings = doc.warnings().join(QLatin1Char('\n'));
+    QVERIFY2(warnings.contains(QStringLiteral("对象“Name”：")) && warnings.contains(warning),
+             qPrintable(warnings));
+    QVERIFY2(warnings.contains(QStringLiteral("明细区域的每页行数：数值超出范围。")),
              qPrintable(warnings));
 }
 

@@ -327,7 +327,25 @@ ReportExprPtr ReportExpression::parse(const QString &text, QString *error)
     }
 }
 
-QVariant ReportExpression::evaluate(const ReportExprNode &node, const ReportEvalContext &ctx)
+namespace {
+
+// What an arithmetic failure names: the operator or the function that was being computed.
+QString operationName(const ReportExprNode &node)
+{
+    switch (node.kind) {
+    case Node::Unary:
+        return node.name == QLatin1String("-") ? QStringLiteral("取负") : QStringLiteral("计算");
+    case Node::Binary:
+        return QStringLiteral("运算“%1”").arg(node.name);
+    case Node::Call:
+    case Node::Aggregate:
+        return QStringLiteral("函数 %1 ").arg(node.spelled);
+    default:
+        return QStringLiteral("计算");
+    }
+}
+
+QVariant evaluateNode(const ReportExprNode &node, const ReportEvalContext &ctx)
 {
     switch (node.kind) {
     case Node::Literal:
@@ -351,9 +369,9 @@ QVariant ReportExpression::evaluate(const ReportExprNode &node, const ReportEval
         }
         return {};
     case Node::Unary: {
-        const QVariant v = evaluate(*node.args[0], ctx);
+        const QVariant v = ReportExpression::evaluate(*node.args[0], ctx);
         if (node.name == QLatin1String("not"))
-            return !toBool(v);
+            return !ReportExpression::toBool(v);
         if (node.name == QLatin1String("-"))
             return dec(-number(v, "取负"));
         return dec(number(v, "计算"));
@@ -373,7 +391,7 @@ QVariant ReportExpression::evaluate(const ReportExprNode &node, const ReportEval
             throw ReportEvalError(QStringLiteral("未知的函数“%1”").arg(node.spelled));
         QVariantList args;
         for (const ReportExprPtr &arg : node.args)
-            args << evaluate(*arg, ctx);
+            args << ReportExpression::evaluate(*arg, ctx);
         try {
             return (*function)(args);
         } catch (const AppError &e) {
@@ -386,6 +404,20 @@ QVariant ReportExpression::evaluate(const ReportExprNode &node, const ReportEval
     }
     }
     return {};
+}
+
+} // namespace
+
+QVariant ReportExpression::evaluate(const ReportExprNode &node, const ReportEvalContext &ctx)
+{
+    try {
+        return evaluateNode(node, ctx);
+    } catch (const AppError &e) {
+        // Arithmetic beyond the range of amounts (a product of two large numbers, a total of
+        // many, rounding at the edge of the range) fails this expression like any other
+        // evaluation error; the innermost operation that failed is named, the report goes on.
+        throw ReportEvalError(QStringLiteral("%1出错：%2").arg(operationName(node), e.fullText()));
+    }
 }
 
 QStringList ReportExpression::check(const ReportExprNode &node, const ReportEvalContext &context,

@@ -386,6 +386,9 @@ std::shared_ptr<ReportDocumentData> ReportLayouter::run(int totalPages)
                 rowsPerPage = d ? int(d->rounded(0).raw() / Decimal::Scale) : 0;
             } catch (const ReportEvalError &e) {
                 warn(QStringLiteral("明细区域的每页行数：%1").arg(e.message()));
+            } catch (const AppError &e) {
+                // Rounding a count at the edge of the number range.
+                warn(QStringLiteral("明细区域的每页行数：%1").arg(e.fullText()));
             }
             rowsPerPage = qBound(0, rowsPerPage, 10000);
         }
