@@ -393,7 +393,7 @@ void TestPrinting::arithmeticBeyondRangeIsAnEvaluationError_data()
                               << "运算“/”出错：数值超出范围。";
     QTest::newRow("remainder") << "922337203685477 % 0.0003"
                                << "出错：数值超出范围。";
-    QTest::newRow("rounding at the edge") << "Round(922337203685477.9)"
+    QTest::newRow("rounding at the edge") << "Round(922337203685477.58)"
                                           << "函数 Round 出错：数值超出范围。";
     QTest::newRow("report total") << "SUM(从表.SPMONEY * 2000000000000)"
                                   << "函数 SUM 出错：数值超出范围。";
@@ -412,8 +412,8 @@ void TestPrinting::arithmeticBeyondRangeIsAnEvaluationError()
     QVERIFY_THROWS_EXCEPTION(ReportEvalError, ReportExpression::evaluate(*node, context));
 
     // In a template the object prints what it can and the run names it; the pages still come.
-    ReportTemplate tpl = fromXmlOrFail(listTemplate(
-        QStringLiteral("rowsPerPage=\"922337203685477.9\"")));
+    ReportTemplate tpl =
+        fromXmlOrFail(listTemplate(QStringLiteral("rowsPerPage=\"922337203685477.58\"")));
     tpl.bands[2].objects[1].text = QStringLiteral("[从表.SPNAME]/[%1]").arg(expression);
     ReportDocument doc;
     try {

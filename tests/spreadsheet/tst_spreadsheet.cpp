@@ -4,10 +4,13 @@
 #include "SpreadsheetCell.h"
 #include "SpreadsheetTable.h"
 #include "WorkbookReader.h"
+#include "XlsFrameReader.h"
+#include "XlsWorkbookReader.h"
 #include "XlsWriter.h"
 #include "XlsxWriter.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -174,8 +177,13 @@ private Q_SLOTS:
     void missingFolder_data();
     void missingFolder();
     void readers();
+    void xlsReadsInAProgramOfItsOwn();
+    void xlsReaderProgramFailures_data();
+    void xlsReaderProgramFailures();
 
 private:
+    QString smallXls();
+
     QTemporaryDir m_dir;
 };
 
@@ -490,6 +498,103 @@ void TestSpreadsheet::readers()
         f.close();
         QVERIFY2(ReadWholeWorkbook(path) == -1, b.first);
     }
+}
+
+QString TestSpreadsheet::smallXls()
+{
+    const QString path = m_dir.filePath(QStringLiteral("三行.xls"));
+    if (!QFile::exists(path)) {
+        SpreadsheetTable table;
+        table.addColumn(QStringLiteral("编码"));
+        table.addColumn(QStringLiteral("数量"), SpreadsheetColumn::Kind::Number, 2);
+        for (int i = 1; i <= 3; ++i)
+            table.addRow({QStringLiteral("SP%1").arg(i), i * 1.5});
+        XlsWriter::write(path, QStringLiteral("商品"), table);
+    }
+    return path;
+}
+
+// A read broken off by its caller, a failing callback and the rows after them: the reading
+// program is started again as needed and gives the same rows.
+void TestSpreadsheet::xlsReadsInAProgramOfItsOwn()
+{
+    XlsWorkbookReader reader(smallXls());
+    QCOMPARE(reader.sheetNames(), QStringList{QStringLiteral("商品")});
+    QCOMPARE(reader.declaredRowCount(0), 4);
+    const auto codes = [&reader](int wanted) {
+        QStringList read;
+        reader.readRows(0, [&](const SheetRow &row) {
+            read << QStringLiteral("%1:%2").arg(row.number).arg(row.cell(0).toString());
+            return read.size() < wanted;
+        });
+        return read;
+    };
+    const QStringList all{QStringLiteral("1:编码"), QStringLiteral("2:SP1"),
+                          QStringLiteral("3:SP2"), QStringLiteral("4:SP3")};
+    QCOMPARE(codes(2), all.mid(0, 2));
+    QCOMPARE(codes(100), all);
+    QVERIFY_THROWS_EXCEPTION(AppError, reader.readRows(0, [](const SheetRow &) -> bool {
+        throw AppError(QStringLiteral("调用方出错"));
+    }));
+    QCOMPARE(reader.declaredRowCount(0), 4);
+    QCOMPARE(codes(100), all);
+    QVERIFY_THROWS_EXCEPTION(AppError, reader.declaredRowCount(1));
+}
+
+// Whatever the reading program does (crashes, says nothing, prints garbage, stops halfway,
+// exits with an error), the import gets the message for an unreadable workbook, quickly, and
+// the program goes on reading other workbooks.
+void TestSpreadsheet::xlsReaderProgramFailures_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("crash at start") << QByteArray("kill -SEGV $$") << "异常结束";
+    QTest::newRow("error exit") << QByteArray("exit 3") << "退出码 3";
+    QTest::newRow("silent") << QByteArray("exec sleep 30") << "没有回应";
+    QTest::newRow("garbage") << QByteArray("printf 'Hello, world'") << "未知的帧";
+    QTest::newRow("frame too long") << QByteArray("printf 'S\\377\\377\\377\\377'") << "帧过长";
+    QTest::newRow("count beyond the frame")
+        << QByteArray("printf 'S\\010\\0\\0\\0\\377\\377\\0\\0\\0\\0\\0\\0'") << "工作表个数";
+    QTest::newRow("text beyond the frame")
+        << QByteArray("printf 'S\\010\\0\\0\\0\\001\\0\\0\\0\\377\\0\\0\\0'") << "不完整";
+    // The real program's output cut short while the rows come, then a crash.
+    QTest::newRow("cut in the rows")
+        << QByteArray("printf 'R 0\\n' | \"$REAL\" \"$1\" | head -c 80; kill -SEGV $$")
+        << "异常结束";
+}
+
+void TestSpreadsheet::xlsReaderProgramFailures()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, detail);
+    const QString program = m_dir.filePath(QStringLiteral("xlsread.sh"));
+    QFile file(program);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("#!/bin/sh\n" + script + "\n");
+    file.close();
+    QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
+
+    const QByteArray real = QFile::encodeName(XlsWorkbookReader::readerProgram());
+    qputenv("REAL", real);
+    qputenv("QCSALE_XLSREAD", QFile::encodeName(program));
+    qputenv("QCSALE_XLSREAD_TIMEOUT_MS", "500");
+    QElapsedTimer clock;
+    clock.start();
+    QString message;
+    QString why;
+    try {
+        std::unique_ptr<WorkbookReader> reader = WorkbookReader::open(smallXls());
+        reader->readRows(0, [](const SheetRow &) { return true; });
+    } catch (const AppError &e) {
+        message = e.message();
+        why = e.detail();
+    }
+    qunsetenv("QCSALE_XLSREAD");
+    qunsetenv("QCSALE_XLSREAD_TIMEOUT_MS");
+    QCOMPARE(message, XlsFrameReader::unreadableMessage());
+    QVERIFY2(why.contains(detail), qPrintable(why));
+    QVERIFY2(clock.elapsed() < 10000, "the reading program was waited for too long");
+    QCOMPARE(ReadWholeWorkbook(smallXls()), 4);
 }
 
 QTEST_GUILESS_MAIN(TestSpreadsheet)
