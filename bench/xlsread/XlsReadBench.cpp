@@ -2,7 +2,8 @@
 // limit) written by our own writer. "read FILE MODE": every row of the first sheet, MODE
 // "program" through XlsWorkbookReader (libfreexl in the separate reading program, its output
 // decoded here) or "inprocess" through libfreexl called in this process, the way the reader
-// worked before it moved out: the baseline. Prints "MODE rows seconds rows/s peak-KiB".
+// worked before it moved out: the baseline. Prints "MODE rows seconds rows/s peak-KiB
+// reader-peak-KiB cpu-seconds".
 #include "AppError.h"
 #include "SpreadsheetTable.h"
 #include "WorkbookReader.h"
@@ -40,7 +41,8 @@ void generate(const QString &dir)
                       QStringLiteral("不锈钢合页%1号").arg(i % 500), QStringLiteral("4寸"),
                       QStringLiteral("个"), QStringLiteral("69%1").arg(i, 11, 10, QLatin1Char('0')),
                       10 + (i % 1000) / 100.0, 15 + (i % 1000) / 100.0, i % 300,
-                      QDate(2026, 1, 1).addDays(i % 365), i % 7 ? QString() : QStringLiteral("促销")});
+                      QDate(2026, 1, 1).addDays(i % 365),
+                      i % 7 ? QString() : QStringLiteral("促销")});
     }
     const QString path = QDir(dir).filePath(QStringLiteral("products.xls"));
     QFile::remove(path);
@@ -136,9 +138,14 @@ int main(int argc, char **argv)
             rusage children{};
             getrusage(RUSAGE_SELF, &self);
             getrusage(RUSAGE_CHILDREN, &children);
-            std::printf("%s %lld %.3f %.0f %ld %ld\n", inProcess ? "inprocess" : "program",
+            // Processor time of both processes: the fairer figure on a busy machine.
+            const auto cpu = [](const rusage &u) {
+                return u.ru_utime.tv_sec + u.ru_stime.tv_sec +
+                       (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+            };
+            std::printf("%s %lld %.3f %.0f %ld %ld %.3f\n", inProcess ? "inprocess" : "program",
                         static_cast<long long>(rows), seconds, rows / seconds, self.ru_maxrss,
-                        children.ru_maxrss);
+                        children.ru_maxrss, cpu(self) + cpu(children));
             return 0;
         }
     } catch (const AppError &e) {
