@@ -180,6 +180,7 @@ private Q_SLOTS:
     void xlsReadsInAProgramOfItsOwn();
     void xlsReaderProgramFailures_data();
     void xlsReaderProgramFailures();
+    void workbookThatTripsLibfreexl();
 
 private:
     QString smallXls();
@@ -594,6 +595,22 @@ void TestSpreadsheet::xlsReaderProgramFailures()
     QCOMPARE(message, XlsFrameReader::unreadableMessage());
     QVERIFY2(why.contains(detail), qPrintable(why));
     QVERIFY2(clock.elapsed() < 10000, "the reading program was waited for too long");
+    QCOMPARE(ReadWholeWorkbook(smallXls()), 4);
+}
+
+// A damaged workbook (found by fuzzing) on which libfreexl reads before a buffer of its own
+// inside iconv: a build with the address sanitizer ends the reading program there, a plain build
+// gets libfreexl's refusal. Either way the import says the file cannot be read and goes on.
+void TestSpreadsheet::workbookThatTripsLibfreexl()
+{
+    const QString damaged = QStringLiteral(QCSALE_SPREADSHEET_DATA "/freexl-overread.xls");
+    QVERIFY(QFile::exists(damaged));
+    try {
+        WorkbookReader::open(damaged)->readRows(0, [](const SheetRow &) { return true; });
+        QFAIL("the damaged workbook was read");
+    } catch (const AppError &e) {
+        QCOMPARE(e.message(), XlsFrameReader::unreadableMessage());
+    }
     QCOMPARE(ReadWholeWorkbook(smallXls()), 4);
 }
 
