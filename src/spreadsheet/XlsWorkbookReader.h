@@ -10,8 +10,9 @@ class QProcess;
 // An Excel 97-2003 workbook, read by qcsale-xlsread: libfreexl runs in that separate program,
 // so that a damaged file that trips it up ends only that program; this reader then reports the
 // file as unreadable. The program is looked for beside the running executable; the environment
-// variable QCSALE_XLSREAD may name another one, and QCSALE_XLSREAD_TIMEOUT_MS the seconds of
-// silence (in milliseconds, default 30,000) after which it is given up.
+// variable QCSALE_XLSREAD may name another one. A program silent for 60 seconds is given up
+// (opening a full sheet of 65,536 rows keeps libfreexl silent for a few seconds);
+// QCSALE_XLSREAD_TIMEOUT_MS sets another limit in milliseconds.
 // Cells holding formulas read as empty: the library does not give their values.
 class XlsWorkbookReader : public WorkbookReader
 {
@@ -41,7 +42,7 @@ private:
     QStringList m_sheets;
     std::unique_ptr<QProcess> m_process;
     XlsFrameReader m_frames;
-    int m_timeout = 30000;
+    int m_timeout = 60000;
     // An answer is being read: its frames may still be in the pipe.
     bool m_streaming = false;
 };
