@@ -3,17 +3,19 @@
 #include "AppError.h"
 #include "DateFormats.h"
 #include "Decimal.h"
+#include "DirectTransaction.h"
 #include "FirebirdConnection.h"
 #include "PinyinInitials.h"
 #include "Session.h"
 #include "Tdm.h"
-#include "Transaction.h"
 #include "WorkbookReader.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -415,13 +417,13 @@ SpreadsheetImportService::Result SpreadsheetImportService::import(WorkbookReader
                                 rowSuffix(mergedRow)};
 
     // Pass 2: one transaction. The rows go in by blocks of many rows per statement (an
-    // EXECUTE BLOCK whose parameters are sized to the longest value of the sheet); a block the
-    // database refuses is run again row by row with the table's own statement, so that the
-    // refusal names its row.
+    // EXECUTE BLOCK whose parameters are sized to the longest value of the sheet), sent straight
+    // through the client library: binding them through QtSql costs more than the engine's own
+    // insert. A block the database refuses is run again row by row with the table's own
+    // statement, so that the refusal names its row.
     const QString now = DateTimeText(QDateTime::currentDateTime());
     const QString oper = m_dm.session().CurrentUserName;
     const int count = int(rows.size());
-    Transaction transaction(m_dm.database());
     const QVariant constant[] = {QVariant(),
                                  QVariant(options.classId),
                                  QVariant(options.state),
@@ -437,15 +439,24 @@ SpreadsheetImportService::Result SpreadsheetImportService::import(WorkbookReader
             return row.values.at(kind.fields.size());
         return constant[-source];
     };
-    QSqlQuery single(m_dm.database());
-    if (!single.prepare(kind.statement))
-        throw AppError(QString(), FirebirdConnection::errorText(single.lastError()));
+    std::optional<DirectTransaction> transaction;
+    try {
+        transaction.emplace(m_dm.database());
+    } catch (const DirectTransaction::Failure &e) {
+        throw AppError(e.message(), e.detail());
+    }
+    QString single = kind.statement;
+    single.replace(QRegularExpression(QStringLiteral(":p\\d+")), QStringLiteral("?"));
     const auto insertOne = [&](const CheckedRow &row) {
+        QVariantList values;
+        values.reserve(kind.parameters.size());
         for (int p = 0; p < kind.parameters.size(); ++p)
-            single.bindValue(p, rowValue(row, kind.parameters.at(p)));
-        if (!single.exec())
-            throw AppError(FirebirdConnection::errorText(single.lastError()) +
-                           rowSuffix(row.number));
+            values.append(rowValue(row, kind.parameters.at(p)));
+        try {
+            transaction->execute(single, values);
+        } catch (const DirectTransaction::Failure &e) {
+            throw AppError(e.detail() + rowSuffix(row.number));
+        }
     };
 
     // The block: the values that are the same for every row once, then each row's own.
@@ -504,36 +515,41 @@ SpreadsheetImportService::Result SpreadsheetImportService::import(WorkbookReader
         return QStringLiteral("EXECUTE BLOCK (") + params.join(QStringLiteral(", ")) +
                QStringLiteral(") AS BEGIN\n") + body + QStringLiteral("END");
     };
-    QSqlQuery block(m_dm.database());
-    int prepared = 0;
+    QString prepared;
+    int preparedRows = 0;
+    QVariantList values;
     for (int start = 0; start < count; start += perBlock) {
         const int blockRows = qMin(perBlock, count - start);
-        if (blockRows != prepared) {
-            if (!block.prepare(blockSql(blockRows)))
-                throw AppError(QString(), FirebirdConnection::errorText(block.lastError()));
-            prepared = blockRows;
+        if (blockRows != preparedRows) {
+            prepared = blockSql(blockRows);
+            preparedRows = blockRows;
         }
-        int at = 0;
+        values.clear();
         for (int c = 1; c <= 7; ++c)
-            block.bindValue(at++, constant[c]);
+            values.append(constant[c]);
         for (int r = 0; r < blockRows; ++r) {
             const CheckedRow &row = rows[size_t(start + r)];
             for (int p = 0; p < kind.parameters.size(); ++p) {
                 if (!rowTypes.at(p).isEmpty())
-                    block.bindValue(at++, rowValue(row, kind.parameters.at(p)));
+                    values.append(rowValue(row, kind.parameters.at(p)));
             }
         }
-        if (!block.exec()) {
-            const QString error = FirebirdConnection::errorText(block.lastError());
+        try {
+            transaction->execute(prepared, values);
+        } catch (const DirectTransaction::Failure &e) {
             for (int r = 0; r < blockRows; ++r)
                 insertOne(rows[size_t(start + r)]);
-            throw AppError(error);
+            throw AppError(e.detail());
         }
         const int done = start + blockRows;
         if (progress && (done / 500 != start / 500) && !progress(Phase::Writing, done, count))
             return {0, true};
     }
-    transaction.commit();
+    try {
+        transaction->commit();
+    } catch (const DirectTransaction::Failure &e) {
+        throw AppError(e.detail());
+    }
     if (progress)
         progress(Phase::Writing, count, count);
     return {count, false};
