@@ -182,11 +182,18 @@ QDate cellDate(const QVariant &cell)
     return {};
 }
 
+// Rows per statement at most: larger blocks were measured to spare nothing more.
+constexpr int BlockRows = 64;
+
 bool blank(const QVariant &cell)
 {
     switch (cell.typeId()) {
     case QMetaType::UnknownType:
         return true;
+    case QMetaType::Double:
+    case QMetaType::Bool:
+    case QMetaType::LongLong:
+        return false;
     case QMetaType::QString: {
         const QString &text = *static_cast<const QString *>(cell.constData());
         for (const QChar ch : text) {
@@ -283,6 +290,7 @@ SpreadsheetImportService::Result SpreadsheetImportService::import(WorkbookReader
     QList<int> longest(kind.fields.size() + 1, 0);
     rows.reserve(size_t(qMax(total, 0)));
     QHash<QString, int> seen; // code -> worksheet row
+    seen.reserve(qMax(total, 0));
     bool header = true;
     bool cancelled = false;
     const QDate today = m_dm.today();
@@ -421,7 +429,9 @@ SpreadsheetImportService::Result SpreadsheetImportService::import(WorkbookReader
     // through the client library: binding them through QtSql costs more than the engine's own
     // insert. A block the database refuses is run again row by row with the table's own
     // statement, so that the refusal names its row.
-    const QString now = DateTimeText(QDateTime::currentDateTime());
+    // The stamp of every row, to the second as the program writes it everywhere.
+    QDateTime now = QDateTime::currentDateTime();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
     const QString oper = m_dm.session().CurrentUserName;
     const int count = int(rows.size());
     const QVariant constant[] = {QVariant(),
@@ -478,20 +488,25 @@ SpreadsheetImportService::Result SpreadsheetImportService::import(WorkbookReader
                 type = QStringLiteral("DATE");
                 rowBytes += 4;
             } else {
-                const int width = qMax(1, longest.value(f));
+                // Widths go up by powers of two: sheets of the same kind then share one
+                // statement, which the connection keeps prepared.
+                int width = 8;
+                while (width < longest.value(f))
+                    width *= 2;
+                width = qMax(qMin(width, 8191), longest.value(f)); // UTF8's longest VARCHAR
                 type = QStringLiteral("VARCHAR(%1) CHARACTER SET UTF8").arg(width);
                 rowBytes += width * 4 + 2;
             }
         }
         rowTypes.append(type);
     }
-    declarations << QStringLiteral("C1 INTEGER = ?") << QStringLiteral("C2 BOOLEAN = ?")
-                 << QStringLiteral("C3 VARCHAR(30) = ?")
+    declarations << QStringLiteral("N INTEGER = ?") << QStringLiteral("C1 INTEGER = ?")
+                 << QStringLiteral("C2 BOOLEAN = ?") << QStringLiteral("C3 TIMESTAMP = ?")
                  << QStringLiteral("C4 VARCHAR(100) CHARACTER SET UTF8 = ?")
                  << QStringLiteral("C5 INTEGER = ?") << QStringLiteral("C6 INTEGER = ?")
                  << QStringLiteral("C7 VARCHAR(200) CHARACTER SET UTF8 = ?");
     // A message of the engine holds at most 64 KB.
-    const int perBlock = qBound(1, 48000 / qMax(1, rowBytes), 64);
+    const int perBlock = qBound(1, 48000 / qMax(1, rowBytes), BlockRows);
     const auto blockSql = [&](int blockRows) {
         QStringList params = declarations;
         QString body;
@@ -509,33 +524,32 @@ SpreadsheetImportService::Result SpreadsheetImportService::import(WorkbookReader
                     values << QStringLiteral(": C%1").arg(-source);
                 }
             }
-            body += QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);\n")
+            // The last block of a sheet leaves the rows beyond N unused.
+            body += QStringLiteral("IF (N > %1) THEN INSERT INTO %2 (%3) VALUES (%4);\n")
+                        .arg(r)
                         .arg(kind.table, columns, values.join(QStringLiteral(", ")));
         }
         return QStringLiteral("EXECUTE BLOCK (") + params.join(QStringLiteral(", ")) +
                QStringLiteral(") AS BEGIN\n") + body + QStringLiteral("END");
     };
-    QString prepared;
-    int preparedRows = 0;
+    const QString blockStatement = blockSql(perBlock);
     QVariantList values;
     for (int start = 0; start < count; start += perBlock) {
         const int blockRows = qMin(perBlock, count - start);
-        if (blockRows != preparedRows) {
-            prepared = blockSql(blockRows);
-            preparedRows = blockRows;
-        }
         values.clear();
+        values.append(blockRows);
         for (int c = 1; c <= 7; ++c)
             values.append(constant[c]);
-        for (int r = 0; r < blockRows; ++r) {
-            const CheckedRow &row = rows[size_t(start + r)];
+        for (int r = 0; r < perBlock; ++r) {
             for (int p = 0; p < kind.parameters.size(); ++p) {
                 if (!rowTypes.at(p).isEmpty())
-                    values.append(rowValue(row, kind.parameters.at(p)));
+                    values.append(r < blockRows
+                                      ? rowValue(rows[size_t(start + r)], kind.parameters.at(p))
+                                      : QVariant());
             }
         }
         try {
-            transaction->execute(prepared, values);
+            transaction->execute(blockStatement, values);
         } catch (const DirectTransaction::Failure &e) {
             for (int r = 0; r < blockRows; ++r)
                 insertOne(rows[size_t(start + r)]);
