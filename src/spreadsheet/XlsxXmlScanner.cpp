@@ -89,10 +89,13 @@ XlsxXmlScanner::Token XlsxXmlScanner::next()
             if (lt < 0) {
                 end = size;
                 if (!m_finished) {
-                    // Keep a reference that may go on in the next piece for later.
+                    // Keep a reference, or a carriage return before a line feed, that may go
+                    // on in the next piece for later.
                     const qsizetype amp = m_buffer.lastIndexOf('&');
                     if (amp >= m_pos && m_buffer.indexOf(';', amp) < 0)
                         end = amp;
+                    if (end > m_pos && b[end - 1] == '\r')
+                        --end;
                     if (end <= m_pos)
                         return needData();
                 }

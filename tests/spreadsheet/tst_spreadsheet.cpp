@@ -6,6 +6,7 @@
 #include "WorkbookReader.h"
 #include "XlsWriter.h"
 #include "XlsxWriter.h"
+#include "XlsxXmlScanner.h"
 
 #include <QDir>
 #include <QFile>
@@ -230,6 +231,8 @@ private Q_SLOTS:
     void missingFolder_data();
     void missingFolder();
     void readers();
+    void xmlScanner_data();
+    void xmlScanner();
 
 private:
     QTemporaryDir m_dir;
@@ -608,6 +611,90 @@ void TestSpreadsheet::readers()
         f.close();
         QVERIFY2(ReadWholeWorkbook(path) == -1, b.first);
     }
+}
+
+void TestSpreadsheet::xmlScanner_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("tokens"); // what the scanner gives, or "error"
+    QTest::newRow("sheet") << QByteArray("<?xml version=\"1.0\"?>\r\n<x:sheetData a='1' "
+                                         "b=\"x>y\"><x:c r=\"A1\" t='s'/><!-- note --><v>1</v>"
+                                         "</x:sheetData>")
+                           << QStringLiteral("<sheetData a=1><c r=A1></c><v>[1]</v></sheetData>");
+    QTest::newRow("references")
+        << QByteArray("<t>&lt;a&amp;b&gt; &quot;&apos; &#20013;&#x56FD;&#x1F600;\r\nz</t>")
+        << QStringLiteral("<t>[<a&b> \"' 中国😀\nz]</t>");
+    QTest::newRow("cdata") << QByteArray("<t><![CDATA[a<b>&amp;]]>c</t>")
+                           << QStringLiteral("<t>[a<b>&amp;c]</t>");
+    QTest::newRow("chinese text") << QByteArray("<t>栖川送货单</t>")
+                                  << QStringLiteral("<t>[栖川送货单]</t>");
+    QTest::newRow("truncated") << QByteArray("<a><b>text</b>") << QStringLiteral("error");
+    QTest::newRow("crossed") << QByteArray("<a><b></a></b>") << QStringLiteral("error");
+    QTest::newRow("unknown entity") << QByteArray("<a>&nbsp;</a>") << QStringLiteral("error");
+    QTest::newRow("bad reference") << QByteArray("<a>&#xD800;</a>") << QStringLiteral("error");
+    QTest::newRow("document type")
+        << QByteArray("<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>") << QStringLiteral("error");
+    QTest::newRow("text outside") << QByteArray("<a/>b") << QStringLiteral("error");
+    QTest::newRow("two roots") << QByteArray("<a/><b/>") << QStringLiteral("error");
+    QTest::newRow("attribute") << QByteArray("<a b=c/>") << QStringLiteral("error");
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("error");
+}
+
+// The scanner gives the same tokens whichever way the document is cut into pieces: the zip hands
+// a worksheet over in pieces that may end inside a tag, a reference or a character.
+void TestSpreadsheet::xmlScanner()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, tokens);
+    const auto scan = [&](qsizetype piece) {
+        XlsxXmlScanner scanner;
+        QString out;
+        QByteArray text;
+        qsizetype fed = 0;
+        for (;;) {
+            const XlsxXmlScanner::Token token = scanner.next();
+            if (token != XlsxXmlScanner::Token::Text && token != XlsxXmlScanner::Token::NeedData &&
+                !text.isEmpty()) {
+                out += QLatin1Char('[') + QString::fromUtf8(text) + QLatin1Char(']');
+                text.clear();
+            }
+            switch (token) {
+            case XlsxXmlScanner::Token::NeedData:
+                if (fed < xml.size()) {
+                    scanner.addData(xml.constData() + fed, qMin(piece, xml.size() - fed));
+                    fed += piece;
+                } else {
+                    scanner.finish();
+                }
+                break;
+            case XlsxXmlScanner::Token::Start: {
+                out += QLatin1Char('<') + QString::fromUtf8(scanner.name());
+                for (const char *attribute : {"a", "r"}) {
+                    if (!scanner.attribute(attribute).isEmpty())
+                        out += QStringLiteral(" %1=%2").arg(QLatin1String(attribute),
+                                                            scanner.attributeText(attribute));
+                }
+                out += QLatin1Char('>');
+                break;
+            }
+            case XlsxXmlScanner::Token::End:
+                out += QStringLiteral("</") + QString::fromUtf8(scanner.name()) + QLatin1Char('>');
+                break;
+            case XlsxXmlScanner::Token::Text: {
+                // A text may come in several tokens; they are joined as a reader joins them.
+                if (!scanner.appendText(text, 1 << 20))
+                    return QStringLiteral("error");
+                break;
+            }
+            case XlsxXmlScanner::Token::Done:
+                return out;
+            case XlsxXmlScanner::Token::Error:
+                return QStringLiteral("error");
+            }
+        }
+    };
+    for (qsizetype piece = 1; piece <= xml.size() + 1; ++piece)
+        QCOMPARE(scan(piece), tokens);
 }
 
 QTEST_GUILESS_MAIN(TestSpreadsheet)
