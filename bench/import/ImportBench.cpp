@@ -137,8 +137,10 @@ int main(int argc, char **argv)
         const int classId = q.value(0).toInt();
         QElapsedTimer timer;
         int rows = 0;
+        double cpuAtStart = cpuSeconds();
         if (mode == QLatin1String("import")) {
             timer.start();
+            cpuAtStart = cpuSeconds();
             std::unique_ptr<WorkbookReader> reader = WorkbookReader::open(args.at(3));
             SpreadsheetImportService::Options options;
             const QList<ImportField> &fields =
@@ -170,7 +172,7 @@ int main(int argc, char **argv)
         } else {
             rows = args.at(3).toInt();
             timer.start();
-            const double cpuStart = cpuSeconds();
+            cpuAtStart = cpuSeconds();
             Transaction transaction(inst.dm->database());
             QSqlQuery block(inst.dm->database());
             const QString sql =
@@ -188,7 +190,6 @@ int main(int argc, char **argv)
             if (!block.exec(sql))
                 throw AppError(QString(), block.lastError().text());
             transaction.commit();
-            std::fprintf(stderr, "raw insert cpu %.2f s\n", cpuSeconds() - cpuStart);
         }
         const double seconds = timer.nsecsElapsed() / 1e9;
         QSqlQuery check = inst.dm->exec(QStringLiteral("SELECT COUNT(*) FROM ZLSPINFO"));
@@ -197,8 +198,8 @@ int main(int argc, char **argv)
             throw AppError(QStringLiteral("stored %1 rows, expected %2")
                                .arg(check.value(0).toInt())
                                .arg(rows));
-        std::printf("%s %d %.3f %.0f %s\n", mode.toUtf8().constData(), rows, seconds,
-                    rows / seconds, peakMemory().toUtf8().constData());
+        std::printf("%s %d %.3f %.0f %.3f %s\n", mode.toUtf8().constData(), rows, seconds,
+                    rows / seconds, cpuSeconds() - cpuAtStart, peakMemory().toUtf8().constData());
         return 0;
     } catch (const AppError &e) {
         std::fprintf(stderr, "%s\n", e.fullText().toUtf8().constData());
