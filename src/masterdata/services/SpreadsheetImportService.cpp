@@ -4,7 +4,6 @@
 #include "DateFormats.h"
 #include "Decimal.h"
 #include "DirectTransaction.h"
-#include "FirebirdConnection.h"
 #include "PinyinInitials.h"
 #include "Session.h"
 #include "Tdm.h"
@@ -13,7 +12,6 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <optional>
 #include <vector>
