@@ -24,8 +24,18 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cstdio>
+#include <ctime>
 
 namespace {
+// CPU time of the whole process, the embedded engine's threads included: on a busy machine it
+// shows where the work goes when wall-clock time mostly shows the neighbours.
+double cpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 QString peakMemory()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -87,7 +97,7 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() < 4) {
         std::fprintf(stderr, "usage: import-bench generate <dir> <rows> | import <dir> <file> |"
-                             " raw <dir> <rows>\n");
+                             " raw <dir> <rows> | read <dir> <file>\n");
         return 2;
     }
     const QString mode = args.at(1);
@@ -104,6 +114,22 @@ int main(int argc, char **argv)
                              products(qMin(rows, XlsWriter::MaximumDataRows)));
             return 0;
         }
+        if (mode == QLatin1String("read")) {
+            // The reader alone: where the time of reading the sheet goes.
+            QElapsedTimer timer;
+            timer.start();
+            const double cpuStart = cpuSeconds();
+            std::unique_ptr<WorkbookReader> reader = WorkbookReader::open(args.at(3));
+            int rows = 0;
+            reader->readRows(0, [&](const SheetRow &) {
+                ++rows;
+                return true;
+            });
+            std::printf("read %d %.3f %.0f %s (cpu %.2f s)\n", rows, timer.nsecsElapsed() / 1e9,
+                        rows / (timer.nsecsElapsed() / 1e9), peakMemory().toUtf8().constData(),
+                        cpuSeconds() - cpuStart);
+            return 0;
+        }
         Installation inst(dir + QStringLiteral("/install"));
         QSqlQuery q = inst.dm->exec(QStringLiteral(
             "INSERT INTO ZLSPCLASS (PARENTID, CLASSNAME) VALUES (0, '全部') RETURNING ID"));
@@ -111,8 +137,10 @@ int main(int argc, char **argv)
         const int classId = q.value(0).toInt();
         QElapsedTimer timer;
         int rows = 0;
+        double cpuAtStart = cpuSeconds();
         if (mode == QLatin1String("import")) {
             timer.start();
+            cpuAtStart = cpuSeconds();
             std::unique_ptr<WorkbookReader> reader = WorkbookReader::open(args.at(3));
             SpreadsheetImportService::Options options;
             const QList<ImportField> &fields =
@@ -123,20 +151,28 @@ int main(int argc, char **argv)
             SpreadsheetImportService service(*inst.dm);
             // When the first row is written, reading and checking are over.
             qint64 checked = 0;
+            const double cpuStart = cpuSeconds();
+            double cpuChecked = 0;
             rows = service
                        .import(*reader, 0, options,
                                [&](SpreadsheetImportService::Phase phase, int, int) {
                                    if (phase == SpreadsheetImportService::Phase::Writing &&
-                                       checked == 0)
+                                       checked == 0) {
                                        checked = timer.nsecsElapsed();
+                                       cpuChecked = cpuSeconds();
+                                   }
                                    return true;
                                })
                        .rows;
-            std::fprintf(stderr, "read and check %.2f s, write and commit %.2f s\n", checked / 1e9,
-                         (timer.nsecsElapsed() - checked) / 1e9);
+            std::fprintf(
+                stderr,
+                "read and check %.2f s (cpu %.2f s), write and commit %.2f s (cpu %.2f s)\n",
+                checked / 1e9, cpuChecked - cpuStart, (timer.nsecsElapsed() - checked) / 1e9,
+                cpuSeconds() - cpuChecked);
         } else {
             rows = args.at(3).toInt();
             timer.start();
+            cpuAtStart = cpuSeconds();
             Transaction transaction(inst.dm->database());
             QSqlQuery block(inst.dm->database());
             const QString sql =
@@ -162,8 +198,8 @@ int main(int argc, char **argv)
             throw AppError(QStringLiteral("stored %1 rows, expected %2")
                                .arg(check.value(0).toInt())
                                .arg(rows));
-        std::printf("%s %d %.3f %.0f %s\n", mode.toUtf8().constData(), rows, seconds,
-                    rows / seconds, peakMemory().toUtf8().constData());
+        std::printf("%s %d %.3f %.0f %.3f %s\n", mode.toUtf8().constData(), rows, seconds,
+                    rows / seconds, cpuSeconds() - cpuAtStart, peakMemory().toUtf8().constData());
         return 0;
     } catch (const AppError &e) {
         std::fprintf(stderr, "%s\n", e.fullText().toUtf8().constData());

@@ -1,6 +1,7 @@
 #include "XlsxWorkbookReader.h"
 
 #include "AppError.h"
+#include "XlsxXmlScanner.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -40,6 +41,43 @@ void parseReference(QStringView reference, int *column, int *row)
     const int r = reference.mid(i).toInt(&ok);
     *row = ok && r > 0 ? r : -1;
 }
+
+// The same for the raw bytes of a worksheet's attribute.
+void parseReference(QByteArrayView reference, int *column, int *row)
+{
+    int c = 0;
+    int letters = 0;
+    qsizetype i = 0;
+    for (; i < reference.size(); ++i) {
+        char ch = reference.at(i);
+        if (ch >= 'a' && ch <= 'z')
+            ch = char(ch - 'a' + 'A');
+        if (ch < 'A' || ch > 'Z' || ++letters > 3)
+            break;
+        c = c * 26 + (ch - 'A' + 1);
+    }
+    *column = letters > 0 && c <= ColumnLimit ? c - 1 : -1;
+    bool ok = false;
+    const int r = reference.sliced(i).toInt(&ok);
+    *row = ok && r > 0 ? r : -1;
+}
+
+int toInt(QByteArrayView digits, bool *ok = nullptr)
+{
+    return digits.trimmed().toInt(ok);
+}
+
+// Text of a cell, cut one character beyond Excel's limit so that a longer one is still noticed.
+QString cellString(const QByteArray &utf8)
+{
+    QString text = QString::fromUtf8(utf8);
+    if (text.size() > TextLimit + 1)
+        text.truncate(TextLimit + 1);
+    return text;
+}
+
+// Enough bytes for the longest text of a cell in UTF-8.
+constexpr qsizetype TextBytes = (TextLimit + 1) * 4;
 
 // Whether a number format shows a date or a time: built-in date formats, or a format code with
 // date or time letters outside its quoted texts and bracketed parts.
@@ -92,36 +130,36 @@ QVariant serialToDate(double serial, bool date1904)
 class StringItem
 {
 public:
-    void start(QStringView name)
+    void start(QByteArrayView name)
     {
-        if (name == u"rPh")
+        if (name == "rPh")
             ++m_phonetic;
-        else if (name == u"t" && m_phonetic == 0)
+        else if (name == "t" && m_phonetic == 0)
             m_inText = true;
     }
-    void end(QStringView name)
+    void end(QByteArrayView name)
     {
-        if (name == u"rPh")
+        if (name == "rPh")
             m_phonetic = qMax(0, m_phonetic - 1);
-        else if (name == u"t")
+        else if (name == "t")
             m_inText = false;
     }
-    void characters(QStringView text)
+    // False when the text is malformed.
+    bool characters(const XlsxXmlScanner &xml)
     {
-        if (m_inText && m_text.size() <= TextLimit)
-            m_text += text.left(TextLimit + 1 - m_text.size());
+        return !m_inText || xml.appendText(m_text, TextBytes);
     }
     QString take()
     {
-        QString text = std::move(m_text);
-        m_text.clear();
+        const QString text = cellString(m_text);
+        m_text.resize(0);
         m_inText = false;
         m_phonetic = 0;
         return text;
     }
 
 private:
-    QString m_text;
+    QByteArray m_text;
     bool m_inText = false;
     int m_phonetic = 0;
 };
@@ -247,43 +285,48 @@ void XlsxWorkbookReader::readSharedStrings()
 {
     if (zip_name_locate(m_zip, "xl/sharedStrings.xml", 0) < 0)
         return;
-    QXmlStreamReader xml;
+    XlsxXmlScanner xml;
     StringItem item;
     bool inItem = false;
     bool finished = false;
-    streamEntry(QStringLiteral("xl/sharedStrings.xml"), [&](const QByteArray &data) {
-        xml.addData(data);
-        while (!xml.atEnd()) {
-            switch (xml.readNext()) {
-            case QXmlStreamReader::StartElement:
-                if (xml.name() == u"si")
+    const auto scan = [&] {
+        for (;;) {
+            switch (xml.next()) {
+            case XlsxXmlScanner::Token::Start:
+                if (xml.name() == "si")
                     inItem = true;
                 else if (inItem)
                     item.start(xml.name());
                 break;
-            case QXmlStreamReader::EndElement:
-                if (xml.name() == u"si") {
+            case XlsxXmlScanner::Token::End:
+                if (xml.name() == "si") {
                     inItem = false;
                     m_sharedStrings.append(item.take());
                 } else if (inItem) {
                     item.end(xml.name());
                 }
                 break;
-            case QXmlStreamReader::Characters:
-                if (inItem)
-                    item.characters(xml.text());
+            case XlsxXmlScanner::Token::Text:
+                if (inItem && !item.characters(xml))
+                    throw AppError(Damaged, QStringLiteral("sharedStrings.xml"));
                 break;
-            case QXmlStreamReader::EndDocument:
+            case XlsxXmlScanner::Token::Done:
                 finished = true;
-                break;
-            default:
-                break;
+                return;
+            case XlsxXmlScanner::Token::Error:
+                throw AppError(Damaged, xml.error());
+            case XlsxXmlScanner::Token::NeedData:
+                return;
             }
         }
-        if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-            throw AppError(Damaged, xml.errorString());
+    };
+    streamEntry(QStringLiteral("xl/sharedStrings.xml"), [&](const QByteArray &data) {
+        xml.addData(data.constData(), data.size());
+        scan();
         return true;
     });
+    xml.finish();
+    scan();
     if (!finished)
         throw AppError(Damaged, QStringLiteral("sharedStrings.xml"));
 }
@@ -348,50 +391,71 @@ void XlsxWorkbookReader::readRows(int sheet, const std::function<bool(const Shee
     if (sheet < 0 || sheet >= m_sheetPaths.size())
         throw AppError(QStringLiteral("工作表不存在。"));
     m_merged.clear();
-    QXmlStreamReader xml;
+    XlsxXmlScanner xml;
     SheetRow current;
     bool inRow = false;
     bool anyValue = false;
     int lastRow = 0;
     // The cell being read.
+    enum class CellType
+    {
+        Number,
+        Shared,
+        Inline,
+        Text, // "str" (a formula's text) and "e" (an error)
+        Boolean,
+        Date
+    };
     bool inCell = false;
     int column = -1;
     int lastColumn = -1;
-    QString type;
+    CellType type = CellType::Number;
     int style = 0;
     bool formula = false;
     bool inValue = false;
     bool inInline = false;
-    QString value;
+    QByteArray value;
     StringItem inlineText;
     bool stopped = false;
     bool finished = false;
 
     const auto finishCell = [&] {
         QVariant cell;
-        if (type == u"s") {
+        switch (type) {
+        case CellType::Shared: {
             bool ok = false;
-            const int index = value.trimmed().toInt(&ok);
+            const int index = toInt(value, &ok);
             if (ok && index >= 0 && index < m_sharedStrings.size())
                 cell = m_sharedStrings.at(index);
-        } else if (type == u"inlineStr") {
+            break;
+        }
+        case CellType::Inline:
             cell = inlineText.take();
-        } else if (type == u"str" || type == u"e") {
-            cell = value;
-        } else if (type == u"b") {
-            cell = value.trimmed() == u"1";
-        } else if (type == u"d") {
-            const QDateTime dt = QDateTime::fromString(value.trimmed(), Qt::ISODate);
-            cell = dt.isValid() ? QVariant(dt) : QVariant(value);
-        } else if (!value.isEmpty()) {
-            bool ok = false;
-            const double number = value.trimmed().toDouble(&ok);
-            if (!ok)
-                cell = value;
-            else if (m_dateStyles.contains(style))
-                cell = serialToDate(number, m_date1904);
-            else
-                cell = number;
+            break;
+        case CellType::Text:
+            cell = cellString(value);
+            break;
+        case CellType::Boolean:
+            cell = value.trimmed() == "1";
+            break;
+        case CellType::Date: {
+            const QString text = cellString(value);
+            const QDateTime dt = QDateTime::fromString(text.trimmed(), Qt::ISODate);
+            cell = dt.isValid() ? QVariant(dt) : QVariant(text);
+            break;
+        }
+        case CellType::Number:
+            if (!value.isEmpty()) {
+                bool ok = false;
+                const double number = value.trimmed().toDouble(&ok);
+                if (!ok)
+                    cell = cellString(value);
+                else if (m_dateStyles.contains(style))
+                    cell = serialToDate(number, m_date1904);
+                else
+                    cell = number;
+            }
+            break;
         }
         if (column < 0)
             column = lastColumn + 1;
@@ -406,40 +470,44 @@ void XlsxWorkbookReader::readRows(int sheet, const std::function<bool(const Shee
             current.formulaColumns.append(column);
     };
 
-    streamEntry(m_sheetPaths.at(sheet), [&](const QByteArray &data) {
-        xml.addData(data);
-        while (!xml.atEnd()) {
-            switch (xml.readNext()) {
-            case QXmlStreamReader::StartElement: {
-                const QStringView name = xml.name();
-                if (name == u"row") {
+    const auto scan = [&] {
+        for (;;) {
+            switch (xml.next()) {
+            case XlsxXmlScanner::Token::Start: {
+                const QByteArrayView name = xml.name();
+                if (name == "c" && inRow) {
+                    inCell = true;
+                    int ignoredRow = 0;
+                    parseReference(xml.attribute("r"), &column, &ignoredRow);
+                    const QByteArrayView t = xml.attribute("t");
+                    type = t == "s"                 ? CellType::Shared
+                           : t == "inlineStr"       ? CellType::Inline
+                           : t == "str" || t == "e" ? CellType::Text
+                           : t == "b"               ? CellType::Boolean
+                           : t == "d"               ? CellType::Date
+                                                    : CellType::Number;
+                    style = toInt(xml.attribute("s"));
+                    formula = false;
+                    value.resize(0);
+                } else if (inCell && name == "v") {
+                    inValue = true;
+                } else if (inCell && name == "f") {
+                    formula = true;
+                } else if (inCell && name == "is") {
+                    inInline = true;
+                } else if (inInline) {
+                    inlineText.start(name);
+                } else if (name == "row") {
                     inRow = true;
                     anyValue = false;
                     current.cells.clear();
                     current.cells.reserve(lastColumn + 1);
                     current.formulaColumns.clear();
-                    const int number = xml.attributes().value(QLatin1String("r")).toInt();
+                    const int number = toInt(xml.attribute("r"));
                     current.number = number > 0 ? number : lastRow + 1;
                     lastColumn = -1;
-                } else if (inRow && name == u"c") {
-                    inCell = true;
-                    int ignoredRow = 0;
-                    parseReference(xml.attributes().value(QLatin1String("r")), &column,
-                                   &ignoredRow);
-                    type = xml.attributes().value(QLatin1String("t")).toString();
-                    style = xml.attributes().value(QLatin1String("s")).toInt();
-                    formula = false;
-                    value.clear();
-                } else if (inCell && name == u"f") {
-                    formula = true;
-                } else if (inCell && name == u"v") {
-                    inValue = true;
-                } else if (inCell && name == u"is") {
-                    inInline = true;
-                } else if (inInline) {
-                    inlineText.start(name);
-                } else if (name == u"mergeCell") {
-                    const QString ref = xml.attributes().value(QLatin1String("ref")).toString();
+                } else if (name == "mergeCell") {
+                    const QString ref = xml.attributeText("ref");
                     MergedRange range;
                     const qsizetype colon = ref.indexOf(u':');
                     parseReference(QStringView(ref).left(colon), &range.firstColumn,
@@ -452,44 +520,55 @@ void XlsxWorkbookReader::readRows(int sheet, const std::function<bool(const Shee
                 }
                 break;
             }
-            case QXmlStreamReader::EndElement: {
-                const QStringView name = xml.name();
-                if (inInline && name == u"is")
+            case XlsxXmlScanner::Token::End: {
+                const QByteArrayView name = xml.name();
+                if (inInline && name == "is")
                     inInline = false;
                 else if (inInline)
                     inlineText.end(name);
-                else if (name == u"v")
+                else if (name == "v")
                     inValue = false;
-                else if (inCell && name == u"c") {
+                else if (inCell && name == "c") {
                     finishCell();
                     inCell = false;
-                } else if (inRow && name == u"row") {
+                } else if (inRow && name == "row") {
                     inRow = false;
                     lastRow = current.number;
                     if (anyValue && !row(current)) {
                         stopped = true;
-                        return false;
+                        return;
                     }
                 }
                 break;
             }
-            case QXmlStreamReader::Characters:
-                if (inValue && value.size() <= TextLimit)
-                    value += xml.text();
-                else if (inInline)
-                    inlineText.characters(xml.text());
+            case XlsxXmlScanner::Token::Text:
+                if (inValue) {
+                    if (!xml.appendText(value, TextBytes))
+                        throw AppError(Damaged, QStringLiteral("（单元格内容格式错误）"));
+                } else if (inInline && !inlineText.characters(xml)) {
+                    throw AppError(Damaged, QStringLiteral("（单元格内容格式错误）"));
+                }
                 break;
-            case QXmlStreamReader::EndDocument:
+            case XlsxXmlScanner::Token::Done:
                 finished = true;
-                break;
-            default:
-                break;
+                return;
+            case XlsxXmlScanner::Token::Error:
+                throw AppError(Damaged, xml.error());
+            case XlsxXmlScanner::Token::NeedData:
+                return;
             }
         }
-        if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-            throw AppError(Damaged, xml.errorString());
-        return true;
+    };
+
+    streamEntry(m_sheetPaths.at(sheet), [&](const QByteArray &data) {
+        xml.addData(data.constData(), data.size());
+        scan();
+        return !stopped;
     });
+    if (!stopped) {
+        xml.finish();
+        scan();
+    }
     if (!stopped && !finished)
         throw AppError(Damaged, QStringLiteral("（工作表数据不完整）"));
 }

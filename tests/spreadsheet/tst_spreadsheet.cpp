@@ -8,6 +8,7 @@
 #include "XlsWorkbookReader.h"
 #include "XlsWriter.h"
 #include "XlsxWriter.h"
+#include "XlsxXmlScanner.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -157,6 +158,60 @@ QHash<QPair<int, int>, QString> numberFormats(const QString &path)
     return result;
 }
 
+// The shared string table of a workbook this writer produced, reassembled from its SST and
+// CONTINUE records as the format lays them out: each record that carries on a string starts
+// with the string's flags byte.
+QStringList sharedStrings(const QString &path)
+{
+    const QByteArray data = readAll(path).mid(512);
+    const auto u16 = [](const QByteArray &bytes, qsizetype at) {
+        return qFromLittleEndian<quint16>(bytes.constData() + at);
+    };
+    QList<QByteArray> records;
+    for (qsizetype at = 0; at + 4 <= data.size();) {
+        const quint16 type = u16(data, at);
+        const QByteArray body = data.mid(at + 4, u16(data, at + 2));
+        at += 4 + body.size();
+        if (type == 0x00FC || (type == 0x003C && !records.isEmpty()))
+            records.append(body);
+        else if (!records.isEmpty())
+            break;
+    }
+    QStringList strings;
+    if (records.isEmpty())
+        return strings;
+    int record = 0;
+    qsizetype at = 8;
+    const quint32 count = qFromLittleEndian<quint32>(records.at(0).constData() + 4);
+    while (quint32(strings.size()) < count && record < records.size()) {
+        if (at >= records.at(record).size()) {
+            ++record;
+            at = 0;
+            continue;
+        }
+        const QByteArray &body = records.at(record);
+        int remaining = u16(body, at);
+        bool wide = body.at(at + 2) & 1;
+        at += 3;
+        QString text;
+        while (remaining > 0 && record < records.size()) {
+            const QByteArray &segment = records.at(record);
+            const qsizetype room = (segment.size() - at) / (wide ? 2 : 1);
+            for (qsizetype i = 0; i < qMin<qsizetype>(room, remaining); ++i)
+                text += QChar(wide ? u16(segment, at + 2 * i) : quint8(segment.at(at + i)));
+            const int taken = int(qMin<qsizetype>(room, remaining));
+            at += taken * (wide ? 2 : 1);
+            remaining -= taken;
+            if (remaining > 0 && ++record < records.size()) {
+                wide = records.at(record).at(0) & 1;
+                at = 1;
+            }
+        }
+        strings.append(text);
+    }
+    return strings;
+}
+
 } // namespace
 
 class TestSpreadsheet : public QObject
@@ -171,6 +226,8 @@ private Q_SLOTS:
 
     void xlsRoundTrip();
     void xlsRowLimit();
+    void longTexts_data();
+    void longTexts();
     void xlsxRoundTrip();
     void existingFileIsKept_data();
     void existingFileIsKept();
@@ -181,6 +238,8 @@ private Q_SLOTS:
     void xlsReaderProgramFailures_data();
     void xlsReaderProgramFailures();
     void workbookThatTripsLibfreexl();
+    void xmlScanner_data();
+    void xmlScanner();
 
 private:
     QString smallXls();
@@ -351,6 +410,68 @@ void TestSpreadsheet::xlsRowLimit()
             QStringLiteral("数据行数超过Excel 97-2003格式的上限（65535行），请导出为.xlsx文件。"));
     }
     QVERIFY(!QFileInfo::exists(tooLong));
+}
+
+void TestSpreadsheet::longTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    // A wide text of 4,110 characters fills a record of the shared string table of an .xls file
+    // when it starts one; one more character crosses into the next record. 10,000 characters
+    // cross two record boundaries, the longest cell seven.
+    const QString records = longText(QStringLiteral("送货单"), 4110);
+    const QList<QPair<const char *, QString>> texts{
+        {"10,000 characters", longText(QStringLiteral("栖川送货单ABC备注说明12345长文本"), 10000)},
+        {"one record", records},
+        {"one past a record", records + QStringLiteral("尾")},
+        {"10,000 ASCII characters", longText(QStringLiteral("0123456789abcdef"), 10000)},
+        {"longest cell", longText(QStringLiteral("货物A"), XlsWriter::MaximumTextLength)},
+    };
+    for (const char *format : {"xls", "xlsx"}) {
+        for (const auto &text : texts)
+            QTest::addRow("%s %s", format, text.first) << text.second;
+    }
+}
+
+// Long texts come back whole, whatever record boundaries they cross in the file, and the cells
+// after them are not disturbed.
+void TestSpreadsheet::longTexts()
+{
+    QFETCH(QString, text);
+    const bool xlsx = QByteArray(QTest::currentDataTag()).startsWith("xlsx");
+    SpreadsheetTable table;
+    table.addColumn(QStringLiteral("序号"), Kind::Number, 0);
+    table.addColumn(QStringLiteral("备注"));
+    table.addRow({1, text});
+    table.addRow({2, QStringLiteral("其后的文字")});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromUtf8(QTest::currentDataTag()) +
+                                      (xlsx ? QStringLiteral(".xlsx") : QStringLiteral(".xls")));
+    if (xlsx)
+        XlsxWriter::write(path, QStringLiteral("备注"), table);
+    else
+        XlsWriter::write(path, QStringLiteral("备注"), table);
+
+    // libfreexl 1.0.6 reads a shared string over at most two records of the table (8,221 wide
+    // characters): the rest of a longer one is taken for the strings that follow. The file is
+    // sound: its records hold the text whole (as xlrd reads it too).
+    if (!xlsx)
+        QVERIFY(sharedStrings(path).contains(text));
+    const bool wide = std::any_of(text.begin(), text.end(), [](QChar c) { return c > u'\xff'; });
+    if (!xlsx && text.size() * (wide ? 2 : 1) > 16442)
+        QEXPECT_FAIL("", "libfreexl reads a shared string over two records at most", Abort);
+    SheetReadBack reader(path);
+    const QString actual = reader.cell(1, 1).toString();
+    QVERIFY2(
+        reader.error().isEmpty() && actual == text,
+        qPrintable(
+            QStringLiteral("%1%2 of %3 characters, the first %4 of them right")
+                .arg(reader.error())
+                .arg(actual.size())
+                .arg(text.size())
+                .arg(std::mismatch(actual.begin(), actual.end(), text.begin(), text.end()).first -
+                     actual.begin())));
+    QCOMPARE(reader.cell(2, 1), QVariant(QStringLiteral("其后的文字")));
+    QCOMPARE(reader.cell(2, 0).toDouble(), 2.0);
 }
 
 void TestSpreadsheet::xlsxRoundTrip()
@@ -612,6 +733,90 @@ void TestSpreadsheet::workbookThatTripsLibfreexl()
         QCOMPARE(e.message(), XlsFrameReader::unreadableMessage());
     }
     QCOMPARE(ReadWholeWorkbook(smallXls()), 4);
+}
+
+void TestSpreadsheet::xmlScanner_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("tokens"); // what the scanner gives, or "error"
+    QTest::newRow("sheet") << QByteArray("<?xml version=\"1.0\"?>\r\n<x:sheetData a='1' "
+                                         "b=\"x>y\"><x:c r=\"A1\" t='s'/><!-- note --><v>1</v>"
+                                         "</x:sheetData>")
+                           << QStringLiteral("<sheetData a=1><c r=A1></c><v>[1]</v></sheetData>");
+    QTest::newRow("references")
+        << QByteArray("<t>&lt;a&amp;b&gt; &quot;&apos; &#20013;&#x56FD;&#x1F600;\r\nz</t>")
+        << QStringLiteral("<t>[<a&b> \"' 中国😀\nz]</t>");
+    QTest::newRow("cdata") << QByteArray("<t><![CDATA[a<b>&amp;]]>c</t>")
+                           << QStringLiteral("<t>[a<b>&amp;c]</t>");
+    QTest::newRow("chinese text") << QByteArray("<t>栖川送货单</t>")
+                                  << QStringLiteral("<t>[栖川送货单]</t>");
+    QTest::newRow("truncated") << QByteArray("<a><b>text</b>") << QStringLiteral("error");
+    QTest::newRow("crossed") << QByteArray("<a><b></a></b>") << QStringLiteral("error");
+    QTest::newRow("unknown entity") << QByteArray("<a>&nbsp;</a>") << QStringLiteral("error");
+    QTest::newRow("bad reference") << QByteArray("<a>&#xD800;</a>") << QStringLiteral("error");
+    QTest::newRow("document type")
+        << QByteArray("<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>") << QStringLiteral("error");
+    QTest::newRow("text outside") << QByteArray("<a/>b") << QStringLiteral("error");
+    QTest::newRow("two roots") << QByteArray("<a/><b/>") << QStringLiteral("error");
+    QTest::newRow("attribute") << QByteArray("<a b=c/>") << QStringLiteral("error");
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("error");
+}
+
+// The scanner gives the same tokens whichever way the document is cut into pieces: the zip hands
+// a worksheet over in pieces that may end inside a tag, a reference or a character.
+void TestSpreadsheet::xmlScanner()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, tokens);
+    const auto scan = [&](qsizetype piece) {
+        XlsxXmlScanner scanner;
+        QString out;
+        QByteArray text;
+        qsizetype fed = 0;
+        for (;;) {
+            const XlsxXmlScanner::Token token = scanner.next();
+            if (token != XlsxXmlScanner::Token::Text && token != XlsxXmlScanner::Token::NeedData &&
+                !text.isEmpty()) {
+                out += QLatin1Char('[') + QString::fromUtf8(text) + QLatin1Char(']');
+                text.clear();
+            }
+            switch (token) {
+            case XlsxXmlScanner::Token::NeedData:
+                if (fed < xml.size()) {
+                    scanner.addData(xml.constData() + fed, qMin(piece, xml.size() - fed));
+                    fed += piece;
+                } else {
+                    scanner.finish();
+                }
+                break;
+            case XlsxXmlScanner::Token::Start: {
+                out += QLatin1Char('<') + QString::fromUtf8(scanner.name());
+                for (const char *attribute : {"a", "r"}) {
+                    if (!scanner.attribute(attribute).isEmpty())
+                        out += QStringLiteral(" %1=%2").arg(QLatin1String(attribute),
+                                                            scanner.attributeText(attribute));
+                }
+                out += QLatin1Char('>');
+                break;
+            }
+            case XlsxXmlScanner::Token::End:
+                out += QStringLiteral("</") + QString::fromUtf8(scanner.name()) + QLatin1Char('>');
+                break;
+            case XlsxXmlScanner::Token::Text: {
+                // A text may come in several tokens; they are joined as a reader joins them.
+                if (!scanner.appendText(text, 1 << 20))
+                    return QStringLiteral("error");
+                break;
+            }
+            case XlsxXmlScanner::Token::Done:
+                return out;
+            case XlsxXmlScanner::Token::Error:
+                return QStringLiteral("error");
+            }
+        }
+    };
+    for (qsizetype piece = 1; piece <= xml.size() + 1; ++piece)
+        QCOMPARE(scan(piece), tokens);
 }
 
 QTEST_GUILESS_MAIN(TestSpreadsheet)

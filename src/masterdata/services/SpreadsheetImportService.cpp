@@ -3,17 +3,17 @@
 #include "AppError.h"
 #include "DateFormats.h"
 #include "Decimal.h"
-#include "FirebirdConnection.h"
+#include "DirectTransaction.h"
 #include "PinyinInitials.h"
 #include "Session.h"
 #include "Tdm.h"
-#include "Transaction.h"
 #include "WorkbookReader.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSet>
-#include <QSqlError>
 #include <QSqlQuery>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -180,11 +180,18 @@ QDate cellDate(const QVariant &cell)
     return {};
 }
 
+// Rows per statement at most: larger blocks were measured to spare nothing more.
+constexpr int BlockRows = 64;
+
 bool blank(const QVariant &cell)
 {
     switch (cell.typeId()) {
     case QMetaType::UnknownType:
         return true;
+    case QMetaType::Double:
+    case QMetaType::Bool:
+    case QMetaType::LongLong:
+        return false;
     case QMetaType::QString: {
         const QString &text = *static_cast<const QString *>(cell.constData());
         for (const QChar ch : text) {
@@ -281,6 +288,7 @@ SpreadsheetImportService::Result SpreadsheetImportService::import(WorkbookReader
     QList<int> longest(kind.fields.size() + 1, 0);
     rows.reserve(size_t(qMax(total, 0)));
     QHash<QString, int> seen; // code -> worksheet row
+    seen.reserve(qMax(total, 0));
     bool header = true;
     bool cancelled = false;
     const QDate today = m_dm.today();
@@ -415,13 +423,15 @@ SpreadsheetImportService::Result SpreadsheetImportService::import(WorkbookReader
                                 rowSuffix(mergedRow)};
 
     // Pass 2: one transaction. The rows go in by blocks of many rows per statement (an
-    // EXECUTE BLOCK whose parameters are sized to the longest value of the sheet); a block the
-    // database refuses is run again row by row with the table's own statement, so that the
-    // refusal names its row.
-    const QString now = DateTimeText(QDateTime::currentDateTime());
+    // EXECUTE BLOCK whose parameters are sized to the longest value of the sheet), sent straight
+    // through the client library: binding them through QtSql costs more than the engine's own
+    // insert. A block the database refuses is run again row by row with the table's own
+    // statement, so that the refusal names its row.
+    // The stamp of every row, to the second as the program writes it everywhere.
+    QDateTime now = QDateTime::currentDateTime();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
     const QString oper = m_dm.session().CurrentUserName;
     const int count = int(rows.size());
-    Transaction transaction(m_dm.database());
     const QVariant constant[] = {QVariant(),
                                  QVariant(options.classId),
                                  QVariant(options.state),
@@ -437,15 +447,24 @@ SpreadsheetImportService::Result SpreadsheetImportService::import(WorkbookReader
             return row.values.at(kind.fields.size());
         return constant[-source];
     };
-    QSqlQuery single(m_dm.database());
-    if (!single.prepare(kind.statement))
-        throw AppError(QString(), FirebirdConnection::errorText(single.lastError()));
+    std::optional<DirectTransaction> transaction;
+    try {
+        transaction.emplace(m_dm.database());
+    } catch (const DirectTransaction::Failure &e) {
+        throw AppError(e.message(), e.detail());
+    }
+    QString single = kind.statement;
+    single.replace(QRegularExpression(QStringLiteral(":p\\d+")), QStringLiteral("?"));
     const auto insertOne = [&](const CheckedRow &row) {
+        QVariantList values;
+        values.reserve(kind.parameters.size());
         for (int p = 0; p < kind.parameters.size(); ++p)
-            single.bindValue(p, rowValue(row, kind.parameters.at(p)));
-        if (!single.exec())
-            throw AppError(FirebirdConnection::errorText(single.lastError()) +
-                           rowSuffix(row.number));
+            values.append(rowValue(row, kind.parameters.at(p)));
+        try {
+            transaction->execute(single, values);
+        } catch (const DirectTransaction::Failure &e) {
+            throw AppError(e.detail() + rowSuffix(row.number));
+        }
     };
 
     // The block: the values that are the same for every row once, then each row's own.
@@ -467,20 +486,25 @@ SpreadsheetImportService::Result SpreadsheetImportService::import(WorkbookReader
                 type = QStringLiteral("DATE");
                 rowBytes += 4;
             } else {
-                const int width = qMax(1, longest.value(f));
+                // Widths go up by powers of two: sheets of the same kind then share one
+                // statement, which the connection keeps prepared.
+                int width = 8;
+                while (width < longest.value(f))
+                    width *= 2;
+                width = qMax(qMin(width, 8191), longest.value(f)); // UTF8's longest VARCHAR
                 type = QStringLiteral("VARCHAR(%1) CHARACTER SET UTF8").arg(width);
                 rowBytes += width * 4 + 2;
             }
         }
         rowTypes.append(type);
     }
-    declarations << QStringLiteral("C1 INTEGER = ?") << QStringLiteral("C2 BOOLEAN = ?")
-                 << QStringLiteral("C3 VARCHAR(30) = ?")
+    declarations << QStringLiteral("N INTEGER = ?") << QStringLiteral("C1 INTEGER = ?")
+                 << QStringLiteral("C2 BOOLEAN = ?") << QStringLiteral("C3 TIMESTAMP = ?")
                  << QStringLiteral("C4 VARCHAR(100) CHARACTER SET UTF8 = ?")
                  << QStringLiteral("C5 INTEGER = ?") << QStringLiteral("C6 INTEGER = ?")
                  << QStringLiteral("C7 VARCHAR(200) CHARACTER SET UTF8 = ?");
     // A message of the engine holds at most 64 KB.
-    const int perBlock = qBound(1, 48000 / qMax(1, rowBytes), 64);
+    const int perBlock = qBound(1, 48000 / qMax(1, rowBytes), BlockRows);
     const auto blockSql = [&](int blockRows) {
         QStringList params = declarations;
         QString body;
@@ -498,42 +522,46 @@ SpreadsheetImportService::Result SpreadsheetImportService::import(WorkbookReader
                     values << QStringLiteral(": C%1").arg(-source);
                 }
             }
-            body += QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);\n")
+            // The last block of a sheet leaves the rows beyond N unused.
+            body += QStringLiteral("IF (N > %1) THEN INSERT INTO %2 (%3) VALUES (%4);\n")
+                        .arg(r)
                         .arg(kind.table, columns, values.join(QStringLiteral(", ")));
         }
         return QStringLiteral("EXECUTE BLOCK (") + params.join(QStringLiteral(", ")) +
                QStringLiteral(") AS BEGIN\n") + body + QStringLiteral("END");
     };
-    QSqlQuery block(m_dm.database());
-    int prepared = 0;
+    const QString blockStatement = blockSql(perBlock);
+    QVariantList values;
     for (int start = 0; start < count; start += perBlock) {
         const int blockRows = qMin(perBlock, count - start);
-        if (blockRows != prepared) {
-            if (!block.prepare(blockSql(blockRows)))
-                throw AppError(QString(), FirebirdConnection::errorText(block.lastError()));
-            prepared = blockRows;
-        }
-        int at = 0;
+        values.clear();
+        values.append(blockRows);
         for (int c = 1; c <= 7; ++c)
-            block.bindValue(at++, constant[c]);
-        for (int r = 0; r < blockRows; ++r) {
-            const CheckedRow &row = rows[size_t(start + r)];
+            values.append(constant[c]);
+        for (int r = 0; r < perBlock; ++r) {
             for (int p = 0; p < kind.parameters.size(); ++p) {
                 if (!rowTypes.at(p).isEmpty())
-                    block.bindValue(at++, rowValue(row, kind.parameters.at(p)));
+                    values.append(r < blockRows
+                                      ? rowValue(rows[size_t(start + r)], kind.parameters.at(p))
+                                      : QVariant());
             }
         }
-        if (!block.exec()) {
-            const QString error = FirebirdConnection::errorText(block.lastError());
+        try {
+            transaction->execute(blockStatement, values);
+        } catch (const DirectTransaction::Failure &e) {
             for (int r = 0; r < blockRows; ++r)
                 insertOne(rows[size_t(start + r)]);
-            throw AppError(error);
+            throw AppError(e.detail());
         }
         const int done = start + blockRows;
         if (progress && (done / 500 != start / 500) && !progress(Phase::Writing, done, count))
             return {0, true};
     }
-    transaction.commit();
+    try {
+        transaction->commit();
+    } catch (const DirectTransaction::Failure &e) {
+        throw AppError(e.detail());
+    }
     if (progress)
         progress(Phase::Writing, count, count);
     return {count, false};
