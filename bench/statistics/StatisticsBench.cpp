@@ -2,7 +2,8 @@
 // 100,000 notes of 10 lines over four years, about 60,000 receipts; made once and cached), times
 // the first page of every statistics window through StatisticsService against the plain
 // statement run raw on the same connection (warm cache), and checks that both give the same
-// rows. Prints medians, ratios and the targets.
+// rows. Prints the medians of the wall time (which the targets apply to) and of the processor
+// time, and the ratios.
 #include "AccountSetGenerator.h"
 #include "AppError.h"
 #include "InstallationFiles.h"
@@ -19,6 +20,7 @@
 #include <QSqlQuery>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -31,12 +33,18 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-double timed(const std::function<void()> &work)
+// Wall time in ms; the process's processor time (the embedded engine's threads included) in ms
+// goes to `cpu`, which the load of other programs on the machine hardly changes.
+double timed(const std::function<void()> &work, std::vector<double> *cpu = nullptr)
 {
     QElapsedTimer t;
+    const std::clock_t c = std::clock();
     t.start();
     work();
-    return double(t.nsecsElapsed()) / 1e6;
+    const double wall = double(t.nsecsElapsed()) / 1e6;
+    if (cpu)
+        cpu->push_back(double(std::clock() - c) * 1000.0 / CLOCKS_PER_SEC);
+    return wall;
 }
 
 RecordSet raw(Tdm &dm, const QString &sql)
@@ -123,8 +131,8 @@ int main(int argc, char **argv)
             {"TfrmSpLR (month)", StatisticsKind::LineProfit, period(monthBegin, monthEnd), 0, 0},
         };
 
-        std::printf("\n%-34s %10s %10s %8s %7s %6s  %s\n", "window (period)", "ours ms", "plain ms",
-                    "x faster", "rows", "same", "target");
+        std::printf("\n%-34s %10s %10s %8s %9s %9s %7s %6s  %s\n", "window (period)", "ours ms",
+                    "plain ms", "x faster", "ours cpu", "plain cpu", "rows", "same", "target");
         bool allMet = true;
         for (const Case &c : cases) {
             if (!only.isEmpty() && !QString::fromLatin1(c.window).contains(only))
@@ -139,10 +147,10 @@ int main(int argc, char **argv)
             // Warm both once.
             ours();
             raw(dm, plainPage);
-            std::vector<double> a, b;
+            std::vector<double> a, b, aCpu, bCpu;
             for (int i = 0; i < runs; ++i) {
-                a.push_back(timed([&] { ours(); }));
-                b.push_back(timed([&] { raw(dm, plainPage); }));
+                a.push_back(timed([&] { ours(); }, &aCpu));
+                b.push_back(timed([&] { raw(dm, plainPage); }, &bCpu));
             }
             const double mine = median(a), theirs = median(b);
             const QStringList fields = PlainStatisticsSql::comparedFields(c.kind);
@@ -163,9 +171,10 @@ int main(int argc, char **argv)
                 target += QStringLiteral(", >= %1 x faster").arg(c.minSpeedup);
             }
             allMet = allMet && met;
-            std::printf("%-34s %10.1f %10.1f %8.1f %7lld %6s  %s %s\n", c.window, mine, theirs,
-                        theirs / mine, qlonglong(whole.rows.size()), same ? "yes" : "NO",
-                        qPrintable(target), met ? "met" : "MISSED");
+            std::printf("%-34s %10.1f %10.1f %8.1f %9.1f %9.1f %7lld %6s  %s %s\n", c.window, mine,
+                        theirs, theirs / mine, median(aCpu), median(bCpu),
+                        qlonglong(whole.rows.size()), same ? "yes" : "NO", qPrintable(target),
+                        met ? "met" : "MISSED");
             std::fflush(stdout);
         }
         std::printf("\n%s\n", allMet ? "every target met" : "SOME TARGETS MISSED");

@@ -69,11 +69,36 @@ class TestStatistics : public QObject
 
 private:
     StatisticsFixture fx;
+    bool m_edgeLines = false;
 
     RecordSet run(StatisticsKind kind, const StatisticsFilter &filter)
     {
         StatisticsService service(*fx.dm);
         return service.run(kind, filter);
+    }
+
+    // Lines of March 2027 that test the grouping rules (added once).
+    void addEdgeLines()
+    {
+        if (m_edgeLines)
+            return;
+        m_edgeLines = true;
+        const QString header =
+            QStringLiteral("INSERT INTO BUSBILL (BILLCODE, DDATE, CUSCODE, CUSNAME, BILLMAN, ISSH) "
+                           "VALUES (?, ?, 'C1', '东方', '张三', TRUE)");
+        fx.exec(header, {QStringLiteral("G1"), QDate(2027, 3, 5)});
+        fx.exec(header, {QStringLiteral("G2"), QDate(2027, 3, 6)});
+        const QString line = QStringLiteral(
+            "INSERT INTO BUSBILL_2 (BILLCODE, SPCODE, SPNAME, SPKG, SPDW, SPQTY, SPMONEY) "
+            "VALUES (?, ?, ?, ?, '个', ?, ?)");
+        const QVariant null;
+        const QList<QVariantList> lines = {
+            {"G1", "P1", "螺丝", "", 1, 5},   {"G1", "P1", "螺丝", null, 2, 10},
+            {"G1", "P1", "螺丝 ", "", 3, 15}, {"G1", "P1 ", "螺丝", "", 4, 20},
+            {"G1", "PX", "无此货", "", 9, 9}, {"G1", "P2", "螺母", "", null, null},
+            {"G2", "P1", "螺丝", "", 5, 25}};
+        for (const QVariantList &l : lines)
+            fx.exec(line, l);
     }
 
 private Q_SLOTS:
@@ -270,6 +295,79 @@ private Q_SLOTS:
                                                         .arg(theirs.size())));
             }
         }
+    }
+
+    // The product totals are added up outside the database and must group as it does: a null
+    // text apart from an empty one, trailing blanks not counted, null amounts left out, lines of
+    // unknown products dropped, the category chosen among the products.
+    void productTotalsGroupLikeTheDatabase_data()
+    {
+        QTest::addColumn<StatisticsKind>("kind");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("qty");
+        QTest::newRow("day") << StatisticsKind::ProductByDay << QString() << 4 << "15";
+        QTest::newRow("month") << StatisticsKind::ProductByMonth << QString() << 3 << "15";
+        QTest::newRow("year") << StatisticsKind::ProductByYear << QString() << 3 << "15";
+        QTest::newRow("month, category 2")
+            << StatisticsKind::ProductByMonth << "2)五金" << 1 << "0";
+        QTest::newRow("year, category 9") << StatisticsKind::ProductByYear << "9)空" << 0 << "0";
+    }
+    void productTotalsGroupLikeTheDatabase()
+    {
+        QFETCH(StatisticsKind, kind);
+        QFETCH(QString, category);
+        QFETCH(int, rows);
+        QFETCH(QString, qty);
+        addEdgeLines();
+        StatisticsFilter filter;
+        filter.begin = QDate(2027, 3, 1);
+        filter.end = QDate(2027, 3, 31);
+        if (!category.isEmpty())
+            filter.fields.insert(StatisticsField::Category, category);
+        const RecordSet ours = run(kind, filter);
+        QCOMPARE(ours.rows.size(), rows);
+        QCOMPARE(total(ours, QStringLiteral("SPQTY")).toString(), qty);
+        const QStringList fields = PlainStatisticsSql::comparedFields(kind);
+        QCOMPARE(PlainStatisticsSql::canonicalRows(ours, fields),
+                 PlainStatisticsSql::canonicalRows(plain(*fx.dm, kind, filter), fields));
+    }
+
+    // Product totals are read a page at a time, a month (or a year) of lines after the other:
+    // the pages put together are the whole result in its order, across months with no sales.
+    void productPagesFollowOneAnother_data()
+    {
+        QTest::addColumn<StatisticsKind>("kind");
+        QTest::newRow("day") << StatisticsKind::ProductByDay;
+        QTest::newRow("month") << StatisticsKind::ProductByMonth;
+        QTest::newRow("year") << StatisticsKind::ProductByYear;
+    }
+    void productPagesFollowOneAnother()
+    {
+        QFETCH(StatisticsKind, kind);
+        addEdgeLines();
+        StatisticsFilter filter;
+        filter.begin = QDate(2026, 11, 20);
+        filter.end = QDate(2027, 3, 5);
+        StatisticsService service(*fx.dm);
+        const RecordSet whole = service.run(kind, filter);
+        QVERIFY(whole.rows.size() >= 5);
+        QVector<QVector<QVariant>> paged;
+        for (int page = 0;; ++page) {
+            const RecordSet part = service.page(kind, filter, page, 2);
+            QVERIFY(part.rows.size() <= 2);
+            paged += part.rows;
+            if (part.rows.isEmpty())
+                break;
+        }
+        QCOMPARE(paged.size(), whole.rows.size());
+        for (int r = 0; r < paged.size(); ++r)
+            QCOMPARE(
+                PlainStatisticsSql::canonicalRows({whole.fields, {paged[r]}}, whole.fields),
+                PlainStatisticsSql::canonicalRows({whole.fields, {whole.rows[r]}}, whole.fields));
+        const QStringList fields = PlainStatisticsSql::comparedFields(kind);
+        QCOMPARE(PlainStatisticsSql::canonicalRows(whole, fields),
+                 PlainStatisticsSql::canonicalRows(plain(*fx.dm, kind, filter), fields));
     }
 
     void monthPresets_data()

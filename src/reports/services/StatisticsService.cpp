@@ -2,14 +2,19 @@
 
 #include "AppError.h"
 #include "Decimal.h"
+#include "DirectQuery.h"
 #include "FirebirdConnection.h"
 #include "Tdm.h"
 #include "TextHelpers.h"
 
-#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 bool isLineKind(StatisticsKind kind)
@@ -55,6 +60,12 @@ QString columnOf(StatisticsField field)
     return QString();
 }
 
+bool isProductKind(StatisticsKind kind)
+{
+    return kind == StatisticsKind::ProductByDay || kind == StatisticsKind::ProductByMonth ||
+           kind == StatisticsKind::ProductByYear;
+}
+
 bool isProductField(StatisticsField field)
 {
     return field >= StatisticsField::SpCode;
@@ -87,6 +98,16 @@ QString periodExpression(StatisticsKind kind, const QString &alias)
 const QString LineJoin = QStringLiteral(" FROM BUSBILL a JOIN BUSBILL_2 b ON a.BILLCODE=b.BILLCODE"
                                         " JOIN ZLSPINFO c ON b.SPCODE=c.SPCODE");
 
+// The number before the ")" of a category text.
+int categoryId(const QString &text)
+{
+    bool ok = false;
+    const int id = TextBefore(text.trimmed(), QStringLiteral(")")).trimmed().toInt(&ok);
+    if (!ok)
+        throw AppError(QStringLiteral("商品类别“%1”无效。").arg(text.trimmed()));
+    return id;
+}
+
 } // namespace
 
 StatisticsService::StatisticsService(Tdm &dm) : m_dm(dm) {}
@@ -112,12 +133,11 @@ StatisticsService::Statement StatisticsService::condition(StatisticsKind kind,
         if (isProductField(it.key()) && !lines)
             continue;
         if (it.key() == StatisticsField::Category) {
-            bool ok = false;
-            const int id = TextBefore(text.trimmed(), QStringLiteral(")")).trimmed().toInt(&ok);
-            if (!ok)
-                throw AppError(QStringLiteral("商品类别“%1”无效。").arg(text.trimmed()));
+            // The product totals choose the category among the products they read.
+            if (isProductKind(kind))
+                continue;
             parts << columnOf(it.key()) + QStringLiteral("=?");
-            s.values << id;
+            s.values << categoryId(text);
             continue;
         }
         // A customer name is matched as the picker gave it, the others without outer blanks.
@@ -155,8 +175,10 @@ RecordSet StatisticsService::page(StatisticsKind kind, const StatisticsFilter &f
 {
     if (!pagedInDatabase(kind))
         return run(kind, filter).page(pageIndex, pageSize);
-    Statement s = statement(kind, filter);
     const qint64 size = qMax(1, pageSize);
+    if (isProductKind(kind))
+        return productTotals(kind, filter, qint64(qMax(0, pageIndex)) * size, size);
+    Statement s = statement(kind, filter);
     const qint64 first = qint64(qMax(0, pageIndex)) * size + 1;
     s.sql += QStringLiteral(" ROWS %1 TO %2").arg(first).arg(first + size - 1);
     return select(s);
@@ -164,7 +186,232 @@ RecordSet StatisticsService::page(StatisticsKind kind, const StatisticsFilter &f
 
 RecordSet StatisticsService::run(StatisticsKind kind, const StatisticsFilter &filter)
 {
+    if (isProductKind(kind))
+        return productTotals(kind, filter, 0, -1);
     return select(statement(kind, filter));
+}
+
+namespace {
+// Texts compare as the database compares them: trailing blanks do not count.
+std::string_view withoutTrailingBlanks(std::string_view text)
+{
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+// An exact number of a line as a Decimal (four places, as the line columns keep).
+Decimal decimalOf(const DirectQuery::Row &row, int column)
+{
+    const qint64 raw = row.scaled(column);
+    const int scale = row.scale(column);
+    if (scale == -Decimal::Places)
+        return Decimal::fromRaw(raw);
+    QString digits = QString::number(raw < 0 ? 0 - quint64(raw) : quint64(raw));
+    if (scale < 0) {
+        const int decimals = -scale;
+        if (digits.size() <= decimals)
+            digits = QString(decimals - digits.size() + 1, QLatin1Char('0')) + digits;
+        digits.insert(digits.size() - decimals, QLatin1Char('.'));
+    } else {
+        digits += QString(scale, QLatin1Char('0'));
+    }
+    const std::optional<Decimal> d = Decimal::parse(raw < 0 ? QLatin1Char('-') + digits : digits);
+    if (!d)
+        throw AppError(QString(), QStringLiteral("数值 %1 超出范围。").arg(digits));
+    return *d;
+}
+
+constexpr int ProductTextCount = StatisticsService::ProductGroup::TextCount;
+using ProductGroup = StatisticsService::ProductGroup;
+
+// In the order of the grouping: the period, then each text, null first, trailing blanks ignored.
+bool groupBefore(const ProductGroup &a, const ProductGroup &b)
+{
+    if (a.period != b.period)
+        return a.period < b.period;
+    for (int i = 0; i < ProductTextCount; ++i) {
+        if (a.null[i] || b.null[i]) {
+            if (a.null[i] != b.null[i])
+                return a.null[i];
+            continue;
+        }
+        const int c = QStringView(a.texts[i])
+                          .left(a.trimmed[i])
+                          .compare(QStringView(b.texts[i]).left(b.trimmed[i]));
+        if (c != 0)
+            return c < 0;
+    }
+    return false;
+}
+
+int periodOf(StatisticsKind kind, const QDate &date)
+{
+    switch (kind) {
+    case StatisticsKind::ProductByMonth:
+        return date.year() * 100 + date.month();
+    case StatisticsKind::ProductByYear:
+        return date.year();
+    default:
+        return int(date.toJulianDay());
+    }
+}
+
+// The period column as the grouped statement gives it: the date, "yyyy-mm" or "yyyy".
+QVariant periodValue(StatisticsKind kind, int period)
+{
+    switch (kind) {
+    case StatisticsKind::ProductByMonth:
+        return QStringLiteral("%1-%2")
+            .arg(period / 100, 4, 10, QLatin1Char('0'))
+            .arg(period % 100, 2, 10, QLatin1Char('0'));
+    case StatisticsKind::ProductByYear:
+        return QStringLiteral("%1").arg(period, 4, 10, QLatin1Char('0'));
+    default:
+        return QDate::fromJulianDay(period);
+    }
+}
+} // namespace
+
+namespace {
+// The codes of the products that still exist (of the chosen category, when one is chosen),
+// without trailing blanks.
+std::unordered_set<std::string> existingProducts(DirectQuery &reader,
+                                                 const StatisticsFilter &filter)
+{
+    std::unordered_set<std::string> products;
+    QString sql = QStringLiteral("SELECT SPCODE FROM ZLSPINFO");
+    QVariantList values;
+    const QString category = filter.fields.value(StatisticsField::Category);
+    if (!category.trimmed().isEmpty()) {
+        sql += QStringLiteral(" WHERE CLASSID=?");
+        values << categoryId(category);
+    }
+    reader.run(sql, values, [&](const DirectQuery::Row &row) {
+        if (!row.isNull(0))
+            products.emplace(withoutTrailingBlanks(row.text(0)));
+    });
+    return products;
+}
+
+// The last day of the stretch of whole periods that starts on `from`: a month for the day and
+// month totals, a year for the year totals.
+QDate stretchEnd(StatisticsKind kind, const QDate &from)
+{
+    if (kind == StatisticsKind::ProductByYear)
+        return QDate(from.year(), 12, 31);
+    return QDate(from.year(), from.month(), from.daysInMonth());
+}
+} // namespace
+
+std::vector<StatisticsService::ProductGroup>
+StatisticsService::productGroups(DirectQuery &reader, StatisticsKind kind,
+                                 const StatisticsFilter &filter,
+                                 const std::unordered_set<std::string> &products)
+{
+    // Grouping the lines in the database on seven wide texts makes it sort several kilobytes per
+    // line: a year of lines took many seconds. The lines are read straight from the client
+    // library instead and totalled here with the grouping rules of the database: one row per
+    // period and product texts, a null text apart from an empty one, trailing blanks not
+    // counted, and only lines of the given products.
+    const Statement lines = statement(kind, filter);
+    // Group by key; lines of a product not given are dropped (npos).
+    constexpr size_t Dropped = size_t(-1);
+    std::unordered_map<std::string, size_t> index;
+    index.reserve(4096);
+    std::vector<ProductGroup> groups;
+    std::string key;
+    reader.run(lines.sql, lines.values, [&](const DirectQuery::Row &row) {
+        if (row.isNull(1))
+            return;
+        const int period = periodOf(kind, row.date(0));
+        // The key: the period, then each text by its length (0 for null) and its bytes.
+        key.assign(reinterpret_cast<const char *>(&period), sizeof period);
+        for (int i = 0; i < ProductTextCount; ++i) {
+            quint16 length = 0;
+            std::string_view text;
+            if (!row.isNull(i + 1)) {
+                text = withoutTrailingBlanks(row.text(i + 1));
+                length = quint16(text.size() + 1);
+            }
+            key.append(reinterpret_cast<const char *>(&length), sizeof length);
+            key.append(text);
+        }
+        auto at = index.find(key);
+        if (at == index.end()) {
+            const std::string code(withoutTrailingBlanks(row.text(1)));
+            if (products.find(code) == products.end()) {
+                index.emplace(key, Dropped);
+                return;
+            }
+            ProductGroup g;
+            g.period = period;
+            for (int i = 0; i < ProductTextCount; ++i) {
+                g.null[i] = row.isNull(i + 1);
+                const std::string_view text = row.text(i + 1);
+                g.texts[i] = QString::fromUtf8(text.data(), qsizetype(text.size()));
+                qsizetype n = g.texts[i].size();
+                while (n > 0 && g.texts[i].at(n - 1) == QLatin1Char(' '))
+                    --n;
+                g.trimmed[i] = n;
+            }
+            groups.push_back(std::move(g));
+            at = index.emplace(key, groups.size() - 1).first;
+        }
+        if (at->second == Dropped)
+            return;
+        ProductGroup &g = groups[at->second];
+        if (!row.isNull(8)) {
+            g.qty += decimalOf(row, 8);
+            g.hasQty = true;
+        }
+        if (!row.isNull(9)) {
+            g.money += decimalOf(row, 9);
+            g.hasMoney = true;
+        }
+    });
+    std::sort(groups.begin(), groups.end(), groupBefore);
+    return groups;
+}
+
+RecordSet StatisticsService::productTotals(StatisticsKind kind, const StatisticsFilter &filter,
+                                           qint64 first, qint64 count)
+{
+    DirectQuery reader(m_dm.database());
+    const std::unordered_set<std::string> products = existingProducts(reader, filter);
+    // The rows come in the order of their periods, so the stretches of whole periods are added
+    // up one after the other until the rows asked for are there: the first page of a year of
+    // months reads the first month only.
+    std::vector<ProductGroup> groups;
+    const qint64 wanted = count < 0 ? -1 : first + count;
+    QDate from = filter.begin;
+    while (from.isValid() && filter.end.isValid() && from <= filter.end &&
+           (wanted < 0 || qint64(groups.size()) < wanted)) {
+        StatisticsFilter stretch = filter;
+        stretch.begin = from;
+        stretch.end = qMin(stretchEnd(kind, from), filter.end);
+        std::vector<ProductGroup> part = productGroups(reader, kind, stretch, products);
+        groups.insert(groups.end(), std::make_move_iterator(part.begin()),
+                      std::make_move_iterator(part.end()));
+        from = stretch.end.addDays(1);
+    }
+
+    RecordSet result;
+    result.fields << QStringLiteral("DDATE") << productTexts() << QStringLiteral("SPQTY")
+                  << QStringLiteral("SPMONEY");
+    const qint64 last = count < 0 ? qint64(groups.size()) : qMin(qint64(groups.size()), wanted);
+    for (qint64 r = first; r < last; ++r) {
+        const ProductGroup &g = groups[size_t(r)];
+        QVector<QVariant> row;
+        row.reserve(2 + ProductTextCount + 2);
+        row << periodValue(kind, g.period);
+        for (int i = 0; i < ProductTextCount; ++i)
+            row << (g.null[i] ? QVariant() : QVariant(g.texts[i]));
+        row << (g.hasQty ? QVariant::fromValue(g.qty) : QVariant());
+        row << (g.hasMoney ? QVariant::fromValue(g.money) : QVariant());
+        result.rows.append(std::move(row));
+    }
+    return result;
 }
 
 StatisticsService::Statement StatisticsService::statement(StatisticsKind kind,
@@ -191,20 +438,13 @@ StatisticsService::Statement StatisticsService::statement(StatisticsKind kind,
         break;
     case StatisticsKind::ProductByDay:
     case StatisticsKind::ProductByMonth:
-    case StatisticsKind::ProductByYear: {
-        // One row per period and product texts as written on the lines. The database groups
-        // in its sort order, which keeps the pages stable.
-        const QString period = periodExpression(kind, QStringLiteral("a"));
-        QStringList texts;
-        for (const QString &t : productTexts())
-            texts << QStringLiteral("b.") + t;
-        s.sql = QStringLiteral("SELECT ") + period + QStringLiteral(" AS DDATE, ") +
-                texts.join(QStringLiteral(", ")) +
-                QStringLiteral(", SUM(b.SPQTY) AS SPQTY, SUM(b.SPMONEY) AS SPMONEY") + LineJoin +
-                where.sql + QStringLiteral(" GROUP BY ") + period + QStringLiteral(", ") +
-                texts.join(QStringLiteral(", "));
+    case StatisticsKind::ProductByYear:
+        // The lines that the product totals add up (see productTotals()).
+        s.sql = QStringLiteral("SELECT a.DDATE, b.SPCODE, b.SPNAME, b.SPKG, b.SPDW, b.SPPINPAI,"
+                               " b.SPCOLOR, b.SPSN, b.SPQTY, b.SPMONEY FROM BUSBILL a"
+                               " JOIN BUSBILL_2 b ON a.BILLCODE=b.BILLCODE") +
+                where.sql;
         break;
-    }
     case StatisticsKind::Receivables:
         s.sql = QStringLiteral("SELECT a.CUSCODE, a.CUSNAME, SUM(a.BILLMONEY) AS BILLMONEY,"
                                " SUM(a.YHMONEY) AS YHMONEY, SUM(a.YSMONEY) AS YSMONEY,"

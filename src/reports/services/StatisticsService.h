@@ -1,15 +1,21 @@
 #pragma once
 
+#include "Decimal.h"
 #include "RecordSet.h"
 #include "StatisticsFilter.h"
 #include "StatisticsKind.h"
 
 #include <QVariantList>
 
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+class DirectQuery;
 class Tdm;
 
-// The statistics over delivery notes. Every filter value is a bound parameter. Line-level and
-// product results are read a page at a time; the small aggregated results whole, once per run.
+// The statistics over delivery notes. Every filter value is a bound parameter. Line-level results
+// are read a page at a time; the aggregated results whole, once per run.
 // Throws AppError carrying the database's message; shows nothing.
 class StatisticsService
 {
@@ -29,14 +35,39 @@ public:
         QVariantList values;
     };
     // The condition on the period, the ticked filters and the audit state, starting with
-    // " WHERE ". Line kinds name BUSBILL "a", BUSBILL_2 "b" and ZLSPINFO "c".
+    // " WHERE ". Line kinds name BUSBILL "a", BUSBILL_2 "b" and ZLSPINFO "c"; the product
+    // totals leave the category out (they choose it among the products).
     static Statement condition(StatisticsKind kind, const StatisticsFilter &filter);
 
-    // The whole statement of a kind.
+    // The whole statement of a kind; for the product totals, the lines they add up.
     static Statement statement(StatisticsKind kind, const StatisticsFilter &filter);
 
 private:
     RecordSet select(const Statement &statement);
+
+public:
+    // One row of the product totals: the period and the product texts of its first line.
+    struct ProductGroup
+    {
+        static constexpr int TextCount = 7;
+        int period = 0;
+        QString texts[TextCount];
+        qsizetype trimmed[TextCount] = {}; // length without trailing blanks
+        bool null[TextCount] = {};
+        Decimal qty;
+        Decimal money;
+        bool hasQty = false;
+        bool hasMoney = false;
+    };
+
+private:
+    // The rows from `first` on (all of them for a count below 0) of the product totals: one row
+    // per period and product texts of the lines, ordered by them.
+    RecordSet productTotals(StatisticsKind kind, const StatisticsFilter &filter, qint64 first,
+                            qint64 count);
+    std::vector<ProductGroup> productGroups(DirectQuery &reader, StatisticsKind kind,
+                                            const StatisticsFilter &filter,
+                                            const std::unordered_set<std::string> &products);
 
     Tdm &m_dm;
 };
