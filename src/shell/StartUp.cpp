@@ -114,8 +114,11 @@ void StartUp::useProgramWindows()
     m_steps.mainWindow = [&prompter](Tdm &dm) {
         TfrmMain main(dm, prompter);
         ProgramCommands::install(main, dm, prompter);
-        main.ShowMPIForm(QStringLiteral("TfrmUI"),
-                         [&main, &prompter] { return new TfrmUI(main, prompter); });
+        main.ShowMPIForm(QStringLiteral("TfrmUI"), [&main, &dm, &prompter] {
+            auto *home = new TfrmUI(main, dm, prompter);
+            ProgramCommands::installHomePage(*home, main, dm, prompter);
+            return home;
+        });
         // Without a window manager "maximised" means nothing: take the screen's free area too.
         if (const QScreen *screen = QGuiApplication::primaryScreen())
             main.setGeometry(screen->availableGeometry());
