@@ -28,8 +28,7 @@
 #include <QToolTip>
 #include <QTranslator>
 
-namespace {
-void applyAppearance(QApplication &app)
+void StartUp::applyAppearance(QApplication &app)
 {
     app.setApplicationName(QStringLiteral("qcsale"));
     app.setApplicationDisplayName(QStringLiteral("栖川销售送货单软件"));
@@ -50,7 +49,6 @@ void applyAppearance(QApplication &app)
     // Chinese; Qt's choosers use the translations above and the Chinese dates.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 }
-} // namespace
 
 StartUp::StartUp(Prompter &prompter, const QString &appPath, const QString &lockFilePath)
     : m_prompter(prompter), m_appPath(appPath), m_lockFilePath(lockFilePath)

@@ -91,6 +91,7 @@ HomeDashboardWidget::HomeDashboardWidget(Tdm &dm, bool showMonths, bool showDebt
         m_chart->setRenderHint(QPainter::Antialiasing);
         m_chart->setMinimumSize(360, 220);
         m_chart->setFrameShape(QFrame::NoFrame);
+        m_chart->setStyleSheet(QStringLiteral("background: transparent;"));
         body->addWidget(m_chart, 1);
     }
     if (m_showDebtors) {
@@ -198,11 +199,9 @@ QString HomeDashboardWidget::comparison(const Decimal &now, const Decimal &befor
     QString text = QStringLiteral("上月 ") + money(before);
     if (before > Decimal()) {
         const Decimal change = (now - before) * Decimal::fromInt(100) / before;
-        const QString percent = change.format(QStringLiteral("0.0"));
-        text += change >= Decimal()
-                    ? QStringLiteral("，增长 ") + percent + QLatin1Char('%')
-                    : QStringLiteral("，下降 ") + (-change).format(QStringLiteral("0.0")) +
-                          QLatin1Char('%');
+        text += change >= Decimal() ? QStringLiteral("  ↑") : QStringLiteral("  ↓");
+        text += (change >= Decimal() ? change : -change).format(QStringLiteral("0.0")) +
+                QLatin1Char('%');
     }
     return text;
 }
@@ -213,10 +212,12 @@ void HomeDashboardWidget::showFigures()
         m_status->setText(QStringLiteral("统计暂不可用：") + m_error);
         return;
     }
-    m_status->setText(QStringLiteral("截至 ") +
-                      m_dm.today().toString(QStringLiteral("yyyy-MM-dd")));
     if (m_figures.months.size() < 2)
         return;
+    m_status->setText(QStringLiteral("截至 %1，近十二个月：%2至%3")
+                          .arg(m_dm.today().toString(QStringLiteral("yyyy-MM-dd")),
+                               m_figures.months.first().first.toString(QStringLiteral("yyyy年M月")),
+                               m_figures.thisMonth().first.toString(QStringLiteral("yyyy年M月"))));
 
     if (m_showMonths) {
         const DashboardFigures::Month &now = m_figures.thisMonth();
@@ -241,9 +242,7 @@ void HomeDashboardWidget::showFigures()
             delivered->append(d);
             received->append(r);
             top = qMax(top, qMax(d, r));
-            months << (m.first.month() == 1 || &m == &m_figures.months.first()
-                           ? m.first.toString(QStringLiteral("yy年M月"))
-                           : m.first.toString(QStringLiteral("M月")));
+            months << m.first.toString(QStringLiteral("M月"));
         }
         auto *series = new QBarSeries;
         series->append(delivered);
@@ -253,13 +252,14 @@ void HomeDashboardWidget::showFigures()
         chart->setAnimationOptions(QChart::NoAnimation);
         chart->legend()->setAlignment(Qt::AlignTop);
         chart->setMargins(QMargins(4, 4, 4, 4));
-        chart->setBackgroundRoundness(0);
+        chart->setBackgroundVisible(false);
         auto *axisX = new QBarCategoryAxis;
         axisX->append(months);
         chart->addAxis(axisX, Qt::AlignBottom);
         series->attachAxis(axisX);
         auto *axisY = new QValueAxis;
-        axisY->setRange(0, top > 0 ? top * 1.1 : 1);
+        // An empty year still gets a readable scale.
+        axisY->setRange(0, qMax(top * 1.1, 1000.0));
         axisY->setLabelFormat(QStringLiteral("%.0f"));
         axisY->applyNiceNumbers();
         chart->addAxis(axisY, Qt::AlignLeft);
