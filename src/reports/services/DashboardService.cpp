@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace {
 // yyyymm of a date, as the statements group it.
@@ -66,23 +67,38 @@ DashboardFigures DashboardService::load(const QDate &today)
     }
 
     // What each customer still owes on its audited notes: the same sums as the receivables
-    // statistics, over all dates. Overpaid notes lower a customer's debt.
+    // statistics, over all dates; overpaid notes lower a customer's debt, paid ones add nothing
+    // and are left out. Summed here rather than with GROUP BY: Firebird sorts every note row
+    // (code and name at their full declared widths) to group them, which costs seconds on a
+    // hundred thousand notes, while reading the few columns of the open notes is quick.
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    const QString sql =
-        QStringLiteral("SELECT FIRST %1 CUSCODE, MAX(CUSNAME), "
-                       "SUM(COALESCE(YSMONEY, 0) - COALESCE(GETEDMONEY, 0)) AS OWED FROM BUSBILL "
-                       "WHERE ISSH = TRUE GROUP BY CUSCODE "
-                       "HAVING SUM(COALESCE(YSMONEY, 0) - COALESCE(GETEDMONEY, 0)) > 0 "
-                       "ORDER BY 3 DESC, 1")
-            .arg(DebtorCount);
-    if (!q.exec(sql))
+    if (!q.exec(QStringLiteral("SELECT CUSCODE, CUSNAME, YSMONEY - GETEDMONEY FROM BUSBILL "
+                               "WHERE ISSH = TRUE AND YSMONEY <> GETEDMONEY")))
         throw AppError(QStringLiteral("读取首页统计失败。"),
                        FirebirdConnection::errorText(q.lastError()));
-    while (q.next())
-        figures.debtors.append({q.value(0).toString(), q.value(1).toString(),
-                                Decimal::fromVariant(q.value(2)).value_or(Decimal())});
+    QHash<QString, DashboardFigures::Debtor> owed;
+    while (q.next()) {
+        const QString code = q.value(0).toString();
+        DashboardFigures::Debtor &d = owed[code];
+        if (d.cusCode.isNull())
+            d.cusCode = code;
+        // One name per code, as the largest of the names written on its notes.
+        const QString name = q.value(1).toString();
+        if (name > d.cusName)
+            d.cusName = name;
+        d.owed += Decimal::fromVariant(q.value(2)).value_or(Decimal());
+    }
+    for (const DashboardFigures::Debtor &d : std::as_const(owed))
+        if (d.owed > Decimal())
+            figures.debtors.append(d);
+    std::sort(figures.debtors.begin(), figures.debtors.end(),
+              [](const DashboardFigures::Debtor &a, const DashboardFigures::Debtor &b) {
+                  return a.owed != b.owed ? a.owed > b.owed : a.cusCode < b.cusCode;
+              });
+    if (figures.debtors.size() > DebtorCount)
+        figures.debtors.resize(DebtorCount);
     return figures;
 }
 
