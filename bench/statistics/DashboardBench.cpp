@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSqlQuery>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -78,15 +79,23 @@ int main(int argc, char **argv)
             statistics.run(StatisticsKind::BillsByMonth, months);
             statistics.run(StatisticsKind::Receivables, allDates);
         };
+        // The floor: reading every note's record once (what the debts of all dates need; a
+        // condition makes Firebird expand each record to its declared width).
+        auto floor = [&] {
+            QSqlQuery q = dm.exec(QStringLiteral("SELECT COUNT(*) FROM BUSBILL WHERE ISSH = TRUE"));
+            q.next();
+        };
         // Warm each once.
         const DashboardFigures figures = ownConnection();
         openConnection();
         baseline();
-        std::vector<double> own, reused, base;
+        floor();
+        std::vector<double> own, reused, base, floors;
         for (int i = 0; i < runs; ++i) {
             own.push_back(timed([&] { ownConnection(); }));
             reused.push_back(timed(openConnection));
             base.push_back(timed(baseline));
+            floors.push_back(timed(floor));
         }
         const double ownMs = median(own), reusedMs = median(reused), baseMs = median(base);
         std::printf("account set %s, today %s, %d runs (medians)\n", qPrintable(size.tag()),
@@ -98,6 +107,8 @@ int main(int argc, char **argv)
                     baseMs / reusedMs);
         std::printf("%-58s %9.1f %9.2f\n", "baseline: month totals + receivables statements",
                     baseMs, 1.0);
+        std::printf("%-58s %9.1f %9.2f\n", "floor: one read of every audited note's record",
+                    median(floors), baseMs / median(floors));
         std::printf(
             "this month: delivered %s, received %s; %lld debtors shown, first owes %s\n",
             qPrintable(figures.thisMonth().delivered.toString()),

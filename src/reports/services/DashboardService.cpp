@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <algorithm>
 
 namespace {
 // yyyymm of a date, as the statements group it.
@@ -68,37 +67,46 @@ DashboardFigures DashboardService::load(const QDate &today)
 
     // What each customer still owes on its audited notes: the same sums as the receivables
     // statistics, over all dates; overpaid notes lower a customer's debt, paid ones add nothing
-    // and are left out. Summed here rather than with GROUP BY: Firebird sorts every note row
-    // (code and name at their full declared widths) to group them, which costs seconds on a
-    // hundred thousand notes, while reading the few columns of the open notes is quick.
+    // and are left out. Grouped on the code alone: every further column in the grouping (the
+    // name at its full declared width) makes Firebird sort a far wider record per note.
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!q.exec(QStringLiteral("SELECT CUSCODE, CUSNAME, YSMONEY - GETEDMONEY FROM BUSBILL "
-                               "WHERE ISSH = TRUE AND YSMONEY <> GETEDMONEY")))
+    const QString debtSql =
+        QStringLiteral("SELECT FIRST %1 CUSCODE, SUM(YSMONEY - GETEDMONEY) FROM BUSBILL "
+                       "WHERE ISSH = TRUE AND YSMONEY <> GETEDMONEY GROUP BY CUSCODE "
+                       "HAVING SUM(YSMONEY - GETEDMONEY) > 0 ORDER BY 2 DESC, 1")
+            .arg(DebtorCount);
+    if (!q.exec(debtSql))
         throw AppError(QStringLiteral("读取首页统计失败。"),
                        FirebirdConnection::errorText(q.lastError()));
-    QHash<QString, DashboardFigures::Debtor> owed;
-    while (q.next()) {
-        const QString code = q.value(0).toString();
-        DashboardFigures::Debtor &d = owed[code];
-        if (d.cusCode.isNull())
-            d.cusCode = code;
-        // One name per code, as the largest of the names written on its notes.
-        const QString name = q.value(1).toString();
-        if (name > d.cusName)
-            d.cusName = name;
-        d.owed += Decimal::fromVariant(q.value(2)).value_or(Decimal());
-    }
-    for (const DashboardFigures::Debtor &d : std::as_const(owed))
-        if (d.owed > Decimal())
-            figures.debtors.append(d);
-    std::sort(figures.debtors.begin(), figures.debtors.end(),
-              [](const DashboardFigures::Debtor &a, const DashboardFigures::Debtor &b) {
-                  return a.owed != b.owed ? a.owed > b.owed : a.cusCode < b.cusCode;
-              });
-    if (figures.debtors.size() > DebtorCount)
-        figures.debtors.resize(DebtorCount);
+    while (q.next())
+        figures.debtors.append({q.value(0).toString(), QString(),
+                                Decimal::fromVariant(q.value(1)).value_or(Decimal())});
+    if (figures.debtors.isEmpty())
+        return figures;
+
+    // Their names as the customer list has them (the name a user picks in the receivables
+    // statistics); a customer no longer in the list keeps its code.
+    QStringList marks;
+    QSqlQuery names(m_db);
+    names.setForwardOnly(true);
+    for (int i = 0; i < figures.debtors.size(); ++i)
+        marks << QStringLiteral("?");
+    if (!names.prepare(QStringLiteral("SELECT CUSCODE, CUSNAME FROM ZLCUSTOM WHERE CUSCODE IN (") +
+                       marks.join(QLatin1Char(',')) + QLatin1Char(')')))
+        throw AppError(QStringLiteral("读取首页统计失败。"),
+                       FirebirdConnection::errorText(names.lastError()));
+    for (const DashboardFigures::Debtor &d : std::as_const(figures.debtors))
+        names.addBindValue(d.cusCode);
+    if (!names.exec())
+        throw AppError(QStringLiteral("读取首页统计失败。"),
+                       FirebirdConnection::errorText(names.lastError()));
+    QHash<QString, QString> byCode;
+    while (names.next())
+        byCode.insert(names.value(0).toString(), names.value(1).toString());
+    for (DashboardFigures::Debtor &d : figures.debtors)
+        d.cusName = byCode.value(d.cusCode, d.cusCode);
     return figures;
 }
 

@@ -33,7 +33,8 @@ struct DashboardFigures
     const Month &lastMonth() const { return months.at(months.size() - 2); }
 };
 
-// Reads the dashboard figures with three statements on the connection it is given. Throws
+// Reads the dashboard figures on the connection it is given: one statement for the deliveries,
+// one for the receipts, one for the debts (and one for the debtors' names). Throws
 // AppError carrying the database's message; shows nothing.
 class DashboardService
 {
