@@ -149,7 +149,7 @@ int main(int argc, char **argv)
 
     TfrmMain main(dm, prompter);
     main.ShowMPIForm(QStringLiteral("TfrmUI"),
-                     [&main, &prompter] { return new TfrmUI(main, prompter); });
+                     [&main, &dm, &prompter] { return new TfrmUI(main, dm, prompter); });
     main.resize(1280, 800);
     shoot(main, out, QStringLiteral("TfrmMain"));
     return 0;

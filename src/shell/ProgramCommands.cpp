@@ -17,8 +17,11 @@
 #include "TfrmSXSK.h"
 #include "TfrmSXSKBill.h"
 #include "TfrmSysSet.h"
+#include "TfrmUI.h"
 #include "TfrmViewSKDetail.h"
 
+#include "PickerComboBox.h"
+#include "StatisticsFilter.h"
 #include "TfrmBillLRSum.h"
 #include "TfrmDaySale.h"
 #include "TfrmDaySaleBill.h"
@@ -35,8 +38,12 @@
 #include "TfrmZlCustom.h"
 #include "TfrmZlEmployee.h"
 #include "TfrmZlSp.h"
+
 #include <QAction>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QSqlQuery>
+#include <QTabWidget>
 
 namespace {
 // A command that opens its module window in a tab (or brings the open one forward).
@@ -172,4 +179,33 @@ void ProgramCommands::install(TfrmMain &main, Tdm &dm, Prompter &prompter)
             window.ShowME(type);
         });
     }
+}
+
+void ProgramCommands::installHomePage(TfrmUI &home, TfrmMain &main, Tdm &dm, Prompter &prompter)
+{
+    // A debtor of the dashboard: the receivables statistics of that customer over all dates,
+    // through the menu command so that its permission applies.
+    home.setDebtorOpener([&main, &dm, &prompter](const QString &, const QString &name) {
+        const QAction *command = main.command(QStringLiteral("mmYs"));
+        if (!command || !command->isEnabled()) {
+            prompter.ShowError(TfrmUI::permissionMessage(), QStringLiteral("错误提示"));
+            return;
+        }
+        main.runCommand(QStringLiteral("mmYs"));
+        auto *window =
+            qobject_cast<TfrmYsGetCount *>(main.moduleWindow(main.tabs()->currentIndex()));
+        if (!window)
+            return;
+        QCheckBox *check = window->filterCheck(StatisticsField::Customer);
+        PickerComboBox *box = window->filterBox(StatisticsField::Customer);
+        auto *from = window->findChild<QDateEdit *>(QStringLiteral("dDate1"));
+        auto *to = window->findChild<QDateEdit *>(QStringLiteral("dDate2"));
+        if (!check || !box || !from || !to)
+            return;
+        check->setChecked(true);
+        box->setText(name);
+        from->setDate(qMax(from->minimumDate(), QDate(1900, 1, 1)));
+        to->setDate(dm.today());
+        window->RefreshRecord();
+    });
 }

@@ -28,8 +28,7 @@
 #include <QToolTip>
 #include <QTranslator>
 
-namespace {
-void applyAppearance(QApplication &app)
+void StartUp::applyAppearance(QApplication &app)
 {
     app.setApplicationName(QStringLiteral("qcsale"));
     app.setApplicationDisplayName(QStringLiteral("栖川销售送货单软件"));
@@ -50,7 +49,6 @@ void applyAppearance(QApplication &app)
     // Chinese; Qt's choosers use the translations above and the Chinese dates.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 }
-} // namespace
 
 StartUp::StartUp(Prompter &prompter, const QString &appPath, const QString &lockFilePath)
     : m_prompter(prompter), m_appPath(appPath), m_lockFilePath(lockFilePath)
@@ -114,8 +112,11 @@ void StartUp::useProgramWindows()
     m_steps.mainWindow = [&prompter](Tdm &dm) {
         TfrmMain main(dm, prompter);
         ProgramCommands::install(main, dm, prompter);
-        main.ShowMPIForm(QStringLiteral("TfrmUI"),
-                         [&main, &prompter] { return new TfrmUI(main, prompter); });
+        main.ShowMPIForm(QStringLiteral("TfrmUI"), [&main, &dm, &prompter] {
+            auto *home = new TfrmUI(main, dm, prompter);
+            ProgramCommands::installHomePage(*home, main, dm, prompter);
+            return home;
+        });
         // Without a window manager "maximised" means nothing: take the screen's free area too.
         if (const QScreen *screen = QGuiApplication::primaryScreen())
             main.setGeometry(screen->availableGeometry());

@@ -6,6 +6,7 @@
 #include <functional>
 
 class Prompter;
+class QApplication;
 class Settings;
 class Tdm;
 struct Session;
@@ -40,6 +41,8 @@ public:
     bool restartRequested() const { return m_restart; }
 
     static QString defaultLockFilePath();
+    // Names, hint colours, the Chinese locale and translations of Qt's own texts and dialogs.
+    static void applyAppearance(QApplication &app);
     // The program's entry point.
     static int main(int argc, char **argv);
 

@@ -1,11 +1,14 @@
+#include "FileDateProxyModel.h"
 #include "TfrmBase.h"
 #include "TfrmMsgDialog.h"
 #include "TfrmProcess.h"
 
 #include <QDateEdit>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -141,6 +144,45 @@ private Q_SLOTS:
         QCOMPARE(wait.text(), QStringLiteral("正在载入账套，请稍后......"));
         wait.EndWait();
         QVERIFY(!wait.isVisible());
+    }
+
+    // The file chooser's columns do not depend on the system's locale: on a machine without
+    // Chinese locales Qt would write "Folder", "bytes" and English month names.
+    void fileChooserColumns()
+    {
+        // As the start-up sets it; the system's locale stays whatever the machine has.
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir(QStringLiteral("导出"));
+        QFile file(dir.filePath(QStringLiteral("客户资料.xls")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2048, 'x'));
+        file.flush();
+        QVERIFY(file.setFileTime(QDateTime(QDate(2026, 3, 1), QTime(8, 30)),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+
+        QFileSystemModel files;
+        QSignalSpy loaded(&files, &QFileSystemModel::directoryLoaded);
+        const QModelIndex root = files.setRootPath(dir.path());
+        QVERIFY(loaded.wait(5000));
+        FileDateProxyModel proxy;
+        proxy.setSourceModel(&files);
+        const QModelIndex proxyRoot = proxy.mapFromSource(root);
+        QCOMPARE(proxy.rowCount(proxyRoot), 2);
+        QHash<QString, QStringList> rows;
+        for (int r = 0; r < proxy.rowCount(proxyRoot); ++r) {
+            QStringList cells;
+            for (int c = 1; c <= 3; ++c)
+                cells << proxy.index(r, c, proxyRoot).data().toString();
+            rows.insert(proxy.index(r, 0, proxyRoot).data().toString(), cells);
+        }
+        QCOMPARE(rows.value(QStringLiteral("客户资料.xls")).value(2),
+                 QStringLiteral("2026-03-01 08:30"));
+        QVERIFY(
+            !rows.value(QStringLiteral("客户资料.xls")).value(0).contains(QStringLiteral("bytes")));
+        QCOMPARE(rows.value(QStringLiteral("导出")).value(0), QString());
+        QCOMPARE(rows.value(QStringLiteral("导出")).value(1), QStringLiteral("文件夹"));
     }
 };
 

@@ -54,7 +54,7 @@ private:
     {
         auto main = std::make_unique<TfrmMain>(*dm, fx->prompter);
         TfrmMain *m = main.get();
-        main->ShowMPIForm("TfrmUI", [m, this] { return new TfrmUI(*m, fx->prompter); });
+        main->ShowMPIForm("TfrmUI", [m, this] { return new TfrmUI(*m, *dm, fx->prompter); });
         return main;
     }
     static QStringList tabTexts(TfrmMain &main)

@@ -1,11 +1,14 @@
 #include "DialogPrompter.h"
 
+#include "FileDateProxyModel.h"
 #include "TfrmInputBox.h"
 #include "TfrmMsgDialog.h"
 #include "TfrmProcess.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 
 DialogPrompter::~DialogPrompter()
 {
@@ -40,20 +43,51 @@ QString DialogPrompter::inputText(const QString &title, const QString &prompt, b
     return TfrmInputBox::ask(title, prompt, masked, parentWindow(), defaultText);
 }
 
+void DialogPrompter::prepareFileDialog(QFileDialog &dialog)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new FileDateProxyModel(&dialog));
+    // Room for a Chinese file name and the whole date.
+    if (auto *list = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        list->header()->resizeSection(0, 260);
+        list->header()->resizeSection(FileDateProxyModel::TypeColumn, 150);
+        list->header()->resizeSection(FileDateProxyModel::DateColumn, 130);
+    }
+}
+
+namespace {
+QString chooseFile(QFileDialog &dialog)
+{
+    DialogPrompter::prepareFileDialog(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
+}
+} // namespace
+
 QString DialogPrompter::openFileName(const QString &title, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(parentWindow(), title, QString(), filter);
+    QFileDialog dialog(parentWindow(), title, QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return chooseFile(dialog);
 }
 
 QString DialogPrompter::saveFileName(const QString &title, const QString &filter,
                                      const QString &suggestedName)
 {
-    return QFileDialog::getSaveFileName(parentWindow(), title, suggestedName, filter);
+    QFileDialog dialog(parentWindow(), title, suggestedName, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    return chooseFile(dialog);
 }
 
 QString DialogPrompter::existingDirectory(const QString &title)
 {
-    return QFileDialog::getExistingDirectory(parentWindow(), title);
+    QFileDialog dialog(parentWindow(), title);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    return chooseFile(dialog);
 }
 
 void DialogPrompter::beginWait(const QString &waitText)

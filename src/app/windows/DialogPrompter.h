@@ -5,6 +5,7 @@
 #include <QPointer>
 
 class TfrmProcess;
+class QFileDialog;
 class QWidget;
 
 // The program's Prompter: real message windows, input boxes, file dialogs and the wait window.
@@ -21,6 +22,8 @@ public:
     QString saveFileName(const QString &title, const QString &filter,
                          const QString &suggestedName) override;
     QString existingDirectory(const QString &title) override;
+    // Qt's own chooser (its texts come from the Chinese translations) with the program's dates.
+    static void prepareFileDialog(QFileDialog &dialog);
     void beginWait(const QString &waitText) override;
     void endWait() override;
     int runDialog(QDialog &dialog) override;

@@ -1,16 +1,21 @@
 #include "TfrmUI.h"
 
+#include "AppError.h"
+#include "FirstRunGuideService.h"
+#include "HomeDashboardWidget.h"
 #include "Prompter.h"
 #include "TfrmMain.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -48,8 +53,8 @@ QPair<QString, QString> periodCommands(int item)
 }
 } // namespace
 
-TfrmUI::TfrmUI(TfrmMain &main, Prompter &prompter, QWidget *parent)
-    : TfrmBase(parent), m_main(main), m_prompter(prompter)
+TfrmUI::TfrmUI(TfrmMain &main, Tdm &dm, Prompter &prompter, QWidget *parent)
+    : TfrmBase(parent), m_main(main), m_dm(dm), m_prompter(prompter)
 {
     setObjectName(QStringLiteral("TfrmUI"));
     setWindowTitle(TfrmMain::homeCaption());
@@ -150,14 +155,17 @@ QWidget *TfrmUI::buildPage(const QList<QPair<QString, QString>> &buttons, bool w
         }
         grid->addWidget(b, i / 3, i % 3);
     }
-    auto *layout = new QHBoxLayout(page);
-    layout->setContentsMargins(30, 30, 30, 30);
+    auto *top = new QHBoxLayout;
     auto *left = new QVBoxLayout;
     left->addLayout(grid);
     left->addStretch();
-    layout->addLayout(left);
+    top->addLayout(left);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(30, 30, 30, 20);
+    layout->setSpacing(20);
+    layout->addLayout(top);
     if (withReports) {
-        layout->addSpacing(40);
+        top->addSpacing(40);
         m_tree = new QTreeWidget(page);
         m_tree->setObjectName(QStringLiteral("tvReport"));
         m_tree->setHeaderLabel(QStringLiteral("统计报表"));
@@ -169,9 +177,34 @@ QWidget *TfrmUI::buildPage(const QList<QPair<QString, QString>> &buttons, bool w
         connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
             runReportItem(m_tree->indexOfTopLevelItem(item), QCursor::pos());
         });
-        layout->addWidget(m_tree, 0, Qt::AlignTop);
+        top->addWidget(m_tree, 0, Qt::AlignTop);
+
+        bool showGuide = false;
+        try {
+            showGuide = FirstRunGuideService(m_dm).shouldShow();
+        } catch (const AppError &) {
+            // The guide is a help, not a function: an account set that cannot be read shows
+            // its error when a window uses it.
+        }
+        if (showGuide) {
+            top->addSpacing(30);
+            m_guide = buildGuide(page);
+            top->addWidget(m_guide, 0, Qt::AlignTop);
+        }
+
+        // The month at a glance: figures and trend follow the monthly statistics' permission,
+        // the debtors the receivables'.
+        const bool months = commandEnabled(QStringLiteral("mmMonthSaleReport"));
+        const bool debtors = commandEnabled(QStringLiteral("mmYs"));
+        if (months || debtors) {
+            m_dashboard = new HomeDashboardWidget(m_dm, months, debtors, page);
+            setDebtorOpener({});
+            layout->addWidget(m_dashboard, 1);
+        }
     }
-    layout->addStretch();
+    top->addStretch();
+    if (!m_dashboard)
+        layout->addStretch();
     return page;
 }
 
@@ -210,6 +243,87 @@ void TfrmUI::showPeriodMenu(int item, const QPoint &at)
 {
     m_periodItem = item;
     m_periodMenu->popup(at);
+}
+
+QFrame *TfrmUI::buildGuide(QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("frmGuide"));
+    frame->setStyleSheet(QStringLiteral(
+        "#frmGuide { background: #fffbe8; border: 1px solid #f0d98c; border-radius: 6px; }"
+        "QLabel { background: transparent; }"));
+    frame->setMaximumWidth(420);
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(8);
+    auto *title = new QLabel(QStringLiteral("新账套，三步开好第一张送货单"), frame);
+    title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: bold; color: #8a6d0b;"));
+    layout->addWidget(title);
+
+    // Each step: its text and the commands its buttons run.
+    struct Step
+    {
+        QString text;
+        QList<QPair<QString, QString>> buttons; // caption, main-menu command
+    };
+    const QList<Step> steps = {
+        {QStringLiteral("1. 填写公司名称、地址和电话，打印的单据会用到"),
+         {{QStringLiteral("系统设置"), QStringLiteral("mmSysSet")}}},
+        {QStringLiteral("2. 录入商品和客户；已有表格的，可在列表中点“导入”成批导入"),
+         {{QStringLiteral("商品资料"), QStringLiteral("mmSpInfo")},
+          {QStringLiteral("客户资料"), QStringLiteral("mmCustom")}}},
+        {QStringLiteral("3. 开出第一张送货单，审核后即可打印和收款"),
+         {{QStringLiteral("开送货单"), QStringLiteral("mmSXCH")}}},
+    };
+    for (const Step &step : steps) {
+        auto *text = new QLabel(step.text, frame);
+        text->setWordWrap(true);
+        layout->addWidget(text);
+        auto *row = new QHBoxLayout;
+        row->setContentsMargins(14, 0, 0, 0);
+        for (const auto &button : step.buttons) {
+            auto *b = new QPushButton(button.first, frame);
+            b->setObjectName(QStringLiteral("btnGuide_") + button.second);
+            b->setCursor(Qt::PointingHandCursor);
+            const QString command = button.second;
+            connect(b, &QPushButton::clicked, this, [this, command] { runChecked(command); });
+            row->addWidget(b);
+        }
+        row->addStretch();
+        layout->addLayout(row);
+    }
+    auto *close = new QHBoxLayout;
+    close->addStretch();
+    auto *dismiss = new QPushButton(QStringLiteral("不再显示"), frame);
+    dismiss->setObjectName(QStringLiteral("btnGuideDismiss"));
+    connect(dismiss, &QPushButton::clicked, this, &TfrmUI::dismissGuide);
+    close->addWidget(dismiss);
+    layout->addLayout(close);
+    return frame;
+}
+
+void TfrmUI::dismissGuide()
+{
+    if (!m_guide)
+        return;
+    try {
+        FirstRunGuideService(m_dm).dismiss();
+    } catch (const AppError &e) {
+        m_prompter.ShowError(e.fullText(), QStringLiteral("错误提示"));
+        return;
+    }
+    m_guide->hide();
+    m_guide->deleteLater();
+    m_guide = nullptr;
+}
+
+void TfrmUI::setDebtorOpener(std::function<void(const QString &, const QString &)> open)
+{
+    if (!m_dashboard)
+        return;
+    if (!open)
+        open = [this](const QString &, const QString &) { runChecked(QStringLiteral("mmYs")); };
+    m_dashboard->setDebtorOpener(std::move(open));
 }
 
 void TfrmUI::closeEvent(QCloseEvent *event)

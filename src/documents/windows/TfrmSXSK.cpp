@@ -47,8 +47,16 @@ TfrmSXSK::TfrmSXSK(Tdm &dm, Prompter &prompter, QWidget *parent)
         {QStringLiteral("OPERMAN"), QStringLiteral("操作员")},
         {QStringLiteral("BILLNOTE"), QStringLiteral("摘要说明")},
     });
-    grid()->setColumnWidthHint(QStringLiteral("BILLCODE"), 150);
-    grid()->setColumnWidthHint(QStringLiteral("BUSBILLCODE"), 150);
+    // At 1280 pixels every column up to 录入时间 shows whole, without scrolling: codes and
+    // times get their full width, short texts less. A user's saved layout still wins.
+    const QList<QPair<const char *, int>> widths = {
+        {"BILLCODE", 140},  {"DDATE", 85},     {"SKMAN", 70},        {"UNITCODE", 75},
+        {"UNITNAME", 130},  {"BILLTYPE", 70},  {"BUSBILLCODE", 140}, {"BILLMONEY", 90},
+        {"INPUTDATE", 140}, {"LASTDATE", 140}, {"ISSH", 70},         {"SHMAN", 70},
+        {"OPERMAN", 70},
+    };
+    for (const auto &w : widths)
+        grid()->setColumnWidthHint(QString::fromLatin1(w.first), w.second);
     const QString moneySet = dm.session().MoneySet;
     model()->setDecimalFormat(QStringLiteral("BILLMONEY"), moneySet);
     // A receipt has no lines.

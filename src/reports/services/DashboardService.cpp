@@ -1,0 +1,133 @@
+#include "DashboardService.h"
+
+#include "AppError.h"
+#include "FirebirdConnection.h"
+
+#include <QAtomicInteger>
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+// yyyymm of a date, as the statements group it.
+int monthKey(const QDate &d)
+{
+    return d.year() * 100 + d.month();
+}
+
+QHash<int, Decimal> monthlySums(QSqlDatabase &db, const QString &sql, const QDate &from,
+                                const QDate &to)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!q.prepare(sql))
+        throw AppError(QStringLiteral("读取首页统计失败。"),
+                       FirebirdConnection::errorText(q.lastError()));
+    q.addBindValue(from);
+    q.addBindValue(to);
+    if (!q.exec())
+        throw AppError(QStringLiteral("读取首页统计失败。"),
+                       FirebirdConnection::errorText(q.lastError()));
+    QHash<int, Decimal> sums;
+    while (q.next())
+        sums.insert(q.value(0).toInt(), Decimal::fromVariant(q.value(1)).value_or(Decimal()));
+    return sums;
+}
+} // namespace
+
+DashboardService::DashboardService(QSqlDatabase db) : m_db(std::move(db)) {}
+
+DashboardFigures DashboardService::load(const QDate &today)
+{
+    const QDate thisMonth(today.year(), today.month(), 1);
+    const QDate first = thisMonth.addMonths(-(MonthCount - 1));
+    const QDate last = thisMonth.addMonths(1).addDays(-1);
+
+    // Grouped on the narrow month number; the date index picks the notes of the twelve months.
+    const QHash<int, Decimal> delivered = monthlySums(
+        m_db,
+        QStringLiteral("SELECT EXTRACT(YEAR FROM DDATE) * 100 + EXTRACT(MONTH FROM DDATE), "
+                       "SUM(YSMONEY) FROM BUSBILL WHERE ISSH = TRUE AND DDATE BETWEEN ? AND ? "
+                       "GROUP BY 1"),
+        first, last);
+    const QHash<int, Decimal> received = monthlySums(
+        m_db,
+        QStringLiteral("SELECT EXTRACT(YEAR FROM DDATE) * 100 + EXTRACT(MONTH FROM DDATE), "
+                       "SUM(BILLMONEY) FROM SKFKBILL WHERE ISSH = TRUE AND DDATE BETWEEN ? AND ? "
+                       "GROUP BY 1"),
+        first, last);
+
+    DashboardFigures figures;
+    for (int i = 0; i < MonthCount; ++i) {
+        const QDate month = first.addMonths(i);
+        const int key = monthKey(month);
+        figures.months.append({month, delivered.value(key), received.value(key)});
+    }
+
+    // What each customer still owes on its audited notes: the same sums as the receivables
+    // statistics, over all dates; overpaid notes lower a customer's debt, paid ones add nothing
+    // and are left out. Grouped on the code alone: every further column in the grouping (the
+    // name at its full declared width) makes Firebird sort a far wider record per note.
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    const QString debtSql =
+        QStringLiteral("SELECT FIRST %1 CUSCODE, SUM(YSMONEY - GETEDMONEY) FROM BUSBILL "
+                       "WHERE ISSH = TRUE AND YSMONEY <> GETEDMONEY GROUP BY CUSCODE "
+                       "HAVING SUM(YSMONEY - GETEDMONEY) > 0 ORDER BY 2 DESC, 1")
+            .arg(DebtorCount);
+    if (!q.exec(debtSql))
+        throw AppError(QStringLiteral("读取首页统计失败。"),
+                       FirebirdConnection::errorText(q.lastError()));
+    while (q.next())
+        figures.debtors.append({q.value(0).toString(), QString(),
+                                Decimal::fromVariant(q.value(1)).value_or(Decimal())});
+    if (figures.debtors.isEmpty())
+        return figures;
+
+    // Their names as the customer list has them (the name a user picks in the receivables
+    // statistics); a customer no longer in the list keeps its code.
+    QStringList marks;
+    QSqlQuery names(m_db);
+    names.setForwardOnly(true);
+    for (int i = 0; i < figures.debtors.size(); ++i)
+        marks << QStringLiteral("?");
+    if (!names.prepare(QStringLiteral("SELECT CUSCODE, CUSNAME FROM ZLCUSTOM WHERE CUSCODE IN (") +
+                       marks.join(QLatin1Char(',')) + QLatin1Char(')')))
+        throw AppError(QStringLiteral("读取首页统计失败。"),
+                       FirebirdConnection::errorText(names.lastError()));
+    for (const DashboardFigures::Debtor &d : std::as_const(figures.debtors))
+        names.addBindValue(d.cusCode);
+    if (!names.exec())
+        throw AppError(QStringLiteral("读取首页统计失败。"),
+                       FirebirdConnection::errorText(names.lastError()));
+    QHash<QString, QString> byCode;
+    while (names.next())
+        byCode.insert(names.value(0).toString(), names.value(1).toString());
+    for (DashboardFigures::Debtor &d : figures.debtors)
+        d.cusName = byCode.value(d.cusCode, d.cusCode);
+    return figures;
+}
+
+DashboardFigures DashboardService::loadOnOwnConnection(const QString &sourceConnection,
+                                                       const QDate &today)
+{
+    static QAtomicInteger<quint64> serial;
+    const QString name = QStringLiteral("dashboard-%1").arg(serial.fetchAndAddRelaxed(1));
+    // Removes the connection on every way out, after the last handle to it is gone.
+    struct Remover
+    {
+        QString name;
+        ~Remover() { QSqlDatabase::removeDatabase(name); }
+    } remover{name};
+    QSqlDatabase db = QSqlDatabase::cloneDatabase(sourceConnection, name);
+    if (!db.isValid())
+        throw AppError(QStringLiteral("读取首页统计失败。"), QStringLiteral("没有打开的账套。"));
+    if (!db.open())
+        throw AppError(QStringLiteral("读取首页统计失败。"),
+                       FirebirdConnection::errorText(db.lastError()));
+    DashboardFigures figures = DashboardService(db).load(today);
+    db.close();
+    return figures;
+}
