@@ -126,18 +126,23 @@ int main(int argc, char **argv)
     const QString back = source + QStringLiteral(".back");
     const double mib = size / 1048576.0;
     std::vector<double> oursMs, pigzMs, unpackMs, oursCpu, pigzCpu;
-    for (int i = 0; i < runs; ++i) {
+    // Both packers time their own run; which of them goes first changes every iteration, so
+    // neither always meets a warmer cache or a quieter machine.
+    const auto packOurs = [&]() -> bool {
         QElapsedTimer t;
-        double cpu = cpuMs(RUSAGE_SELF);
+        const double cpu = cpuMs(RUSAGE_SELF);
         t.start();
         if (!PackFile(source, ours)) {
             std::fprintf(stderr, "packing failed\n");
-            return 1;
+            return false;
         }
         oursMs.push_back(t.nsecsElapsed() / 1e6);
         oursCpu.push_back(cpuMs(RUSAGE_SELF) - cpu);
-        cpu = cpuMs(RUSAGE_CHILDREN);
-
+        return true;
+    };
+    const auto packPigz = [&]() -> bool {
+        QElapsedTimer t;
+        const double cpu = cpuMs(RUSAGE_CHILDREN);
         t.start();
         QProcess pigz;
         pigz.setStandardInputFile(source);
@@ -146,19 +151,26 @@ int main(int argc, char **argv)
                                             QStringLiteral("-p2"), QStringLiteral("-c")});
         if (!pigz.waitForFinished(-1) || pigz.exitCode() != 0) {
             std::fprintf(stderr, "pigz failed (is the pigz package installed?)\n");
-            return 1;
+            return false;
         }
         {
             // The packer makes its file durable before naming it; pigz's file is made so too.
             QFile written(theirs);
             if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0) {
                 std::fprintf(stderr, "cannot sync pigz's output\n");
-                return 1;
+                return false;
             }
         }
         pigzMs.push_back(t.nsecsElapsed() / 1e6);
         pigzCpu.push_back(cpuMs(RUSAGE_CHILDREN) - cpu);
+        return true;
+    };
+    for (int i = 0; i < runs; ++i) {
+        const bool packed = i % 2 == 0 ? packOurs() && packPigz() : packPigz() && packOurs();
+        if (!packed)
+            return 1;
 
+        QElapsedTimer t;
         t.start();
         if (!UnpackFile(ours, back)) {
             std::fprintf(stderr, "unpacking failed\n");

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -115,6 +116,26 @@ void printRatio(const char *what, double ours, double base, double target)
                 ours / base <= target ? "met" : "MISSED");
 }
 
+double cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3 +
+           usage.ru_stime.tv_sec * 1e3 + usage.ru_stime.tv_usec / 1e3;
+}
+
+// Pages this connection has written so far: with forced writes each is a write to the disk.
+qint64 pageWrites(Tdm &dm)
+{
+    QSqlQuery q = dm.query();
+    if (!q.exec(QStringLiteral(
+            "SELECT S.MON$PAGE_WRITES FROM MON$ATTACHMENTS A JOIN MON$IO_STATS S ON "
+            "S.MON$STAT_ID = A.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION")) ||
+        !q.next())
+        return 0;
+    return q.value(0).toLongLong();
+}
+
 void benchSave(Tdm &dm, int runs)
 {
     DeliveryBillService service(dm);
@@ -123,14 +144,48 @@ void benchSave(Tdm &dm, int runs)
     service.saveNew(note); // warm up: the first save prepares the statements of the connection
     const quint64 before = BillConnection::statementsSent();
     for (int i = 0; i < runs; ++i) {
-        viaService.push_back(timed([&] { service.saveNew(note); }));
-        raw.push_back(timed([&] {
-            Transaction tr(dm.database());
-            run(dm, rawInsert(QStringLiteral("RAW-%1").arg(i)));
-            tr.commit();
-        }));
+        const auto ours = [&] { viaService.push_back(timed([&] { service.saveNew(note); })); };
+        const auto theirs = [&] {
+            raw.push_back(timed([&] {
+                Transaction tr(dm.database());
+                run(dm, rawInsert(QStringLiteral("RAW-%1").arg(i)));
+                tr.commit();
+            }));
+        };
+        // Which one goes first changes every time: the commit of either waits for the disk, and
+        // the one after it may find the disk still busy.
+        if (i % 2 == 0) {
+            ours();
+            theirs();
+        } else {
+            theirs();
+            ours();
+        }
     }
     const double statements = double(BillConnection::statementsSent() - before) / runs;
+    qint64 writes = pageWrites(dm);
+    service.saveNew(note);
+    const qint64 oursWrites = pageWrites(dm) - writes;
+    double cpu = cpuMs();
+    for (int i = 0; i < runs; ++i)
+        service.saveNew(note);
+    const double oursCpu = (cpuMs() - cpu) / runs;
+    cpu = cpuMs();
+    for (int i = 0; i < runs; ++i) {
+        Transaction tr(dm.database());
+        run(dm, rawInsert(QStringLiteral("RAW-C%1").arg(i)));
+        tr.commit();
+    }
+    const double rawCpu = (cpuMs() - cpu) / runs;
+    std::printf("processor time per save, ours/raw: %8.1f / %.1f ms\n", oursCpu, rawCpu);
+    writes = pageWrites(dm);
+    {
+        Transaction tr(dm.database());
+        run(dm, rawInsert(QStringLiteral("RAW-W")));
+        tr.commit();
+    }
+    const qint64 rawWrites = pageWrites(dm) - writes;
+    std::printf("pages written per save, ours/raw : %8lld / %lld\n", oursWrites, rawWrites);
     const double s = median(viaService), r = median(raw);
     std::printf("save note of %d lines, service  : %8.1f ms (median of %d)\n", Lines, s, runs);
     std::printf("same rows, one EXECUTE BLOCK     : %8.1f ms\n", r);

@@ -5,6 +5,7 @@
 #include <QtEndian>
 
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <memory>
@@ -76,7 +77,8 @@ namespace {
 // compresses almost as well as one deflated in one go.
 constexpr qsizetype BlockSize = 128 * 1024;
 constexpr qsizetype Window = 32 * 1024;
-// Blocks read but not yet written: about 8 MiB in and out.
+// Blocks read but not yet written, about 8 MiB in and out: enough work queued that the workers
+// never wait for this thread when the machine is busy and it gets its turn late.
 constexpr qsizetype BlocksInFlight = 64;
 constexpr qint64 ReportEvery = 4 * 1024 * 1024;
 constexpr int Workers = 2;
@@ -159,7 +161,7 @@ bool report(const PackProgress &progress, qint64 done, qint64 total)
 bool PackFile(const QString &source, const QString &target, const PackProgress &progress)
 {
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     const qint64 total = in.size();
     if (total <= 0 || total > MaxDataSize)
@@ -224,20 +226,36 @@ bool PackFile(const QString &source, const QString &target, const PackProgress &
     qint64 read = 0;
     qint64 done = 0;
     qint64 reported = 0;
-    QByteArray previous; // the block read last, whose end primes the next one
+    // The end of the block read last, which primes the next one.
+    QByteArray window(Window, Qt::Uninitialized);
+    qsizetype windowSize = 0;
+    // Written blocks come back here with their buffers: fresh buffers for every block would
+    // cost the kernel a page fault for every 4 KiB of them.
+    std::vector<std::shared_ptr<Block>> spare;
     if (!report(progress, 0, total))
         return false;
     while (done < total) {
         // Read ahead while there is room.
         while (read < total && qsizetype(inFlight.size()) < BlocksInFlight) {
-            auto b = std::make_shared<Block>();
-            b->data = in.read(qMin<qint64>(BlockSize, total - read));
-            if (b->data.isEmpty())
+            std::shared_ptr<Block> b;
+            if (spare.empty()) {
+                b = std::make_shared<Block>();
+            } else {
+                b = std::move(spare.back());
+                spare.pop_back();
+                b->finished = b->ok = false;
+            }
+            const qint64 size = qMin<qint64>(BlockSize, total - read);
+            b->data.resize(qsizetype(size));
+            if (in.read(b->data.data(), size) != size)
                 return false;
-            read += b->data.size();
-            b->dictionary = previous.right(Window);
+            read += size;
+            b->dictionary.resize(windowSize);
+            if (windowSize > 0)
+                memcpy(b->dictionary.data(), window.constData(), size_t(windowSize));
+            windowSize = qMin<qsizetype>(Window, qsizetype(size));
+            memcpy(window.data(), b->data.constData() + size - windowSize, size_t(windowSize));
             b->last = read >= total;
-            previous = b->data;
             std::lock_guard<std::mutex> lock(mutex);
             inFlight.push_back(b);
             waiting.push_back(b);
@@ -255,6 +273,7 @@ bool PackFile(const QString &source, const QString &target, const PackProgress &
             return false;
         adler = adler32_combine(adler, front->adler, z_off_t(front->data.size()));
         done += front->data.size();
+        spare.push_back(std::move(front));
         if (done - reported >= ReportEvery || done == total) {
             reported = done;
             if (!report(progress, done, total))

@@ -660,6 +660,56 @@ private Q_SLOTS:
         QVERIFY(UnpackStream(content));
         QCOMPARE(content.size(), QFileInfo(dataDir() + "/默认账套.FDB").size());
     }
+
+    // The restore unpacks on a worker thread behind the same progress window; once the window has
+    // closed itself the account set is the backed-up file byte for byte.
+    void restoreShowsProgressWindow()
+    {
+        addEmployee("甲");
+        const QString backup = backupNow("恢复");
+        QByteArray backedUp = readAll(backup);
+        QVERIFY(UnpackStream(backedUp));
+        addEmployee("乙");
+        fx->prompter.clear();
+
+        QString label;
+        bool cancellable = false;
+        bool closedByWork = false;
+        QByteArray restored;
+        fx->prompter.dialogs.enqueue([&](QDialog &dialog) {
+            auto *progress = qobject_cast<QProgressDialog *>(&dialog);
+            if (!progress)
+                return 0;
+            label = progress->labelText();
+            cancellable = progress->findChild<QPushButton *>() != nullptr;
+            closedByWork =
+                QTest::qWaitFor([&] { return dialog.result() == QDialog::Accepted; }, 60000);
+            // Read before the program opens the account set again.
+            restored = readAll(dataDir() + "/默认账套.FDB");
+            return dialog.result();
+        });
+        fx->prompter.fileNames.enqueue(backup);
+        commands->mmRest();
+        QCOMPARE(label, QStringLiteral("正在恢复账套……"));
+        QVERIFY(cancellable);
+        QVERIFY(closedByWork);
+        QCOMPARE(fx->prompter.texts(), QStringList{"数据恢复成功，请重新启动本软件。"});
+        QCOMPARE(restored.size(), backedUp.size());
+        // The restore opens the file to check it, so the engine moves on its own counters: the
+        // header page and the transaction inventory. Every other page is the backup's.
+        constexpr qsizetype page = 16384;
+        constexpr char headerPage = 1, transactionInventory = 3;
+        QStringList differing;
+        for (qsizetype at = 0; at < restored.size(); at += page) {
+            const char type = restored.at(at);
+            if (restored.mid(at, page) != backedUp.mid(at, page) && type != headerPage &&
+                type != transactionInventory)
+                differing << QString::number(at / page);
+        }
+        QCOMPARE(differing, QStringList());
+        QCOMPARE(employees(), QStringList{"甲"});
+        verifyDataFolderClean();
+    }
 };
 
 QTEST_MAIN(TestBackup)

@@ -123,6 +123,11 @@ private Q_SLOTS:
                                   << "250ml牌" << second;
         QTest::newRow("sp colour") << "sp"
                                    << "13800色" << second;
+        // A product keyword is taken as typed: "_" is no wildcard, and a keyword wider than the
+        // code column searches the wider columns instead of failing.
+        QTest::newRow("sp wildcard typed") << "sp"
+                                           << "_1" << none;
+        QTest::newRow("sp longer than a code") << "sp" << QString(80, QLatin1Char('x')) << none;
         QTest::newRow("cus address") << "cus"
                                      << "常温" << second;
     }

@@ -7,6 +7,7 @@
 #include "DeliveryBillService.h"
 #include "NumberRangeGuard.h"
 #include "Permissions.h"
+#include "ProductService.h"
 #include "Prompter.h"
 #include "RecordSetModel.h"
 #include "Session.h"
@@ -705,18 +706,13 @@ void TfrmSXCHBill::searchKeyword(int row, const QString &keyword)
 {
     if (!hasCustomer())
         return;
-    const QString sql =
-        StripWhereClause(ProductSql) +
-        QStringLiteral(" WHERE (SPSTATE=TRUE) and (UPPER(IMCode) LIKE ? OR UPPER(SpName) LIKE ? "
-                       "OR UPPER(SPSN) LIKE ? OR UPPER(SPPINPAI) LIKE ? OR UPPER(SPNOTE) LIKE ? "
-                       "OR UPPER(SpKg) LIKE ? OR UPPER(SpCode) LIKE ?)");
-    // Clerks type initials and codes in either case: "kkkl" finds 可口可乐 as "KKKL" does.
-    const QString like = QStringLiteral("%") + keyword.toUpper() + QStringLiteral("%");
+    // The same search as the picker's keyword box: codes and initials in any letter case.
+    const ProductService::KeywordTerm search = ProductService::keywordSearch(keyword);
     TfrmSelectSp dialog(m_dm, m_prompter, this);
     dialog.setAddAllowed(m_productAddAllowed);
     dialog.bIsSnScan = true;
     dialog.prepare(Kind);
-    dialog.openRows(sql, QVariantList(7, like));
+    dialog.openRows(search.sql, search.values);
     m_prompter.runDialog(dialog);
     if (!dialog.FIsSelect)
         return;

@@ -49,6 +49,35 @@ QString text(const QSqlQuery &q, const char *field)
 
 ProductService::ProductService(Tdm &dm) : m_dm(dm) {}
 
+ProductService::KeywordTerm ProductService::keywordTerm(const QString &keyword)
+{
+    const QString key = keyword.trimmed();
+    if (key.isEmpty())
+        return {};
+    // CONTAINING folds the letter case itself and knows no wildcards; measured on 50,000
+    // products it scans faster than UPPER(...) LIKE. The cast lets a keyword longer than a
+    // column's width search it (and find nothing there) instead of failing as too long.
+    static const QStringList columns{QStringLiteral("SPCODE"),   QStringLiteral("SPNAME"),
+                                     QStringLiteral("SPKG"),     QStringLiteral("SPSN"),
+                                     QStringLiteral("IMCODE"),   QStringLiteral("SPNOTE"),
+                                     QStringLiteral("SPPINPAI"), QStringLiteral("SPCOLOR")};
+    KeywordTerm term;
+    QStringList tests;
+    for (const QString &column : columns) {
+        tests << column + QStringLiteral(" CONTAINING CAST(? AS VARCHAR(1000))");
+        term.values << key;
+    }
+    term.sql = QStringLiteral(" AND (") + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    return term;
+}
+
+ProductService::KeywordTerm ProductService::keywordSearch(const QString &keyword)
+{
+    KeywordTerm term = keywordTerm(keyword);
+    term.sql = listBaseSql() + QStringLiteral(" WHERE SpState=TRUE ") + term.sql;
+    return term;
+}
+
 QString ProductService::listSql(const QString &currentSql, const QString &condition,
                                 bool hideDisabled)
 {

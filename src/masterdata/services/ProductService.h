@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <optional>
 
 class Tdm;
@@ -43,6 +44,20 @@ public:
     // The list statement for a condition: blank means every product; hiding disabled products
     // adds its own term; always ordered by code.
     static QString listSql(const QString &currentSql, const QString &condition, bool hideDisabled);
+
+    // A keyword search over the products in use, as the picker and the note grid's code column
+    // run it: the term to append to "... WHERE SpState=TRUE " and the values bound to it.
+    struct KeywordTerm
+    {
+        QString sql;
+        QVariantList values;
+    };
+    // Code, name, specification, barcode, pinyin initials, note, brand or colour containing the
+    // keyword, in any letter case. The keyword is taken as typed: "%" and "_" are plain
+    // characters. A blank keyword gives no term.
+    static KeywordTerm keywordTerm(const QString &keyword);
+    // The whole statement of the products in use matching the keyword, without paging or order.
+    static KeywordTerm keywordSearch(const QString &keyword);
 
     std::optional<ProductRecord> load(const QString &code);
     // New product: creation and change times, operator, and zero low/high amounts are set here.

@@ -13,6 +13,7 @@
 #include "Tdm.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -216,6 +217,25 @@ void TfrmSelectBase::openStatement(const QString &sql, const QVariantList &value
     readPage();
 }
 
+namespace {
+// Asking a query for its columns costs the driver several catalogue queries, more than reading a
+// page of a hundred products. Every page of a picker's statement has the same columns, as has
+// every keyword (the values are bound), so they are asked once per database and statement.
+const RecordSetModel::Columns &columnsOf(const QString &database, const QString &sql,
+                                         const QSqlQuery &query)
+{
+    static QHash<QString, RecordSetModel::Columns> known;
+    const QString key = database + QLatin1Char('\n') + sql;
+    auto found = known.constFind(key);
+    if (found == known.constEnd()) {
+        if (known.size() >= 200)
+            known.clear();
+        found = known.insert(key, RecordSetModel::Columns::of(query));
+    }
+    return *found;
+}
+} // namespace
+
 void TfrmSelectBase::readPage()
 {
     std::unique_ptr<WaitScope> wait;
@@ -223,7 +243,7 @@ void TfrmSelectBase::readPage()
         wait = std::make_unique<WaitScope>(m_prompter);
     try {
         QSqlQuery q = m_dm.exec(PageRows(m_sql, iPageIndex, m_dm.session().iPageSize), m_values);
-        m_model->load(q);
+        m_model->load(q, columnsOf(m_dm.database().databaseName(), m_sql, q));
     } catch (const AppError &e) {
         m_model->clear();
         m_prompter.ShowError(m_config.errorPrefix + e.fullText(), m_config.errorCaption);
@@ -245,6 +265,11 @@ void TfrmSelectBase::searchKeyword()
     const QString key = m_edtKey->text().trimmed();
     if (key.isEmpty())
         return;
+    if (m_config.keywordTerm) {
+        const auto [term, values] = m_config.keywordTerm(key);
+        RefreshRecord(term, values);
+        return;
+    }
     QStringList tests;
     QVariantList values;
     const QString pattern = QLatin1Char('%') + key + QLatin1Char('%');

@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
+#include <utility>
 
 class DataGrid;
 class Prompter;
@@ -37,7 +38,10 @@ public:
         QString keywordName;        // object name of the keyword edit
         QString placeholder;        // grey text of the empty keyword edit
         QStringList keywordColumns; // columns the keyword searches; "UPPER:IMCode" ignores case
-        QString errorPrefix;        // shown before the database's message when a refresh fails
+        // When set, the term and its values for a keyword come from here (a service's search)
+        // instead of from keywordColumns.
+        std::function<std::pair<QString, QVariantList>(const QString &key)> keywordTerm;
+        QString errorPrefix; // shown before the database's message when a refresh fails
         QString errorCaption;
         QList<QPair<QString, QString>> columns;
         bool multiSelect = false;

@@ -6,6 +6,7 @@
 #include "DataGrid.h"
 #include "Decimal.h"
 #include "GridLayoutStore.h"
+#include "ProductService.h"
 #include "RecordSetModel.h"
 #include "Session.h"
 #include "Tdm.h"
@@ -28,10 +29,10 @@ TfrmSelectBase::Config config()
     c.classTerm = QStringLiteral(" AND CLASSID IN (");
     c.keywordName = QStringLiteral("edtSpKey");
     c.placeholder = QStringLiteral("输入编码、名称、规格、条码、拼音码等关键字按回车键搜索");
-    c.keywordColumns = {QStringLiteral("SpCode"),       QStringLiteral("SpName"),
-                        QStringLiteral("Spkg"),         QStringLiteral("SpSn"),
-                        QStringLiteral("UPPER:IMCode"), QStringLiteral("SPNOTE"),
-                        QStringLiteral("SpPinPai"),     QStringLiteral("SpColor")};
+    c.keywordTerm = [](const QString &key) {
+        ProductService::KeywordTerm term = ProductService::keywordTerm(key);
+        return std::make_pair(term.sql, term.values);
+    };
     c.errorCaption = QStringLiteral("错误提示");
     c.columns = {{QStringLiteral("SPCODE"), QStringLiteral("商品编码")},
                  {QStringLiteral("SPNAME"), QStringLiteral("商品名称")},
