@@ -10,6 +10,7 @@ PACKAGES=(
   fonts-noto-cjk fonts-wqy-zenhei fonts-wqy-microhei xvfb xauth
   qt6-translations-l10n clang-format poppler-utils imagemagick ccache pigz
   clang libclang-rt-14-dev
+  desktop-file-utils appstream
 )
 
 missing=()
