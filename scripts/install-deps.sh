@@ -11,6 +11,7 @@ PACKAGES=(
   qt6-translations-l10n clang-format poppler-utils imagemagick ccache pigz
   clang libclang-rt-14-dev
   qt6-charts-dev libqt6opengl6-dev
+  desktop-file-utils appstream
 )
 
 missing=()

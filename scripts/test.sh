@@ -11,6 +11,8 @@ cmake --build build-test
 export FIREBIRD_LOCK="${FIREBIRD_LOCK:-${TMPDIR:-/tmp}/qcsale-firebird-test-$(id -u)}"
 mkdir -p "$FIREBIRD_LOCK"
 (cd build-test && ctest --output-on-failure -j2)
+# The Debian packages, unpacked into a scratch root and started against a temporary data folder.
+./tests/packaging/package-test.sh build-test
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQCSALE_WERROR=ON \
     -DQCSALE_SANITIZE=address,undefined >/dev/null

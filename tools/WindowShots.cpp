@@ -108,7 +108,7 @@ int main(int argc, char **argv)
     shoot(modWenTi, out, QStringLiteral("TfrmModWenTi"));
     TfrmLockSys lock(dm, session, prompter);
     shoot(lock, out, QStringLiteral("TfrmLockSys"));
-    TfrmAbout about(settings.readString(Settings::Key::HomeURL));
+    TfrmAbout about(settings.readString(Settings::Key::HomeURL), session.AppPath);
     shoot(about, out, QStringLiteral("TfrmAbout"));
     TfrmStartTip tip;
     shoot(tip, out, QStringLiteral("TfrmStartTip"));

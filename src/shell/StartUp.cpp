@@ -1,6 +1,7 @@
 #include "StartUp.h"
 
 #include "AppError.h"
+#include "DataFolder.h"
 #include "DialogPrompter.h"
 #include "GuardedApplication.h"
 #include "InstallationFiles.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QLockFile>
@@ -28,11 +30,19 @@
 #include <QToolTip>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstring>
+
 void StartUp::applyAppearance(QApplication &app)
 {
     app.setApplicationName(QStringLiteral("qcsale"));
     app.setApplicationDisplayName(QStringLiteral("栖川销售送货单软件"));
     app.setApplicationVersion(QStringLiteral(QCSALE_VERSION));
+    // The desktop entry and icon of the installed program.
+    QGuiApplication::setDesktopFileName(StartUp::DesktopId);
+    const QIcon icon = QIcon::fromTheme(StartUp::DesktopId);
+    if (!icon.isNull())
+        QApplication::setWindowIcon(icon);
     // Hints are drawn in red.
     QPalette tip = QToolTip::palette();
     tip.setColor(QPalette::ToolTipText, Qt::red);
@@ -49,6 +59,8 @@ void StartUp::applyAppearance(QApplication &app)
     // Chinese; Qt's choosers use the translations above and the Chinese dates.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 }
+
+const QString StartUp::DesktopId = QStringLiteral("cn.qcsoft.qcsale");
 
 StartUp::StartUp(Prompter &prompter, const QString &appPath, const QString &lockFilePath)
     : m_prompter(prompter), m_appPath(appPath), m_lockFilePath(lockFilePath)
@@ -101,8 +113,8 @@ void StartUp::useProgramWindows()
         }
         return false;
     };
-    m_steps.checkForUpdate = [](const QString &appPath) {
-        return UpdateCheck(appPath).CheckForUpdate(QStringLiteral("qcxsshd"));
+    m_steps.checkForUpdate = [](const QString &programPath) {
+        return UpdateCheck(programPath).CheckForUpdate(QStringLiteral("qcxsshd"));
     };
     m_steps.login = [&prompter](Tdm &dm) {
         TfrmLogin login(dm, dm.session(), dm.settings(), prompter);
@@ -156,7 +168,7 @@ int StartUp::run()
         return 0;
     // The engine's first connection put its own termination handlers in place.
     ShutdownSignals::install();
-    if (ShutdownSignals::received() || m_steps.checkForUpdate(m_appPath))
+    if (ShutdownSignals::received() || m_steps.checkForUpdate(DataFolder::programFolder()))
         return 0;
     if (!m_steps.login(dm) || ShutdownSignals::received())
         return 0;
@@ -164,17 +176,49 @@ int StartUp::run()
     return 0;
 }
 
+int StartUp::prepareDataOnly(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString program = DataFolder::programFolder();
+    const QString data = DataFolder::current();
+    try {
+        if (data != program)
+            InstallationFiles::prepareDataFolder(data, DataFolder::shippedFolder(program));
+        const Settings settings(data);
+        InstallationFiles::ensure(data, settings.defaultPassword());
+    } catch (const AppError &e) {
+        std::fprintf(stderr, "%s\n", e.fullText().toUtf8().constData());
+        return 1;
+    }
+    std::fprintf(stdout, "%s\n", data.toUtf8().constData());
+    return 0;
+}
+
 int StartUp::main(int argc, char **argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--init-data") == 0)
+            return prepareDataOnly(argc, argv);
+    }
     GuardedApplication app(argc, argv);
     applyAppearance(app);
     DialogPrompter prompter;
     app.setPrompter(&prompter);
+    const QString program = DataFolder::programFolder();
+    const QString data = DataFolder::current();
+    if (data != program) {
+        try {
+            InstallationFiles::prepareDataFolder(data, DataFolder::shippedFolder(program));
+        } catch (const AppError &e) {
+            prompter.ShowError(e.fullText());
+            app.setPrompter(nullptr);
+            return 1;
+        }
+    }
     ShutdownSignals shutdownSignals;
     bool restart = false;
     {
-        StartUp startUp(prompter, QCoreApplication::applicationDirPath() + QLatin1Char('/'),
-                        defaultLockFilePath());
+        StartUp startUp(prompter, data, defaultLockFilePath());
         startUp.run();
         restart = startUp.restartRequested();
     }

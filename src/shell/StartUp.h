@@ -24,13 +24,15 @@ public:
         std::function<bool(Session &, Settings &)> selectAccountSet;
         // Creates the data module's connection and session; false ends the program.
         std::function<bool(Tdm &)> createDataModule;
-        // True when the updater took over and the program must end.
-        std::function<bool(const QString &appPath)> checkForUpdate;
+        // True when the updater (beside the executable in programPath) took over and the
+        // program must end.
+        std::function<bool(const QString &programPath)> checkForUpdate;
         std::function<bool(Tdm &)> login;
         // Runs the main window until it closes; true when the program is to start again.
         std::function<bool(Tdm &)> mainWindow;
     };
 
+    // appPath is the data folder (DataFolder): account sets, SysSet.ini, backups, layouts.
     StartUp(Prompter &prompter, const QString &appPath, const QString &lockFilePath);
 
     // The windows and services of the real program.
@@ -43,11 +45,16 @@ public:
     static QString defaultLockFilePath();
     // Names, hint colours, the Chinese locale and translations of Qt's own texts and dialogs.
     static void applyAppearance(QApplication &app);
-    // The program's entry point.
+    // The program's entry point. With the argument "--init-data" it only makes the data folder,
+    // the template and management databases and the ready account set, prints the data folder
+    // and ends (0, or 1 with the reason on standard error); nothing is shown.
     static int main(int argc, char **argv);
+    // The name of the desktop entry and icon of the installed program.
+    static const QString DesktopId;
 
 private:
     void useProgramWindows();
+    static int prepareDataOnly(int argc, char **argv);
 
     Prompter &m_prompter;
     QString m_appPath;

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLockFile>
@@ -24,8 +25,10 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <csignal>
 
 namespace {
@@ -164,6 +167,28 @@ private Q_SLOTS:
         QCOMPARE(fx->prompter.messages.last().caption, QStringLiteral("错误提示"));
         home->runReportItem(4, QPoint());
         QCOMPARE(fx->prompter.messages.size(), 2);
+    }
+
+    // The about box names the folder the books are kept in, as a link that opens it.
+    void aboutShowsTheDataFolder()
+    {
+        auto main = openMain();
+        QString shown;
+        QString link;
+        fx->prompter.dialogs.enqueue([&](QDialog &dialog) {
+            auto *label = dialog.findChild<QLabel *>("lbDataDir");
+            if (label) {
+                shown = label->text();
+                link = QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+            }
+            return int(QDialog::Accepted);
+        });
+        main->command("mmAbout")->trigger();
+        QCOMPARE(fx->prompter.dialogsRun, 1);
+        const QString folder = QDir::cleanPath(fx->session.AppPath);
+        QCOMPARE(link, QStringLiteral("数据文件夹：") + folder);
+        QVERIFY2(shown.contains(QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)),
+                 qPrintable(shown));
     }
 
     // The 对账分析 menu and the home page's report entries open the statistics windows.

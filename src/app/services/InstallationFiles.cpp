@@ -33,6 +33,27 @@ void InstallationFiles::rebuildManagement(const QString &appPath, const QString 
     ensure(appPath, defaultPassword);
 }
 
+void InstallationFiles::prepareDataFolder(const QString &dataPath, const QString &shippedPath)
+{
+    if (!QDir().mkpath(dataPath))
+        throw AppError(QStringLiteral("建立数据文件夹失败：") + dataPath);
+    const QDir shipped(shippedPath + QStringLiteral("Excel"));
+    if (!shipped.exists())
+        return;
+    const QString target = dataPath + QStringLiteral("Excel/");
+    if (!QDir().mkpath(target))
+        throw AppError(QStringLiteral("建立数据文件夹失败：") + target);
+    for (const QString &name : shipped.entryList(QDir::Files)) {
+        if (QFile::exists(target + name))
+            continue;
+        if (!QFile::copy(shipped.filePath(name), target + name))
+            throw AppError(QStringLiteral("无法复制导入模板：") + target + name);
+        // The shipped file is read-only; the user's copy is theirs to change.
+        QFile::setPermissions(target + name,
+                              QFile::permissions(target + name) | QFileDevice::WriteOwner);
+    }
+}
+
 void InstallationFiles::ensure(const QString &appPath, const QString &defaultPassword)
 {
     AccountSetService sets(appPath);

@@ -19,6 +19,10 @@ public:
     // A management database that no longer opens: it is kept under a dated name and a new one
     // listing the files of data/ takes its place. Throws AppError.
     static void rebuildManagement(const QString &appPath, const QString &defaultPassword);
+    // Makes a data folder that is not beside the program and puts the shipped import workbooks
+    // (shippedPath + "Excel/") into its Excel/ folder where they are missing; a workbook the user
+    // changed is kept. Throws AppError.
+    static void prepareDataFolder(const QString &dataPath, const QString &shippedPath);
     // The note of a catalogue row rebuilt from a file.
     static const QString RebuiltNote;
 };

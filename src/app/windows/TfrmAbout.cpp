@@ -3,19 +3,21 @@
 #include "AppVersion.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
-TfrmAbout::TfrmAbout(const QString &homeUrl, QWidget *parent) : TfrmBase(parent)
+TfrmAbout::TfrmAbout(const QString &homeUrl, const QString &dataFolder, QWidget *parent)
+    : TfrmBase(parent)
 {
     setObjectName(QStringLiteral("TfrmAbout"));
     setWindowTitle(QStringLiteral("关于"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setStyleSheet(QStringLiteral("TfrmAbout { background: white; border: 1px solid #77b9f9; }"));
-    setFixedSize(420, 220);
+    setFixedSize(460, 250);
 
     auto *close = new QPushButton(QStringLiteral("X"), this);
     close->setObjectName(QStringLiteral("btnX"));
@@ -34,6 +36,18 @@ TfrmAbout::TfrmAbout(const QString &homeUrl, QWidget *parent) : TfrmBase(parent)
     link->setTextInteractionFlags(Qt::TextBrowserInteraction);
     connect(link, &QLabel::linkActivated, this,
             [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); });
+    const QString folder = QDir::toNativeSeparators(QDir::cleanPath(dataFolder));
+    auto *dataDir = new QLabel(
+        QStringLiteral("数据文件夹：<a href=\"%1\">%2</a>")
+            .arg(QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded), folder.toHtmlEscaped()),
+        this);
+    dataDir->setObjectName(QStringLiteral("lbDataDir"));
+    dataDir->setToolTip(QStringLiteral("账套、系统设置、备份、表格布局和模板都保存在这个文件夹"));
+    dataDir->setWordWrap(true);
+    dataDir->setAlignment(Qt::AlignCenter);
+    dataDir->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    connect(dataDir, &QLabel::linkActivated, this,
+            [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); });
     auto *ok = new QPushButton(QStringLiteral("确定"), this);
     ok->setObjectName(QStringLiteral("btnOK"));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -49,6 +63,8 @@ TfrmAbout::TfrmAbout(const QString &homeUrl, QWidget *parent) : TfrmBase(parent)
     layout->addLayout(top);
     layout->addWidget(product, 0, Qt::AlignCenter);
     layout->addWidget(version, 0, Qt::AlignCenter);
+    layout->addStretch();
+    layout->addWidget(dataDir);
     layout->addStretch();
     layout->addLayout(bottom);
 }

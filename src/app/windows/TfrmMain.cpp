@@ -218,8 +218,8 @@ void TfrmMain::buildMenu()
     setCommand(QStringLiteral("QQQQ1"),
                [this, &settings] { openQQ(settings.readString(Settings::Key::SupportQQ1)); });
     setCommand(QStringLiteral("mmAbout"), [this, &settings] {
-        TfrmAbout about(settings.readString(Settings::Key::HomeURL), this);
-        about.exec();
+        TfrmAbout about(settings.readString(Settings::Key::HomeURL), m_dm.session().AppPath, this);
+        m_prompter.runDialog(about);
     });
 }
 

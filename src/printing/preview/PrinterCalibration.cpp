@@ -1,8 +1,7 @@
 #include "PrinterCalibration.h"
 
+#include "DataFolder.h"
 #include "IniFile.h"
-
-#include <QCoreApplication>
 
 const QString PrinterCalibration::Section = QStringLiteral("PrinterOffset");
 
@@ -10,7 +9,7 @@ PrinterCalibration::PrinterCalibration(const QString &iniPath) : m_iniPath(iniPa
 
 QString PrinterCalibration::defaultIniPath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/SysSet.ini");
+    return DataFolder::current() + QStringLiteral("SysSet.ini");
 }
 
 namespace {

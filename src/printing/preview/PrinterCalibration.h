@@ -12,7 +12,7 @@ public:
     static const QString Section;
 
     explicit PrinterCalibration(const QString &iniPath);
-    // SysSet.ini beside the program.
+    // SysSet.ini of the data folder (DataFolder).
     static QString defaultIniPath();
 
     QPointF offsetMm(const QString &printerName) const;
