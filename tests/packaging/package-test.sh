@@ -21,7 +21,7 @@ server_deb=$(ls "$scratch"/out/qcsale-server_*.deb)
 root="$scratch/root"
 dpkg-deb -x "$program_deb" "$root"
 app_id=cn.qcsoft.qcsale
-for f in usr/bin/qcsale usr/share/applications/$app_id.desktop \
+for f in usr/bin/qcsale usr/bin/qcsale-xlsread usr/share/applications/$app_id.desktop \
          usr/share/metainfo/$app_id.metainfo.xml \
          usr/share/icons/hicolor/scalable/apps/$app_id.svg \
          usr/share/icons/hicolor/48x48/apps/$app_id.png \
