@@ -20,6 +20,7 @@
 #include "TfrmViewSKDetail.h"
 
 #include "TfrmBillLRSum.h"
+#include "TfrmCustomerStatement.h"
 #include "TfrmDaySale.h"
 #include "TfrmDaySaleBill.h"
 #include "TfrmEmpSum.h"
@@ -74,6 +75,7 @@ void ProgramCommands::install(TfrmMain &main, Tdm &dm, Prompter &prompter)
     // totals of whole notes and of products.
     moduleCommand<TfrmSXCHDetail>(main, dm, prompter, "mmSXCHDetail");
     moduleCommand<TfrmYsGetCount>(main, dm, prompter, "mmYs");
+    moduleCommand<TfrmCustomerStatement>(main, dm, prompter, "mmCusStatement");
     moduleCommand<TfrmSpLR>(main, dm, prompter, "mmSpLR");
     moduleCommand<TfrmBillLRSum>(main, dm, prompter, "mmBillLR");
     moduleCommand<TfrmDaySaleBill>(main, dm, prompter, "N3");

@@ -173,6 +173,7 @@ private Q_SLOTS:
         ProgramCommands::install(*main, *dm, fx->prompter);
         const QList<QPair<const char *, QString>> commands = {{"mmSXCHDetail", "送货明细对账单"},
                                                               {"mmYs", "客户应收款统计"},
+                                                              {"mmCusStatement", "客户对账单"},
                                                               {"mmSpLR", "商品利润明细"},
                                                               {"mmBillLR", "送货单利润统计"},
                                                               {"N3", "每日商品送货统计"},
@@ -187,7 +188,7 @@ private Q_SLOTS:
             QVERIFY2(main->runCommand(c.first), c.first);
             QCOMPARE(main->tabs()->tabText(main->tabs()->currentIndex()), c.second);
         }
-        QCOMPARE(main->tabs()->count(), 13);
+        QCOMPARE(main->tabs()->count(), 14);
         QVERIFY2(fx->prompter.messages.isEmpty(), qPrintable(fx->prompter.lastText()));
         auto *home = qobject_cast<TfrmUI *>(main->moduleWindow(0));
         QVERIFY(home);
@@ -259,7 +260,7 @@ private Q_SLOTS:
         QStringList names;
         while (q.next())
             names << q.value(0).toString().trimmed();
-        QCOMPARE(names.size(), 36);
+        QCOMPARE(names.size(), 37);
         for (const QString &name : names)
             QVERIFY2(main->command(name), qPrintable(name));
     }
