@@ -38,6 +38,7 @@
 #include "TfrmZlSp.h"
 #include <QAction>
 #include <QSqlQuery>
+#include <QTabWidget>
 
 namespace {
 // A command that opens its module window in a tab (or brings the open one forward).
@@ -63,6 +64,22 @@ void printStoredNote(Tdm &dm, Prompter &prompter, const QString &billCode, QWidg
     report.ShowReport(btSXCH, master, 0, ReportDataSetBuilder::fromQuery(lines));
 }
 } // namespace
+
+bool ProgramCommands::openCustomerStatement(TfrmMain &main, Tdm &dm, Prompter &prompter,
+                                            const QString &cusCode, const QString &cusName)
+{
+    const QString name = QStringLiteral("mmCusStatement");
+    const QAction *command = main.command(name);
+    if (!command || !command->isEnabled())
+        return false;
+    main.ShowMPIForm(name, [&dm, &prompter] { return new TfrmCustomerStatement(dm, prompter); });
+    auto *window =
+        qobject_cast<TfrmCustomerStatement *>(main.moduleWindow(main.tabs()->currentIndex()));
+    if (!window)
+        return false;
+    window->showCustomer(cusCode, cusName);
+    return true;
+}
 
 void ProgramCommands::install(TfrmMain &main, Tdm &dm, Prompter &prompter)
 {

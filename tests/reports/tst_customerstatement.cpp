@@ -10,6 +10,7 @@
 #include "TBillType.h"
 #include "TfrmBillReport.h"
 #include "TfrmCustomerStatement.h"
+#include "WorkbookReader.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -345,6 +346,34 @@ private Q_SLOTS:
                 QVERIFY2(all.contains(expected), qPrintable(expected + QStringLiteral("\n") + all));
             QVERIFY(!all.contains(code["D"]));
         }
+    }
+
+    // "导出" writes every row of the statement, not only the page on screen.
+    void exportWritesTheWholeStatement()
+    {
+        const int pageSize = fx.dm->session().iPageSize;
+        fx.dm->session().iPageSize = 4;
+        window = std::make_unique<TfrmCustomerStatement>(*fx.dm, prompter());
+        window->show();
+        window->setPeriod(QDate(2026, 11, 1), QDate(2026, 11, 30));
+        child<QPushButton>("btnCount")->click();
+        fx.dm->session().iPageSize = pageSize;
+        QCOMPARE(window->model()->rowCount(), 4);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("对账单.xls"));
+        prompter().fileNames.enqueue(path);
+        child<QToolButton>("btnExcel")->click();
+        QCOMPARE(prompter().lastText(), QStringLiteral("文件已经成功导出，是否现在打开该文件？"));
+        const std::unique_ptr<WorkbookReader> reader = WorkbookReader::open(path);
+        QStringList kinds;
+        reader->readRows(0, [&](const SheetRow &row) {
+            kinds << row.cell(3).toString();
+            return true;
+        });
+        // The title row, then both customers' statements.
+        QCOMPARE(kinds.size(), 1 + 9 + 3);
+        QCOMPARE(kinds.first(), QStringLiteral("单据类型"));
+        QCOMPARE(kinds.last(), QStringLiteral("期末余额"));
     }
 
     // Without a row there is nothing to print; with every customer the print takes the customer

@@ -4,6 +4,7 @@
 #include "ShutdownSignals.h"
 #include "StartUp.h"
 #include "Tdm.h"
+#include "TfrmCustomerStatement.h"
 #include "TfrmMain.h"
 #include "TfrmStartTip.h"
 #include "TfrmUI.h"
@@ -193,6 +194,25 @@ private Q_SLOTS:
         auto *home = qobject_cast<TfrmUI *>(main->moduleWindow(0));
         QVERIFY(home);
         home->runReportItem(0, QPoint());
+        QVERIFY2(fx->prompter.messages.isEmpty(), qPrintable(fx->prompter.lastText()));
+    }
+
+    // A debtor on the home page opens the statement filtered to that customer; a second one
+    // reuses the open tab.
+    void customerStatementOpensFiltered()
+    {
+        auto main = openMain();
+        ProgramCommands::install(*main, *dm, fx->prompter);
+        const int tabs = main->tabs()->count();
+        QVERIFY(ProgramCommands::openCustomerStatement(
+            *main, *dm, fx->prompter, QStringLiteral("C1"), QStringLiteral("东方")));
+        QVERIFY(ProgramCommands::openCustomerStatement(
+            *main, *dm, fx->prompter, QStringLiteral("C2"), QStringLiteral("西方")));
+        QCOMPARE(main->tabs()->count(), tabs + 1);
+        auto *window =
+            qobject_cast<TfrmCustomerStatement *>(main->moduleWindow(main->tabs()->currentIndex()));
+        QVERIFY(window);
+        QCOMPARE(window->currentFilter().cusCode, QStringLiteral("C2"));
         QVERIFY2(fx->prompter.messages.isEmpty(), qPrintable(fx->prompter.lastText()));
     }
 
