@@ -25,7 +25,9 @@ QVector<DefaultReports::Entry> DefaultReports::entries()
             entry(7, 1, "按客户统计送货", "CustomerTotals.xml"),
             entry(8, 1, "送货单利润统计", "BillProfit.xml"),
             entry(9, 1, "商品利润明细", "LineProfit.xml"),
-            entry(10, 1, "商品条码标签(40×30)", "BarcodeLabel40x30.xml")};
+            entry(10, 1, "商品条码标签(40×30)", "BarcodeLabel40x30.xml"),
+            entry(11, 1, "客户对账单(A4)", "CustomerStatementA4.xml"),
+            entry(11, 2, "客户对账单(241×140连续纸)", "CustomerStatement241x140.xml")};
 }
 
 QByteArray DefaultReports::templateBytes(const Entry &entry)
@@ -52,5 +54,44 @@ void DefaultReports::insertInto(QSqlDatabase &db)
         if (!query.exec())
             throw AppError(QStringLiteral("写入默认报表格式失败。"),
                            FirebirdConnection::errorText(query.lastError()));
+    }
+}
+
+void DefaultReports::insertMissingKind(QSqlDatabase &db, int type)
+{
+    const auto fail = [](const QSqlQuery &q) {
+        throw AppError(QStringLiteral("写入默认报表格式失败。"),
+                       FirebirdConnection::errorText(q.lastError()));
+    };
+    QSqlQuery query(db);
+    if (!query.prepare(QStringLiteral("SELECT COUNT(*) FROM REPORTS WHERE TYPE=?")))
+        fail(query);
+    query.addBindValue(type);
+    if (!query.exec() || !query.next())
+        fail(query);
+    if (query.value(0).toInt() > 0)
+        return;
+    for (const Entry &entry : entries()) {
+        if (entry.type != type)
+            continue;
+        QSqlQuery taken(db);
+        if (!taken.prepare(QStringLiteral("SELECT 1 FROM REPORTS WHERE REPORTNAME=?")))
+            fail(taken);
+        taken.addBindValue(entry.name);
+        if (!taken.exec())
+            fail(taken);
+        // A user's template that happens to have the name wins.
+        if (taken.next())
+            continue;
+        QSqlQuery insert(db);
+        if (!insert.prepare(QStringLiteral("INSERT INTO REPORTS (REPORTNAME, ISVISIBLE, ORDERNO, "
+                                           "TYPE, REPORTOBJ) VALUES (?, TRUE, ?, ?, ?)")))
+            fail(insert);
+        insert.addBindValue(entry.name);
+        insert.addBindValue(entry.orderNo);
+        insert.addBindValue(entry.type);
+        insert.addBindValue(templateBytes(entry));
+        if (!insert.exec())
+            fail(insert);
     }
 }

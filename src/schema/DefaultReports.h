@@ -24,4 +24,7 @@ public:
     static QByteArray templateBytes(const Entry &entry);
     // Inserts every template into REPORTS (visible); throws AppError with the database's message.
     static void insertInto(QSqlDatabase &db);
+    // Inserts the templates of one kind when the account set has none of that kind (an account
+    // set made before the kind existed); a name already taken is left alone. Throws AppError.
+    static void insertMissingKind(QSqlDatabase &db, int type);
 };

@@ -23,6 +23,7 @@
 #include "PickerComboBox.h"
 #include "StatisticsFilter.h"
 #include "TfrmBillLRSum.h"
+#include "TfrmCustomerStatement.h"
 #include "TfrmDaySale.h"
 #include "TfrmDaySaleBill.h"
 #include "TfrmEmpSum.h"
@@ -70,6 +71,22 @@ void printStoredNote(Tdm &dm, Prompter &prompter, const QString &billCode, QWidg
 }
 } // namespace
 
+bool ProgramCommands::openCustomerStatement(TfrmMain &main, Tdm &dm, Prompter &prompter,
+                                            const QString &cusCode, const QString &cusName)
+{
+    const QString name = QStringLiteral("mmCusStatement");
+    const QAction *command = main.command(name);
+    if (!command || !command->isEnabled())
+        return false;
+    main.ShowMPIForm(name, [&dm, &prompter] { return new TfrmCustomerStatement(dm, prompter); });
+    auto *window =
+        qobject_cast<TfrmCustomerStatement *>(main.moduleWindow(main.tabs()->currentIndex()));
+    if (!window)
+        return false;
+    window->showCustomer(cusCode, cusName);
+    return true;
+}
+
 void ProgramCommands::install(TfrmMain &main, Tdm &dm, Prompter &prompter)
 {
     moduleCommand<TfrmZlSp>(main, dm, prompter, "mmSpInfo");
@@ -81,6 +98,7 @@ void ProgramCommands::install(TfrmMain &main, Tdm &dm, Prompter &prompter)
     // totals of whole notes and of products.
     moduleCommand<TfrmSXCHDetail>(main, dm, prompter, "mmSXCHDetail");
     moduleCommand<TfrmYsGetCount>(main, dm, prompter, "mmYs");
+    moduleCommand<TfrmCustomerStatement>(main, dm, prompter, "mmCusStatement");
     moduleCommand<TfrmSpLR>(main, dm, prompter, "mmSpLR");
     moduleCommand<TfrmBillLRSum>(main, dm, prompter, "mmBillLR");
     moduleCommand<TfrmDaySaleBill>(main, dm, prompter, "N3");
@@ -183,9 +201,12 @@ void ProgramCommands::install(TfrmMain &main, Tdm &dm, Prompter &prompter)
 
 void ProgramCommands::installHomePage(TfrmUI &home, TfrmMain &main, Tdm &dm, Prompter &prompter)
 {
-    // A debtor of the dashboard: the receivables statistics of that customer over all dates,
+    // A debtor of the dashboard: that customer's statement; an operator who may not use the
+    // statement gets the receivables statistics of that customer over all dates instead,
     // through the menu command so that its permission applies.
-    home.setDebtorOpener([&main, &dm, &prompter](const QString &, const QString &name) {
+    home.setDebtorOpener([&main, &dm, &prompter](const QString &code, const QString &name) {
+        if (openCustomerStatement(main, dm, prompter, code, name))
+            return;
         const QAction *command = main.command(QStringLiteral("mmYs"));
         if (!command || !command->isEnabled()) {
             prompter.ShowError(TfrmUI::permissionMessage(), QStringLiteral("错误提示"));

@@ -611,6 +611,41 @@ ReportInput sampleFor(int kind)
         set.rows = {{"SP0001", "不锈钢合页", "4寸", "固力", "银色", "个", "6901234567892",
                      money("12.5000"), QString(), 1}};
         break;
+    case 11: {
+        // One customer's header and its movements, a statement long enough for two pages.
+        ReportDataSet header;
+        header.fields = QStringList{"CUSCODE", "CUSNAME", "CUSADDR", "CUSPHONE", "BEGINDATE",
+                                    "ENDDATE", "OPENING", "DEBIT",   "CREDIT",   "CLOSING"};
+        header.rows = {{"KH001", "鑫源五金商行", "金华市八一北街 88 号", "0579-82345678",
+                        QDate(2026, 5, 1), QDate(2026, 5, 31), money("300.0000"),
+                        money("4000.0000"), money("3500.0000"), money("800.0000")}};
+        set.fields = QStringList{"CUSCODE",     "CUSNAME",  "DDATE",     "BILLKIND", "BILLCODE",
+                                 "BUSBILLCODE", "BILLNOTE", "BILLMONEY", "YHMONEY",  "YSMONEY",
+                                 "SKMONEY",     "BALANCE",  "ROWKIND"};
+        set.rows << QVariantList{"KH001",    "鑫源五金商行", QDate(2026, 5, 1), "期初余额",
+                                 QString(),  QString(),      QString(),         QVariant(),
+                                 QVariant(), QVariant(),     QVariant(),        money("300.0000"),
+                                 0};
+        for (int i = 0; i < 40; ++i) {
+            const bool note = i % 2 == 0;
+            set.rows << QVariantList{"KH001",
+                                     "鑫源五金商行",
+                                     QDate(2026, 5, 1 + i / 2),
+                                     note ? "销售送货单" : "销售收款单",
+                                     QStringLiteral("%1.202605%2").arg(note ? "XS" : "SK").arg(i),
+                                     note ? QString() : QStringLiteral("XS.202605%1").arg(i - 1),
+                                     note ? QStringLiteral("第%1批").arg(i) : QString(),
+                                     note ? money("200.0000") : QVariant(),
+                                     QVariant(),
+                                     note ? money("200.0000") : QVariant(),
+                                     note ? QVariant() : money("175.0000"),
+                                     money("325.0000"),
+                                     note ? 1 : 2};
+        }
+        input.master = header;
+        input.detail = set;
+        return input;
+    }
     default:
         // Every column any statistics result set has; each template uses its own.
         set.fields =
@@ -677,7 +712,7 @@ void TestPrinting::everyDefaultTemplatePrepares()
         }
         kinds.insert(entry.type);
     }
-    QCOMPARE(kinds.size(), 11);
+    QCOMPARE(kinds.size(), 12);
 }
 
 void TestPrinting::deliveryNotePdfHasTheNote()
@@ -728,7 +763,7 @@ void TestPrinting::newAccountSetHoldsTheDefaultTemplates()
         }
         QCOMPARE(names.size(), DefaultReports::entries().size());
         QCOMPARE(names.first(), QStringLiteral("销售送货单(241×140连续纸)"));
-        QCOMPARE(names.last(), QStringLiteral("商品条码标签(40×30)"));
+        QCOMPARE(names.last(), QStringLiteral("客户对账单(241×140连续纸)"));
     }
     FirebirdConnection::close(QStringLiteral("tst-printing"));
 }

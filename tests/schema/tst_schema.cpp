@@ -790,6 +790,7 @@ private Q_SLOTS:
             {"业务管理", "mmCarNO", "送货车号管理"},
             {"对账分析", "mmSXCHDetail", "送货明细对账单"},
             {"对账分析", "mmYs", "客户应收款统计"},
+            {"对账分析", "mmCusStatement", "客户对账单"},
             {"对账分析", "mmSpLR", "送货商品利润明细"},
             {"对账分析", "mmBillLR", "整张送货单利润统计"},
             {"对账分析", "mmDaySaleReport", "每日商品送货统计"},
@@ -848,7 +849,7 @@ private Q_SLOTS:
         // "查看".
         for (const char *window : {"mmSXCHDetail", "mmSpLR"})
             QTest::newRow(window) << report + QStringList{"btnView 查看"};
-        for (const char *window : {"mmYS", "mmDaySaleReport", "mmMonthSaleReport",
+        for (const char *window : {"mmYS", "mmCusStatement", "mmDaySaleReport", "mmMonthSaleReport",
                                    "mmYearSaleReport", "mmkhSum", "mmEmpSum", "mmBillLR"})
             QTest::newRow(window) << report;
         QTest::newRow("mmSysSet (no window controls)") << QStringList{};

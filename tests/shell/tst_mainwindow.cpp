@@ -4,6 +4,7 @@
 #include "ShutdownSignals.h"
 #include "StartUp.h"
 #include "Tdm.h"
+#include "TfrmCustomerStatement.h"
 #include "TfrmMain.h"
 #include "TfrmStartTip.h"
 #include "TfrmUI.h"
@@ -198,6 +199,7 @@ private Q_SLOTS:
         ProgramCommands::install(*main, *dm, fx->prompter);
         const QList<QPair<const char *, QString>> commands = {{"mmSXCHDetail", "送货明细对账单"},
                                                               {"mmYs", "客户应收款统计"},
+                                                              {"mmCusStatement", "客户对账单"},
                                                               {"mmSpLR", "商品利润明细"},
                                                               {"mmBillLR", "送货单利润统计"},
                                                               {"N3", "每日商品送货统计"},
@@ -212,11 +214,30 @@ private Q_SLOTS:
             QVERIFY2(main->runCommand(c.first), c.first);
             QCOMPARE(main->tabs()->tabText(main->tabs()->currentIndex()), c.second);
         }
-        QCOMPARE(main->tabs()->count(), 13);
+        QCOMPARE(main->tabs()->count(), 14);
         QVERIFY2(fx->prompter.messages.isEmpty(), qPrintable(fx->prompter.lastText()));
         auto *home = qobject_cast<TfrmUI *>(main->moduleWindow(0));
         QVERIFY(home);
         home->runReportItem(0, QPoint());
+        QVERIFY2(fx->prompter.messages.isEmpty(), qPrintable(fx->prompter.lastText()));
+    }
+
+    // A debtor on the home page opens the statement filtered to that customer; a second one
+    // reuses the open tab.
+    void customerStatementOpensFiltered()
+    {
+        auto main = openMain();
+        ProgramCommands::install(*main, *dm, fx->prompter);
+        const int tabs = main->tabs()->count();
+        QVERIFY(ProgramCommands::openCustomerStatement(
+            *main, *dm, fx->prompter, QStringLiteral("C1"), QStringLiteral("东方")));
+        QVERIFY(ProgramCommands::openCustomerStatement(
+            *main, *dm, fx->prompter, QStringLiteral("C2"), QStringLiteral("西方")));
+        QCOMPARE(main->tabs()->count(), tabs + 1);
+        auto *window =
+            qobject_cast<TfrmCustomerStatement *>(main->moduleWindow(main->tabs()->currentIndex()));
+        QVERIFY(window);
+        QCOMPARE(window->currentFilter().cusCode, QStringLiteral("C2"));
         QVERIFY2(fx->prompter.messages.isEmpty(), qPrintable(fx->prompter.lastText()));
     }
 
@@ -284,7 +305,7 @@ private Q_SLOTS:
         QStringList names;
         while (q.next())
             names << q.value(0).toString().trimmed();
-        QCOMPARE(names.size(), 36);
+        QCOMPARE(names.size(), 37);
         for (const QString &name : names)
             QVERIFY2(main->command(name), qPrintable(name));
     }

@@ -144,6 +144,7 @@ void TfrmMain::buildMenu()
          "mmReport",
          {{"mmSXCHDetail", "送货明细对账单"},
           {"mmYs", "客户应收款统计"},
+          {"mmCusStatement", "客户对账单"},
           {"mmSpLR", "送货商品利润明细"},
           {"mmBillLR", "整张送货单利润统计"},
           {nullptr, nullptr},

@@ -14,5 +14,6 @@ enum TBillType : int
     btKhSum = 7,
     btBillLRSum = 8,
     btSpLRSum = 9,
-    btBarCodeBySn = 10 // barcode labels
+    btBarCodeBySn = 10,      // barcode labels
+    btCustomerStatement = 11 // customer statement: one customer's header and movements
 };
