@@ -187,7 +187,7 @@ private Q_SLOTS:
 
         addThree("sp");
         addRecord("sp", "A4", "雪碧", "", "", "", "XB");
-        d.RefreshRecord(QString());
+        d.RefreshRecord();
         fx->prompter.clear();
         // Nothing ticked: the current row is the one choice.
         d.grid()->setCurrentRow(2);
@@ -213,7 +213,7 @@ private Q_SLOTS:
         QCOMPARE(fx->prompter.lastText(), QStringLiteral("没有客户信息。"));
         QVERIFY(!d.FIsSelect);
         addThree("cus");
-        d.RefreshRecord(QString());
+        d.RefreshRecord();
         d.grid()->setCurrentRow(d.model()->findRow("CUSCODE", "A2"));
         d.choose();
         QVERIFY(d.FIsSelect);

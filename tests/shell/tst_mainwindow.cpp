@@ -294,15 +294,15 @@ private Q_SLOTS:
         fx->session.HelpTip = 1;
         int shown = 0;
         // Answers the tip with its box ticked whenever it appears.
-        QTimer answer;
-        connect(&answer, &QTimer::timeout, [&] {
-            if (auto *tip = qobject_cast<TfrmStartTip *>(QApplication::activeModalWidget())) {
-                ++shown;
-                tip->findChild<QCheckBox *>("cbxNoTip")->setChecked(true);
-                tip->accept();
-            }
-        });
-        answer.start(20);
+        fx->prompter.anyDialog = [&](QDialog &dialog) {
+            auto *tip = qobject_cast<TfrmStartTip *>(&dialog);
+            if (!tip)
+                return int(QDialog::Rejected);
+            ++shown;
+            tip->findChild<QCheckBox *>("cbxNoTip")->setChecked(true);
+            tip->accept();
+            return tip->result();
+        };
         auto main = openMain();
         main->show();
         QTRY_COMPARE(shown, 1);

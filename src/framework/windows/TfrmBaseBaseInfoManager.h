@@ -55,8 +55,6 @@ protected:
     QWidget *leftPanel() const { return m_leftPanel; }
     QVBoxLayout *aboveGridLayout() const { return m_aboveGrid; }
 
-    void closeEvent(QCloseEvent *event) override;
-
     QToolButton *btnClass = nullptr;
     QToolButton *btnAdd = nullptr;
     QToolButton *btnMod = nullptr;
@@ -69,8 +67,6 @@ protected:
     QToolButton *btnClose = nullptr;
 
 private:
-    void showColumnSettings();
-
     PagingStrip *m_paging = nullptr;
     DataGrid *m_grid = nullptr;
     RecordSetModel *m_model = nullptr;

@@ -59,8 +59,6 @@ protected:
     QVBoxLayout *belowGridLayout() const { return m_belowGrid; }
     QWidget *belowGridArea() const { return m_belowArea; }
 
-    void closeEvent(QCloseEvent *event) override;
-
     QToolButton *btnAdd = nullptr;
     QToolButton *btnMod = nullptr;
     QToolButton *btnDel = nullptr;
@@ -74,8 +72,6 @@ protected:
     QToolButton *btnClose = nullptr;
 
 private:
-    void showColumnSettings();
-
     PagingStrip *m_paging = nullptr;
     DataGrid *m_grid = nullptr;
     RecordSetModel *m_model = nullptr;
