@@ -28,9 +28,12 @@ private:
 
     void addEmployee(const QString &code, const QString &name, bool state = true)
     {
-        dm->exec("INSERT INTO ZLEMPLOYEE (EMPCODE, EMPNAME, EMPSEX, EMPSTATE, CLASSID) "
-                 "VALUES (?, ?, '男性', ?, ?)",
-                 {code, name, state, m_class});
+        TestDataBuilder data(*dm);
+        auto employee = data.employee(code);
+        employee.name(name).sex("男性").category(m_class);
+        if (!state)
+            employee.disabled();
+        employee.add();
     }
     void openList()
     {

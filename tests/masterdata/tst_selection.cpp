@@ -8,6 +8,7 @@
 #include "TfrmSelectEmp.h"
 #include "TfrmSelectSp.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -285,16 +286,20 @@ private Q_SLOTS:
         TfrmSelectCustom d(*dm, fx->prompter);
         d.load();
         auto *btnAdd = d.findChild<QPushButton *>("btnAdd");
-        // The customer entry window is wired in; a test replaces it with a scripted addition.
+        // The customer entry window opens; the customer saved in it is listed at once.
         QVERIFY(btnAdd->isEnabled());
-        d.setAddRecordAction([this] { addRecord("cus", "K9", "新客户", "", "", "", "XKH"); });
-        QVERIFY(btnAdd->isEnabled());
+        QString opened;
+        fx->prompter.dialogs.enqueue([&](QDialog &dialog) {
+            opened = QString::fromLatin1(dialog.metaObject()->className());
+            addRecord("cus", "K9", "新客户", "", "", "", "XKH");
+            return int(QDialog::Accepted);
+        });
         btnAdd->click();
+        QCOMPARE(opened, QStringLiteral("TfrmEditCustom"));
         QCOMPARE(codes(d, "CUSCODE"), QStringList({"K9"}));
 
         // Products: only for operators who may manage them.
         TfrmSelectSp sp(*dm, fx->prompter);
-        sp.setAddRecordAction([] {});
         QVERIFY(sp.findChild<QPushButton *>("btnAdd")->isEnabled());
         sp.setAddAllowed(false);
         QVERIFY(!sp.findChild<QPushButton *>("btnAdd")->isEnabled());

@@ -314,6 +314,28 @@ private Q_SLOTS:
         QCOMPARE(fx->settings->readInteger(Settings::Key::HelpTip), 0);
     }
 
+    // Leaving asks the exit window: its "X" keeps the program open, "直接退出" ends it.
+    void leavingGoesThroughTheExitWindow()
+    {
+        auto main = openMain();
+        main->show();
+        QStringList shown;
+        auto clickInExitWindow = [&](const char *button) {
+            fx->prompter.dialogs.enqueue([&shown, button](QDialog &dialog) {
+                shown << QString::fromLatin1(dialog.metaObject()->className());
+                if (auto *b = dialog.findChild<QPushButton *>(QString::fromLatin1(button)))
+                    b->click();
+                return dialog.result();
+            });
+        };
+        clickInExitWindow("btnX");
+        QVERIFY(!main->close());
+        QVERIFY(main->isVisible());
+        clickInExitWindow("btnClose");
+        QVERIFY(main->close());
+        QCOMPARE(shown, QStringList({"TfrmClose", "TfrmClose"}));
+    }
+
     void startUpOrder_data()
     {
         QTest::addColumn<QSize>("screen");

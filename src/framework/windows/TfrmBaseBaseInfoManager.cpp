@@ -8,7 +8,6 @@
 #include "Session.h"
 #include "Settings.h"
 #include "Tdm.h"
-#include "TfrmSetCol.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -37,10 +36,7 @@ TfrmBaseBaseInfoManager::TfrmBaseBaseInfoManager(Tdm &dm, Prompter &prompter, QW
                              [this] { ToExcel(m_grid, windowTitle().trimmed()); });
     btnPrint = addToolButton(QStringLiteral("btnPrint"), QStringLiteral("打印"),
                              [this] { PrintRecord(); });
-    const ToolbarEnd end = finishToolbar([this] {
-        TfrmSetCol settings(m_dm, m_prompter, this);
-        settings.ShowMe(m_grid, captionTable(), true);
-    });
+    const ToolbarEnd end = finishToolbar(true);
     btnSet = end.more;
     btnClose = end.close;
     m_moreMenu = end.moreMenu;

@@ -6,7 +6,6 @@
 #include "Session.h"
 #include "Settings.h"
 #include "Tdm.h"
-#include "TfrmSetCol.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -38,10 +37,7 @@ TfrmBaseDataManager::TfrmBaseDataManager(Tdm &dm, Prompter &prompter, QWidget *p
                               [this] { ConfirRecord(); });
     btnCancel = addToolButton(QStringLiteral("btnCancel"), QStringLiteral("去审"),
                               [this] { CancelRecord(); });
-    const ToolbarEnd end = finishToolbar([this] {
-        TfrmSetCol settings(m_dm, m_prompter, this);
-        settings.ShowMe(m_grid, captionTable(), true);
-    });
+    const ToolbarEnd end = finishToolbar(true);
     btnSet = end.more;
     btnClose = end.close;
     m_moreMenu = end.moreMenu;

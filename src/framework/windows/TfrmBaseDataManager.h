@@ -43,8 +43,6 @@ public:
     RecordSetModel *model() const { return m_model; }
     QMenu *moreMenu() const { return m_moreMenu; }
     QMenu *popupMenu() const { return m_popupMenu; }
-    // The table whose column captions the list shows (for "表格列设置").
-    virtual QString captionTable() const { return QString(); }
 
 protected:
     // Opens the first page of a statement (resets the page first).

@@ -10,6 +10,7 @@
 #include "Session.h"
 #include "SpreadsheetTable.h"
 #include "Tdm.h"
+#include "TfrmSetCol.h"
 #include "XlsWriter.h"
 #include "XlsxWriter.h"
 
@@ -80,8 +81,7 @@ void TfrmBaseManager::addToolbarStretch()
     m_toolbar->addStretch();
 }
 
-TfrmBaseManager::ToolbarEnd
-TfrmBaseManager::finishToolbar(const std::function<void()> &columnSettings)
+TfrmBaseManager::ToolbarEnd TfrmBaseManager::finishToolbar(bool captionsRenamable)
 {
     ToolbarEnd end;
     end.more = addToolButton(QStringLiteral("btnSet"), QStringLiteral("更多"));
@@ -93,7 +93,11 @@ TfrmBaseManager::finishToolbar(const std::function<void()> &columnSettings)
     end.moreMenu->setObjectName(QStringLiteral("MoreMenu"));
     QAction *setCol = end.moreMenu->addAction(QStringLiteral("表格列设置"));
     setCol->setObjectName(QStringLiteral("N1"));
-    connect(setCol, &QAction::triggered, this, [columnSettings] { columnSettings(); });
+    connect(setCol, &QAction::triggered, this, [this, captionsRenamable] {
+        TfrmSetCol settings(m_dm, m_prompter, this);
+        settings.ShowMe(m_listGrid, captionsRenamable ? captionTable() : QString(),
+                        captionsRenamable);
+    });
     QAction *defaults = end.moreMenu->addAction(QStringLiteral("恢复默认表格列宽度"));
     defaults->setObjectName(QStringLiteral("mmDefault"));
     connect(defaults, &QAction::triggered, this, [this] {

@@ -35,6 +35,9 @@ public:
     // The name the window's layout file is stored under (the window's name without the "T").
     QString layoutName() const;
 
+    // The table whose column captions the list shows (for "表格列设置").
+    virtual QString captionTable() const { return QString(); }
+
     Tdm &dm() { return m_dm; }
     Prompter &prompter() { return m_prompter; }
 
@@ -47,15 +50,15 @@ protected:
                                const std::function<void()> &action);
     void addToolbarStretch();
     // The last buttons of a paged list's toolbar: "更多" with its menu "MoreMenu" (the column
-    // settings, which run columnSettings, and the default widths of the list grid), a stretch and
-    // "退出".
+    // settings of the list grid, its captions renamable or not, and its default widths), a stretch
+    // and "退出".
     struct ToolbarEnd
     {
         QToolButton *more = nullptr;
         QMenu *moreMenu = nullptr;
         QToolButton *close = nullptr;
     };
-    ToolbarEnd finishToolbar(const std::function<void()> &columnSettings);
+    ToolbarEnd finishToolbar(bool captionsRenamable);
     // The grid "DBGrid" of a paged list over the model, in the session's font size. Its column
     // layout is stored when the window closes.
     DataGrid *createListGrid(RecordSetModel *model);

@@ -6,7 +6,6 @@
 #include "RecordSetModel.h"
 #include "Session.h"
 #include "Tdm.h"
-#include "TfrmSetCol.h"
 
 #include <QCloseEvent>
 #include <QMenu>
@@ -28,10 +27,7 @@ TfrmBaseQueryManager::TfrmBaseQueryManager(Tdm &dm, Prompter &prompter, QWidget 
     btnPrint = addToolButton(QStringLiteral("btnPrint"), QStringLiteral("打印"),
                              [this] { printClicked(); });
     // Report columns may be hidden here but not renamed.
-    const ToolbarEnd end = finishToolbar([this] {
-        TfrmSetCol settings(m_dm, m_prompter, this);
-        settings.ShowMe(m_grid, QString(), false);
-    });
+    const ToolbarEnd end = finishToolbar(false);
     btnSet = end.more;
     btnClose = end.close;
     m_moreMenu = end.moreMenu;

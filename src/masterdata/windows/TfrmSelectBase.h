@@ -62,10 +62,6 @@ public:
     // The trimmed text of a value of the current row.
     QString text(const QString &field) const;
 
-    // "新增" runs this (the entry window's AddRecord) and then lists again; without an action the
-    // button stays disabled.
-    void setAddRecordAction(std::function<void()> action);
-
     // Loads the category tree, lists every record in use of the root and restores the layout.
     // Runs by itself when the dialog is first shown.
     void load();
@@ -95,6 +91,9 @@ public:
     QString listSql() const { return m_list.sql(); }
 
 protected:
+    // "新增" runs this (the entry window's AddRecord) and then lists again; without an action the
+    // button stays disabled.
+    void setAddRecordAction(std::function<void()> action);
     void showEvent(QShowEvent *event) override;
     void done(int result) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
