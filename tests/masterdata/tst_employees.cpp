@@ -26,14 +26,12 @@ public:
 private:
     int m_class = 0;
 
+    // Stored without pinyin initials, as records of older versions are.
     void addEmployee(const QString &code, const QString &name, bool state = true)
     {
-        TestDataBuilder data(*dm);
-        auto employee = data.employee(code);
-        employee.name(name).sex("男性").category(m_class);
-        if (!state)
-            employee.disabled();
-        employee.add();
+        dm->exec("INSERT INTO ZLEMPLOYEE (EMPCODE, EMPNAME, EMPSEX, EMPSTATE, CLASSID) "
+                 "VALUES (?, ?, '男性', ?, ?)",
+                 {code, name, state, m_class});
     }
     void openList()
     {
