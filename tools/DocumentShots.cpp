@@ -317,20 +317,23 @@ int main(int argc, char **argv)
             }
             return dialog.result();
         };
-        labels.showPrintWindow = [&dm, &prompter](const ReportDataSet &rows) {
-            TfrmBillReport report(dm, prompter);
-            report.prepareReport(btBarCodeBySn, QString(), rows, 0);
-            report.platform().preview = [](const ReportDocument &doc) {
+        labels.addProducts();
+        shoot(labels, QStringLiteral("16-label-window"));
+        // The print window opened by "打印条码" previews its first pages.
+        prompter.dialogs.enqueue([](QDialog &dialog) {
+            auto *report = qobject_cast<TfrmBillReport *>(&dialog);
+            if (!report)
+                return 0;
+            report->platform().preview = [](const ReportDocument &doc) {
                 for (int p = 0; p < qMin(3, doc.pageCount()); ++p)
                     ReportEngine::renderPage(doc, p, 200)
                         .save(g_out + QStringLiteral("/16-label%1.png").arg(p + 1));
                 return false;
             };
-            report.printfclosefrm = 1;
-            report.runReport(TfrmBillReport::RunMode::Preview);
-        };
-        labels.addProducts();
-        shoot(labels, QStringLiteral("16-label-window"));
+            report->printfclosefrm = 1;
+            report->runReport(TfrmBillReport::RunMode::Preview);
+            return report->result();
+        });
         labels.printLabels();
     }
     // Qt's own file chooser as the program shows it: Qt's Chinese translations, Chinese dates.

@@ -179,7 +179,7 @@ void ProgramCommands::install(TfrmMain &main, Tdm &dm, Prompter &prompter)
             list->setReceiptHistoryWindow([&dm, &prompter, list](const QString &billCode) {
                 TfrmViewSKDetail history(dm, prompter, list);
                 history.FBusBillCode = billCode;
-                history.exec();
+                prompter.runDialog(history);
             });
             return list;
         });

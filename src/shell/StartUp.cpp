@@ -12,10 +12,8 @@
 #include "Tdm.h"
 #include "TfrmLogin.h"
 #include "TfrmMain.h"
-#include "TfrmNetConfig.h"
 #include "TfrmSelectDB.h"
 #include "TfrmUI.h"
-#include "TfrmYunConfig.h"
 #include "UpdateCheck.h"
 
 #include <QApplication>
@@ -97,20 +95,14 @@ void StartUp::useProgramWindows()
         TfrmSelectDB select(session, settings, prompter);
         if (!select.prepare())
             return false;
-        select.exec();
+        prompter.runDialog(select);
         return select.CanLogin();
     };
     m_steps.createDataModule = [&prompter](Tdm &dm) {
         if (dm.DataModuleCreate())
             return true;
         // In the server modes the user may correct the settings for the next start.
-        if (dm.session().DBType == 929) {
-            TfrmNetConfig config(dm.settings(), prompter);
-            config.exec();
-        } else if (dm.session().DBType == 912) {
-            TfrmYunConfig config(dm.settings(), prompter);
-            config.exec();
-        }
+        TfrmSelectDB::showConfigWindow(dm.session().DBType, dm.settings(), prompter);
         return false;
     };
     m_steps.checkForUpdate = [](const QString &programPath) {
@@ -118,7 +110,7 @@ void StartUp::useProgramWindows()
     };
     m_steps.login = [&prompter](Tdm &dm) {
         TfrmLogin login(dm, dm.session(), dm.settings(), prompter);
-        login.exec();
+        prompter.runDialog(login);
         return login.CanLogin();
     };
     m_steps.mainWindow = [&prompter](Tdm &dm) {

@@ -298,8 +298,11 @@ private Q_SLOTS:
         w.setDirectoryLookup([port](const QString &host) {
             return DirectoryClient::fetchDataDir(host, port, 2000, 2000);
         });
-        int configShown = 0;
-        w.setConfigWindow([&](int type) { configShown = type; });
+        QString configShown;
+        fx->prompter.dialogs.enqueue([&](QDialog &dialog) {
+            configShown = QString::fromLatin1(dialog.metaObject()->className());
+            return int(QDialog::Rejected);
+        });
         QVERIFY(!w.prepare());
         peer.wait();
         QCOMPARE(peer.received, QByteArray("dir\r\n"));
@@ -307,7 +310,7 @@ private Q_SLOTS:
         QVERIFY2(fx->prompter.lastText().startsWith("连接到远程服务器失败。"),
                  qPrintable(fx->prompter.lastText()));
         QCOMPARE(fx->prompter.messages.last().caption, QStringLiteral("系统警告"));
-        QCOMPARE(configShown, 929);
+        QCOMPARE(configShown, QStringLiteral("TfrmNetConfig"));
         QVERIFY(w.findChild<QPushButton *>("btnAdd")->isHidden());
         QVERIFY(w.findChild<QPushButton *>("btnDel")->isHidden());
         QVERIFY(w.findChild<QPushButton *>("btnModPwd")->isHidden());

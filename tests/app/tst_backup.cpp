@@ -5,6 +5,7 @@
 #include "BackupPacking.h"
 #include "BackupService.h"
 #include "Tdm.h"
+#include "TestDataBuilder.h"
 #include "TfrmClose.h"
 
 #include <QDir>
@@ -156,10 +157,7 @@ private:
     QString dataDir() const { return fx->appPath + "data"; }
     QString backupDir() const { return fx->appPath + "Backup"; }
 
-    void addEmployee(const QString &name)
-    {
-        dm->exec("INSERT INTO ZLEMPLOYEE (EMPCODE, EMPNAME) VALUES (?, ?)", {name, name});
-    }
+    void addEmployee(const QString &name) { TestDataBuilder(*dm).employee(name).name(name).add(); }
     // Read through the data module's own connection, so it also proves the connection works.
     QStringList employees()
     {

@@ -9,6 +9,7 @@
 #include "TfrmModWenTi.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -213,6 +214,19 @@ private Q_SLOTS:
         again->passwordField()->clear();
         QTest::keyClick(again->passwordField(), Qt::Key_Return);
         QVERIFY(again->CanLogin());
+    }
+
+    void recoveryLinkOpensTheRecoveryWindow()
+    {
+        auto w = loginWindow();
+        QString shown;
+        fx->prompter.dialogs.enqueue([&shown](QDialog &dialog) {
+            shown = QString::fromLatin1(dialog.metaObject()->className());
+            return int(QDialog::Rejected);
+        });
+        w->openRecovery();
+        QCOMPARE(shown, QStringLiteral("TfrmGetPassWord"));
+        QVERIFY(!w->CanLogin());
     }
 
     void plainTextPasswordIsReplacedByItsHashAtLogin()

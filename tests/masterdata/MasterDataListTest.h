@@ -5,9 +5,8 @@
 #include "Tdm.h"
 
 #include <QAbstractButton>
-#include <QApplication>
+#include <QDialog>
 #include <QSqlQuery>
-#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -59,18 +58,21 @@ protected:
     {
         return w->findChild<T *>(QString::fromLatin1(name));
     }
-    // Runs the steps in the entry window the next action opens, and closes it if still open.
+    // Runs the steps in the entry window the next action opens (shown as a user would see it),
+    // and closes it if still open.
     void inEntryWindow(std::function<void(Entry &)> steps)
     {
         m_entryRan = false;
-        QTimer::singleShot(0, this, [this, steps] {
-            auto *w = qobject_cast<Entry *>(QApplication::activeModalWidget());
+        fx->prompter.dialogs.enqueue([this, steps](QDialog &dialog) {
+            auto *w = qobject_cast<Entry *>(&dialog);
             if (!w)
-                return;
+                return int(QDialog::Rejected);
             m_entryRan = true;
+            w->show();
             steps(*w);
             if (w->isVisible())
                 w->reject();
+            return w->result();
         });
     }
     void expectLast(Prompter::MessageKind kind, const QString &text, const QString &caption)

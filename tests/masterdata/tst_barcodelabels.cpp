@@ -112,7 +112,11 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(w.labels(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         QList<ReportDataSet> printed;
-        w.showPrintWindow = [&printed](const ReportDataSet &table) { printed << table; };
+        auto printWindow = [&printed](QDialog &dialog) {
+            if (auto *report = qobject_cast<TfrmBillReport *>(&dialog))
+                printed << report->reportInput().detail;
+            return 0;
+        };
         w.findChild<QPushButton *>("btnPrint")->click();
         QCOMPARE(
             fx->prompter.lastText(),
@@ -139,6 +143,7 @@ private Q_SLOTS:
         QCOMPARE(refused.count(), 1);
         QVERIFY(m->setData(m->index(2, qty), BarcodeLabelModel::MaxPrintQty));
         QVERIFY(m->setData(m->index(2, qty), 1));
+        fx->prompter.dialogs << printWindow << printWindow;
         w.findChild<QPushButton *>("btnPrint")->click();
         w.findChild<QPushButton *>("btnPrint")->click();
         QCOMPARE(printed.size(), 2);

@@ -10,13 +10,11 @@
 #include "TfrmEditCustom.h"
 #include "TfrmZlCustom.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <functional>
@@ -124,15 +122,15 @@ private Q_SLOTS:
         fx->settings->writeInteger(Settings::Key::AutoCusCode, 1);
         fx->session.AutoCusCode = 1;
         TfrmEditCustom w(*dm, fx->prompter);
-        QTimer::singleShot(0, &w, [&] {
+        inEntryWindow([&](TfrmEditCustom &) {
             QVERIFY(fx->prompter.texts().contains(
                 "获取自动编码规则失效，请去掉自动编码选项并手工输入编码即可。"));
             QVERIFY(!child<QCheckBox>(&w, "btnAutoCode")->isChecked());
             QVERIFY(w.codeEdit()->isEnabled());
             QCOMPARE(w.codeEdit()->text(), QString());
-            w.reject();
         });
         w.AddRecord();
+        QVERIFY(m_entryRan);
         QCOMPARE(fx->session.AutoCusCode, 0);
         QCOMPARE(fx->settings->readInteger(Settings::Key::AutoCusCode), 0);
     }

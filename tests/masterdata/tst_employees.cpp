@@ -6,14 +6,12 @@
 #include "TfrmEditEmployee.h"
 #include "TfrmZlEmployee.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QTimer>
 #include <functional>
 
 using Kind = Prompter::MessageKind;
@@ -28,6 +26,7 @@ public:
 private:
     int m_class = 0;
 
+    // Stored without pinyin initials, as records of older versions are.
     void addEmployee(const QString &code, const QString &name, bool state = true)
     {
         dm->exec("INSERT INTO ZLEMPLOYEE (EMPCODE, EMPNAME, EMPSEX, EMPSTATE, CLASSID) "
@@ -101,12 +100,12 @@ private Q_SLOTS:
         fx->settings->writeInteger(Settings::Key::AutoEmpCode, 1);
         fx->session.AutoEmpCode = 1;
         TfrmEditEmployee w(*dm, fx->prompter);
-        QTimer::singleShot(0, &w, [&] {
+        inEntryWindow([&](TfrmEditEmployee &) {
             QVERIFY(!child<QCheckBox>(&w, "btnAutoCode")->isChecked());
             QVERIFY(w.codeEdit()->isEnabled());
-            w.reject();
         });
         w.AddRecord();
+        QVERIFY(m_entryRan);
         QVERIFY(fx->prompter.texts().contains(
             "获取自动编码规则失效，请去掉自动编码选项并手工输入编码即可。"));
         QCOMPARE(fx->session.AutoEmpCode, 0);

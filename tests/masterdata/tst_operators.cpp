@@ -1,12 +1,16 @@
 #include "AppFixture.h"
+#include "DataGrid.h"
 #include "OperatorService.h"
 #include "PasswordHash.h"
 #include "RecordSetModel.h"
 #include "Tdm.h"
+#include "TestDataBuilder.h"
 #include "TfrmEditUser.h"
+#include "TfrmSelectEmp.h"
 #include "TfrmUserManager.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QToolButton>
@@ -290,6 +294,36 @@ private Q_SLOTS:
             QCOMPARE(fx->prompter.messages.first().kind, Kind::Warning);
             QCOMPARE(fx->prompter.lastText(), warning);
         }
+    }
+
+    // "选择操作员" takes the code and name of the employee chosen in the employee picker; a
+    // picker closed without a choice changes nothing.
+    void employeeComesFromThePicker()
+    {
+        TestDataBuilder(*dm).employee("E00003").name("王五").add();
+        TfrmEditUser w(*dm, fx->prompter);
+        w.prepareAdd();
+        auto *name = w.findChild<QLineEdit *>("edtUserName");
+        fx->prompter.dialogs.enqueue([](QDialog &) { return int(QDialog::Rejected); });
+        w.chooseEmployee();
+        QVERIFY(w.code().isEmpty());
+        QVERIFY(name->text().isEmpty());
+        QString picker;
+        fx->prompter.dialogs.enqueue([&picker](QDialog &dialog) {
+            picker = QString::fromLatin1(dialog.metaObject()->className());
+            auto *employees = qobject_cast<TfrmSelectEmp *>(&dialog);
+            if (!employees)
+                return int(QDialog::Rejected);
+            employees->load();
+            employees->grid()->setCurrentRow(0);
+            employees->choose();
+            return employees->result();
+        });
+        w.chooseEmployee();
+        QCOMPARE(picker, QStringLiteral("TfrmSelectEmp"));
+        QCOMPARE(w.code(), QStringLiteral("E00003"));
+        QCOMPARE(name->text(), QStringLiteral("王五"));
+        QCOMPARE(fx->prompter.dialogsRun, 2);
     }
 
     void changeKeepsWhatIsLeftEmpty()

@@ -9,7 +9,6 @@
 #include "TfrmEditSp.h"
 #include "TfrmZlSp.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QItemSelectionModel>
@@ -18,7 +17,6 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -494,15 +492,14 @@ private Q_SLOTS:
         auto list = openList();
         list->grid()->setCurrentRow(1);
         bool ran = false;
-        QTimer::singleShot(0, this, [&] {
-            auto *entry = qobject_cast<TfrmEditSp *>(QApplication::activeModalWidget());
+        fx->prompter.dialogs.enqueue([&](QDialog &dialog) {
+            auto *entry = qobject_cast<TfrmEditSp *>(&dialog);
             if (!entry)
-                return;
+                return int(QDialog::Rejected);
             ran = true;
             entry->findChild<QLineEdit *>("edtName")->setText("乙改");
             entry->findChild<QPushButton *>("btnSave")->click();
-            if (entry->isVisible())
-                entry->reject();
+            return entry->result();
         });
         list->findChild<QToolButton *>("btnMod")->click();
         QVERIFY(ran);

@@ -8,6 +8,7 @@
 #include "TfrmSelectEmp.h"
 #include "TfrmSelectSp.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -192,7 +193,7 @@ private Q_SLOTS:
 
         addThree("sp");
         addRecord("sp", "A4", "雪碧", "", "", "", "XB");
-        d.RefreshRecord(QString());
+        d.RefreshRecord();
         fx->prompter.clear();
         // Nothing ticked: the current row is the one choice.
         d.grid()->setCurrentRow(2);
@@ -218,7 +219,7 @@ private Q_SLOTS:
         QCOMPARE(fx->prompter.lastText(), QStringLiteral("没有客户信息。"));
         QVERIFY(!d.FIsSelect);
         addThree("cus");
-        d.RefreshRecord(QString());
+        d.RefreshRecord();
         d.grid()->setCurrentRow(d.model()->findRow("CUSCODE", "A2"));
         d.choose();
         QVERIFY(d.FIsSelect);
@@ -290,16 +291,20 @@ private Q_SLOTS:
         TfrmSelectCustom d(*dm, fx->prompter);
         d.load();
         auto *btnAdd = d.findChild<QPushButton *>("btnAdd");
-        // The customer entry window is wired in; a test replaces it with a scripted addition.
+        // The customer entry window opens; the customer saved in it is listed at once.
         QVERIFY(btnAdd->isEnabled());
-        d.setAddRecordAction([this] { addRecord("cus", "K9", "新客户", "", "", "", "XKH"); });
-        QVERIFY(btnAdd->isEnabled());
+        QString opened;
+        fx->prompter.dialogs.enqueue([&](QDialog &dialog) {
+            opened = QString::fromLatin1(dialog.metaObject()->className());
+            addRecord("cus", "K9", "新客户", "", "", "", "XKH");
+            return int(QDialog::Accepted);
+        });
         btnAdd->click();
+        QCOMPARE(opened, QStringLiteral("TfrmEditCustom"));
         QCOMPARE(codes(d, "CUSCODE"), QStringList({"K9"}));
 
         // Products: only for operators who may manage them.
         TfrmSelectSp sp(*dm, fx->prompter);
-        sp.setAddRecordAction([] {});
         QVERIFY(sp.findChild<QPushButton *>("btnAdd")->isEnabled());
         sp.setAddAllowed(false);
         QVERIFY(!sp.findChild<QPushButton *>("btnAdd")->isEnabled());

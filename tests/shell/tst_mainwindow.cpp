@@ -340,15 +340,15 @@ private Q_SLOTS:
         fx->session.HelpTip = 1;
         int shown = 0;
         // Answers the tip with its box ticked whenever it appears.
-        QTimer answer;
-        connect(&answer, &QTimer::timeout, [&] {
-            if (auto *tip = qobject_cast<TfrmStartTip *>(QApplication::activeModalWidget())) {
-                ++shown;
-                tip->findChild<QCheckBox *>("cbxNoTip")->setChecked(true);
-                tip->accept();
-            }
-        });
-        answer.start(20);
+        fx->prompter.anyDialog = [&](QDialog &dialog) {
+            auto *tip = qobject_cast<TfrmStartTip *>(&dialog);
+            if (!tip)
+                return int(QDialog::Rejected);
+            ++shown;
+            tip->findChild<QCheckBox *>("cbxNoTip")->setChecked(true);
+            tip->accept();
+            return tip->result();
+        };
         auto main = openMain();
         main->show();
         QTRY_COMPARE(shown, 1);
@@ -358,6 +358,28 @@ private Q_SLOTS:
         QCOMPARE(shown, 1);
         QCOMPARE(fx->session.HelpTip, 0);
         QCOMPARE(fx->settings->readInteger(Settings::Key::HelpTip), 0);
+    }
+
+    // Leaving asks the exit window: its "X" keeps the program open, "直接退出" ends it.
+    void leavingGoesThroughTheExitWindow()
+    {
+        auto main = openMain();
+        main->show();
+        QStringList shown;
+        auto clickInExitWindow = [&](const char *button) {
+            fx->prompter.dialogs.enqueue([&shown, button](QDialog &dialog) {
+                shown << QString::fromLatin1(dialog.metaObject()->className());
+                if (auto *b = dialog.findChild<QPushButton *>(QString::fromLatin1(button)))
+                    b->click();
+                return dialog.result();
+            });
+        };
+        clickInExitWindow("btnX");
+        QVERIFY(!main->close());
+        QVERIFY(main->isVisible());
+        clickInExitWindow("btnClose");
+        QVERIFY(main->close());
+        QCOMPARE(shown, QStringList({"TfrmClose", "TfrmClose"}));
     }
 
     void startUpOrder_data()

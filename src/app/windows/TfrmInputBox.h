@@ -16,6 +16,8 @@ public:
                  QWidget *parent = nullptr);
     QString text() const;
 
+    // Shows the box modally itself: it is the input box of the real Prompter (DialogPrompter);
+    // windows ask through the Prompter instead.
     static QString ask(const QString &title, const QString &prompt, bool masked,
                        QWidget *parent = nullptr, const QString &defaultText = QString());
 

@@ -112,11 +112,6 @@ TfrmLogin::TfrmLogin(Tdm &dm, Session &session, Settings &settings, Prompter &pr
     layout->addWidget(banner);
     layout->addLayout(inner);
     resize(400, 230);
-
-    m_recoveryWindow = [this] {
-        TfrmGetPassWord recovery(m_dm, m_prompter, this);
-        recovery.exec();
-    };
 }
 
 void TfrmLogin::showEvent(QShowEvent *event)
@@ -200,7 +195,8 @@ void TfrmLogin::login()
 
 void TfrmLogin::openRecovery()
 {
-    m_recoveryWindow();
+    TfrmGetPassWord recovery(m_dm, m_prompter, this);
+    m_prompter.runDialog(recovery);
 }
 
 void TfrmLogin::done(int result)

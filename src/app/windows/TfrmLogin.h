@@ -3,8 +3,6 @@
 #include "OperatorCredentialService.h"
 #include "TfrmBase.h"
 
-#include <functional>
-
 class Prompter;
 class QComboBox;
 class QLabel;
@@ -21,8 +19,6 @@ class TfrmLogin : public TfrmBase
     Q_OBJECT
 
 public:
-    using RecoveryWindow = std::function<void()>;
-
     TfrmLogin(Tdm &dm, Session &session, Settings &settings, Prompter &prompter,
               QWidget *parent = nullptr);
 
@@ -37,9 +33,6 @@ public:
 
     QComboBox *userField() const { return m_cbbUserName; }
     QLineEdit *passwordField() const { return m_edtPassWord; }
-
-    // Tests replace the modal recovery window.
-    void setRecoveryWindow(RecoveryWindow window) { m_recoveryWindow = std::move(window); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -58,5 +51,4 @@ private:
     QLineEdit *m_edtPassWord = nullptr;
     QPushButton *m_btnLogin = nullptr;
     bool m_canLogin = false;
-    RecoveryWindow m_recoveryWindow;
 };

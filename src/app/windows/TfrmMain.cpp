@@ -77,13 +77,6 @@ TfrmMain::TfrmMain(Tdm &dm, Prompter &prompter, QWidget *parent)
             w->close();
     });
 
-    // Leaving goes through the exit window with its automatic backup.
-    m_confirmExit = [this] {
-        TfrmClose exit(*m_backup, this);
-        exit.exec();
-        return exit.FisClose();
-    };
-
     buildMenu();
     buildStatusBar();
     Permissions::MenuPop(dm, menuBar());
@@ -196,15 +189,15 @@ void TfrmMain::buildMenu()
 
     setCommand(QStringLiteral("mmModWenTi"), [this] {
         TfrmModWenTi w(m_dm, m_dm.session(), m_prompter, this);
-        w.exec();
+        m_prompter.runDialog(w);
     });
     setCommand(QStringLiteral("mmModPas"), [this] {
         TfrmModPWD w(m_dm, m_dm.session(), m_prompter, this);
-        w.exec();
+        m_prompter.runDialog(w);
     });
     setCommand(QStringLiteral("mmLock"), [this] {
         TfrmLockSys w(m_dm, m_dm.session(), m_prompter, this);
-        w.exec();
+        m_prompter.runDialog(w);
     });
     setCommand(QStringLiteral("mmBackup"), [this] { m_backup->mmBackup(); });
     setCommand(QStringLiteral("mmRest"), [this] { m_backup->mmRest(); });
@@ -404,7 +397,10 @@ void TfrmMain::restart()
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
-    if (m_confirmExit && !m_confirmExit()) {
+    // Leaving goes through the exit window with its automatic backup.
+    TfrmClose exit(*m_backup, this);
+    m_prompter.runDialog(exit);
+    if (!exit.FisClose()) {
         event->ignore();
         return;
     }
@@ -430,7 +426,7 @@ void TfrmMain::showStartTip()
     TfrmStartTip tip(this);
     connect(&tip, &TfrmStartTip::manualRequested, this,
             [this] { runCommand(QStringLiteral("mmHelp")); });
-    tip.exec();
+    m_prompter.runDialog(tip);
     if (tip.dontShowAgain()) {
         try {
             m_dm.settings().writeInteger(Settings::Key::HelpTip, 0);

@@ -40,8 +40,6 @@ public:
     // Gives a command its action; a command without one stays disabled.
     void setCommand(const QString &itemName, Command action);
 
-    // Asked before the window closes (the exit window); true lets it close.
-    void setExitConfirmation(std::function<bool()> confirm) { m_confirmExit = std::move(confirm); }
     bool restartRequested() const { return m_restart; }
 
     QTabWidget *tabs() const { return m_tabs; }
@@ -70,7 +68,6 @@ private:
     QTabWidget *m_tabs = nullptr;
     QHash<QString, QPointer<QWidget>> m_windows;
     QHash<QString, Command> m_commands;
-    std::function<bool()> m_confirmExit;
     bool m_restart = false;
     bool m_tipChecked = false;
 };

@@ -17,7 +17,8 @@ public:
 
     // The window of ShowInfo, ShowWarning and ShowError: one button "关闭" at the right.
     void useCloseButtonOnly();
-    // Shows the window modally; true when the user chose "是" (or pressed Enter).
+    // Shows the window modally; used by the real Prompter (DialogPrompter) only, windows show
+    // messages through the Prompter. True when the user chose "是" (or pressed Enter).
     bool ShowMessage(const QString &sTitle, const QString &sMsg);
     // Sets title and message and sizes the window, without showing it.
     void prepare(const QString &sTitle, const QString &sMsg);

@@ -100,15 +100,18 @@ TfrmSelectDB::TfrmSelectDB(Session &session, Settings &settings, Prompter &promp
     resize(640, 380);
 
     m_lookup = [](const QString &host) { return DirectoryClient::fetchDataDir(host); };
-    m_configWindow = [this](int dbType) {
-        if (dbType == 929) {
-            TfrmNetConfig config(m_settings, m_prompter, this);
-            config.exec();
-        } else if (dbType == 912) {
-            TfrmYunConfig config(m_settings, m_prompter, this);
-            config.exec();
-        }
-    };
+}
+
+void TfrmSelectDB::showConfigWindow(int dbType, Settings &settings, Prompter &prompter,
+                                    QWidget *parent)
+{
+    if (dbType == 929) {
+        TfrmNetConfig config(settings, prompter, parent);
+        prompter.runDialog(config);
+    } else if (dbType == 912) {
+        TfrmYunConfig config(settings, prompter, parent);
+        prompter.runDialog(config);
+    }
 }
 
 TfrmSelectDB::~TfrmSelectDB() = default;
@@ -139,7 +142,7 @@ bool TfrmSelectDB::prepare()
         }
     } catch (const AppError &e) {
         m_prompter.ShowWarning(e.fullText(), QStringLiteral("系统警告"));
-        m_configWindow(dbType);
+        showConfigWindow(dbType, m_settings, m_prompter, this);
         return false;
     }
     LoadMultiDB();
@@ -274,7 +277,7 @@ void TfrmSelectDB::enterAccountSet()
 void TfrmSelectDB::addAccountSet()
 {
     TfrmAddDB add(m_sets, m_prompter, m_settings.defaultPassword(), this);
-    add.exec();
+    m_prompter.runDialog(add);
     LoadMultiDB();
 }
 

@@ -20,7 +20,6 @@ class TfrmSelectDB : public TfrmBase
 
 public:
     using DirectoryLookup = std::function<QString(const QString &host)>;
-    using ConfigWindow = std::function<void(int dbType)>;
 
     TfrmSelectDB(Session &session, Settings &settings, Prompter &prompter,
                  QWidget *parent = nullptr);
@@ -50,9 +49,13 @@ public:
     QSqlQueryModel *model() const { return m_model; }
     AccountSetService &service() { return m_sets; }
 
-    // Tests replace the directory service and the configuration windows.
+    // Tests replace the directory service.
     void setDirectoryLookup(DirectoryLookup lookup) { m_lookup = std::move(lookup); }
-    void setConfigWindow(ConfigWindow window) { m_configWindow = std::move(window); }
+
+    // The connection settings window of a server mode (929 LAN, 912 cloud), where the user may
+    // correct what failed for the next start; nothing for the local mode.
+    static void showConfigWindow(int dbType, Settings &settings, Prompter &prompter,
+                                 QWidget *parent = nullptr);
 
 protected:
     void done(int result) override;
@@ -77,5 +80,4 @@ private:
     bool m_listOpen = false;
     QString m_serverDir;
     DirectoryLookup m_lookup;
-    ConfigWindow m_configWindow;
 };

@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "DateFormats.h"
+#include "RecordSetModel.h"
 #include "Tdm.h"
 
 #include <QDateTime>
@@ -162,6 +163,14 @@ std::optional<Decimal> ReceiptService::outstanding(const QString &busBillCode)
     if (!q.next())
         return std::nullopt;
     return Tdm::CalcNoGet(Decimal::fromVariant(q.value(0)), Decimal::fromVariant(q.value(1)));
+}
+
+void ReceiptService::receiptsOfNote(RecordSetModel &model, const QString &busBillCode)
+{
+    QSqlQuery q =
+        m_con.exec(QStringLiteral("SELECT * FROM SKFKBILL WHERE BUSBILLCODE=? ORDER BY BILLCODE"),
+                   {busBillCode.trimmed()});
+    model.load(q);
 }
 
 void ReceiptService::refuse(const QString &code, const QString &message)

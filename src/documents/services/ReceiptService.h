@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class RecordSetModel;
 class Tdm;
 
 // The life cycle of receipts. Auditing a receipt adds its amount to its delivery note's received
@@ -40,6 +41,8 @@ public:
     // What a delivery note still awaits: receivable − received; nothing when the note is missing
     // or has no receivable.
     std::optional<Decimal> outstanding(const QString &busBillCode);
+    // Every receipt of a delivery note, audited or not, by receipt code.
+    void receiptsOfNote(RecordSetModel &model, const QString &busBillCode);
 
 private:
     // Adds `sign` × the receipt's amount to its note and sets the receipt's audit state.

@@ -1,6 +1,7 @@
 #include "TfrmQueryPrice.h"
 
 #include "AppError.h"
+#include "BillPriceService.h"
 #include "DataGrid.h"
 #include "Decimal.h"
 #include "Prompter.h"
@@ -14,14 +15,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-const QString BaseSql =
-    QStringLiteral("SELECT a.BillCode, a.dDate, a.BILLMAN, b.SpPrice from BUSBILL a, BUSBILL_2 b");
-// One product and one customer; the period follows.
-const QString ProductAndCustomer =
-    QStringLiteral(" WHERE a.BillCode=b.BillCode and b.SpCode=? and a.CUSCODE=?");
-} // namespace
 
 TfrmQueryPrice::TfrmQueryPrice(Tdm &dm, Prompter &prompter, QWidget *parent)
     : TfrmBase(parent), m_dm(dm), m_prompter(prompter)
@@ -89,10 +82,7 @@ void TfrmQueryPrice::open(const QString &spCode, const QString &cusCode)
 
 void TfrmQueryPrice::list(const QDate &from, const QDate &to)
 {
-    QSqlQuery q = m_dm.exec(StripWhereClause(BaseSql) + ProductAndCustomer +
-                                QStringLiteral(" and a.dDate BETWEEN ? and ?"),
-                            {m_spCode, m_cusCode, from, to});
-    m_model->load(q);
+    BillPriceService(m_dm).pricesToCustomer(*m_model, m_spCode, m_cusCode, from, to);
 }
 
 void TfrmQueryPrice::search()

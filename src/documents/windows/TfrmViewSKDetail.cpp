@@ -4,10 +4,10 @@
 #include "DataGrid.h"
 #include "Decimal.h"
 #include "Prompter.h"
+#include "ReceiptService.h"
 #include "RecordSetModel.h"
 #include "Session.h"
 #include "Tdm.h"
-#include "TextHelpers.h"
 
 #include <QTableView>
 #include <QVBoxLayout>
@@ -59,10 +59,7 @@ void TfrmViewSKDetail::load()
 {
     WaitScope wait(m_prompter, QStringLiteral("正在载入数据......"));
     try {
-        QSqlQuery q = m_dm.exec(StripWhereClause(QStringLiteral("SELECT * FROM SKFKBILL")) +
-                                    QStringLiteral(" WHERE BUSBILLCODE=? ORDER BY BILLCODE"),
-                                {FBusBillCode.trimmed()});
-        m_model->load(q);
+        ReceiptService(m_dm).receiptsOfNote(*m_model, FBusBillCode);
     } catch (const AppError &e) {
         m_prompter.ShowError(QStringLiteral("获取收款明细出错：") + e.fullText());
         return;

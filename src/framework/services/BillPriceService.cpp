@@ -53,6 +53,18 @@ void BillPriceService::productsByBarcode(RecordSetModel &model, const QString &b
     model.load(q);
 }
 
+void BillPriceService::pricesToCustomer(RecordSetModel &model, const QString &spCode,
+                                        const QString &cusCode, const QDate &from, const QDate &to)
+{
+    QSqlQuery q =
+        m_dm.exec(QStringLiteral(
+                      "SELECT a.BillCode, a.dDate, a.BILLMAN, b.SpPrice from BUSBILL a, BUSBILL_2 b"
+                      " WHERE a.BillCode=b.BillCode and b.SpCode=? and a.CUSCODE=?"
+                      " and a.dDate BETWEEN ? and ?"),
+                  {spCode.trimmed(), cusCode.trimmed(), from, to});
+    model.load(q);
+}
+
 QString BillPriceService::levelPrice(const Product &product, const std::optional<QString> &level,
                                      const QString &priceFormat)
 {

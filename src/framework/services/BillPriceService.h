@@ -2,6 +2,7 @@
 
 #include "Decimal.h"
 
+#include <QDate>
 #include <QString>
 #include <optional>
 
@@ -31,6 +32,10 @@ public:
     std::optional<Decimal> lastPrice(const QString &spCode, const std::optional<QString> &cusCode);
     // Lists the products in use carrying the barcode.
     void productsByBarcode(RecordSetModel &model, const QString &barcode);
+    // The bills (of any state) of the period that sold the product to the customer, with their
+    // date, handler and unit price (BILLCODE, DDATE, BILLMAN, SPPRICE).
+    void pricesToCustomer(RecordSetModel &model, const QString &spCode, const QString &cusCode,
+                          const QDate &from, const QDate &to);
 
     // The price text of a new line. The sale price, replaced by the level price of the customer's
     // level, replaced in turn by the last price (sxPrice 2: on any bill; 3: on this customer's

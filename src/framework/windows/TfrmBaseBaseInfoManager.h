@@ -40,8 +40,6 @@ public:
     RecordSetModel *model() const { return m_model; }
     QMenu *moreMenu() const { return m_moreMenu; }
     QMenu *popupMenu() const { return m_popupMenu; }
-    // The table whose column captions the list shows (for "表格列设置").
-    virtual QString captionTable() const { return QString(); }
 
 protected:
     // Opens the first page of a statement (resets the page first).
@@ -55,8 +53,6 @@ protected:
     QWidget *leftPanel() const { return m_leftPanel; }
     QVBoxLayout *aboveGridLayout() const { return m_aboveGrid; }
 
-    void closeEvent(QCloseEvent *event) override;
-
     QToolButton *btnClass = nullptr;
     QToolButton *btnAdd = nullptr;
     QToolButton *btnMod = nullptr;
@@ -69,8 +65,6 @@ protected:
     QToolButton *btnClose = nullptr;
 
 private:
-    void showColumnSettings();
-
     PagingStrip *m_paging = nullptr;
     DataGrid *m_grid = nullptr;
     RecordSetModel *m_model = nullptr;

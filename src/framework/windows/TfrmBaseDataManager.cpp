@@ -6,7 +6,6 @@
 #include "Session.h"
 #include "Settings.h"
 #include "Tdm.h"
-#include "TfrmSetCol.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -20,42 +19,28 @@ TfrmBaseDataManager::TfrmBaseDataManager(Tdm &dm, Prompter &prompter, QWidget *p
     : TfrmBaseManager(dm, prompter, parent)
 {
     QWidget *toolbar = createToolbar();
-    btnAdd = addToolButton(QStringLiteral("btnAdd"), QStringLiteral("      新建      "));
-    btnMod = addToolButton(QStringLiteral("btnMod"), QStringLiteral("修改"));
-    btnDel = addToolButton(QStringLiteral("btnDel"), QStringLiteral("删除"));
-    btnView = addToolButton(QStringLiteral("btnView"), QStringLiteral("查看"));
-    btnRefresh = addToolButton(QStringLiteral("btnRefresh"), QStringLiteral("刷新"));
-    btnExcel = addToolButton(QStringLiteral("btnExcel"), QStringLiteral("导出"));
-    btnPrint = addToolButton(QStringLiteral("btnPrint"), QStringLiteral("打印"));
-    btnConfir = addToolButton(QStringLiteral("btnConfir"), QStringLiteral("审核"));
-    btnCancel = addToolButton(QStringLiteral("btnCancel"), QStringLiteral("去审"));
-    btnSet = addToolButton(QStringLiteral("btnSet"), QStringLiteral("更多"));
-    addToolbarStretch();
-    btnClose = addToolButton(QStringLiteral("btnClose"), QStringLiteral("退出"));
-
-    connect(btnAdd, &QToolButton::clicked, this, [this] { AddRecord(); });
-    connect(btnMod, &QToolButton::clicked, this, [this] { EditRecord(); });
-    connect(btnDel, &QToolButton::clicked, this, [this] { DelRecord(); });
-    connect(btnView, &QToolButton::clicked, this, [this] { ViewRecord(); });
-    connect(btnRefresh, &QToolButton::clicked, this, [this] { RefreshRecord(); });
-    connect(btnExcel, &QToolButton::clicked, this, [this] { ToExcel(m_grid, windowTitle()); });
-    connect(btnPrint, &QToolButton::clicked, this, [this] { PrintRecord(); });
-    connect(btnConfir, &QToolButton::clicked, this, [this] { ConfirRecord(); });
-    connect(btnCancel, &QToolButton::clicked, this, [this] { CancelRecord(); });
-    connect(btnClose, &QToolButton::clicked, this, &QWidget::close);
-
-    m_moreMenu = new QMenu(this);
-    m_moreMenu->setObjectName(QStringLiteral("MoreMenu"));
-    QAction *setCol = m_moreMenu->addAction(QStringLiteral("表格列设置"));
-    setCol->setObjectName(QStringLiteral("N1"));
-    connect(setCol, &QAction::triggered, this, &TfrmBaseDataManager::showColumnSettings);
-    QAction *defaults = m_moreMenu->addAction(QStringLiteral("恢复默认表格列宽度"));
-    defaults->setObjectName(QStringLiteral("mmDefault"));
-    connect(defaults, &QAction::triggered, this, [this] {
-        GridLayoutStore::restoreDefaultWidths(m_dm.session().AppPath, layoutName(), m_grid);
-    });
-    btnSet->setMenu(m_moreMenu);
-    btnSet->setPopupMode(QToolButton::InstantPopup);
+    btnAdd = addToolButton(QStringLiteral("btnAdd"), QStringLiteral("      新建      "),
+                           [this] { AddRecord(); });
+    btnMod =
+        addToolButton(QStringLiteral("btnMod"), QStringLiteral("修改"), [this] { EditRecord(); });
+    btnDel =
+        addToolButton(QStringLiteral("btnDel"), QStringLiteral("删除"), [this] { DelRecord(); });
+    btnView =
+        addToolButton(QStringLiteral("btnView"), QStringLiteral("查看"), [this] { ViewRecord(); });
+    btnRefresh = addToolButton(QStringLiteral("btnRefresh"), QStringLiteral("刷新"),
+                               [this] { RefreshRecord(); });
+    btnExcel = addToolButton(QStringLiteral("btnExcel"), QStringLiteral("导出"),
+                             [this] { ToExcel(m_grid, windowTitle()); });
+    btnPrint = addToolButton(QStringLiteral("btnPrint"), QStringLiteral("打印"),
+                             [this] { PrintRecord(); });
+    btnConfir = addToolButton(QStringLiteral("btnConfir"), QStringLiteral("审核"),
+                              [this] { ConfirRecord(); });
+    btnCancel = addToolButton(QStringLiteral("btnCancel"), QStringLiteral("去审"),
+                              [this] { CancelRecord(); });
+    const ToolbarEnd end = finishToolbar(true);
+    btnSet = end.more;
+    btnClose = end.close;
+    m_moreMenu = end.moreMenu;
 
     m_model = new RecordSetModel(this);
     // An unaudited document stands out in red.
@@ -65,10 +50,7 @@ TfrmBaseDataManager::TfrmBaseDataManager(Tdm &dm, Prompter &prompter, QWidget *p
             return QColor(Qt::red);
         return QColor();
     });
-    m_grid = new DataGrid(this);
-    m_grid->setObjectName(QStringLiteral("DBGrid"));
-    m_grid->setModel(m_model);
-    m_grid->setFontSize(dm.session().FontSize);
+    m_grid = createListGrid(m_model);
     connect(m_grid, &DataGrid::rowDoubleClicked, this, [this] { runButton(btnView); });
 
     m_popupMenu = createPopupMenu(m_grid, {
@@ -108,24 +90,7 @@ TfrmBaseDataManager::TfrmBaseDataManager(Tdm &dm, Prompter &prompter, QWidget *p
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({220, 800});
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(toolbar);
-    layout->addWidget(splitter, 1);
-    layout->addWidget(m_paging);
+    layOutList(toolbar, splitter, m_paging);
 }
 
 TfrmBaseDataManager::~TfrmBaseDataManager() = default;
-
-void TfrmBaseDataManager::showColumnSettings()
-{
-    TfrmSetCol settings(m_dm, m_prompter, this);
-    settings.ShowMe(m_grid, captionTable(), true);
-}
-
-void TfrmBaseDataManager::closeEvent(QCloseEvent *event)
-{
-    GridLayoutStore::SaveDBGridCol(m_dm.session().AppPath, layoutName(), m_grid);
-    TfrmBaseManager::closeEvent(event);
-}

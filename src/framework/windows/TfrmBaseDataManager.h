@@ -43,8 +43,6 @@ public:
     RecordSetModel *model() const { return m_model; }
     QMenu *moreMenu() const { return m_moreMenu; }
     QMenu *popupMenu() const { return m_popupMenu; }
-    // The table whose column captions the list shows (for "表格列设置").
-    virtual QString captionTable() const { return QString(); }
 
 protected:
     // Opens the first page of a statement (resets the page first).
@@ -59,8 +57,6 @@ protected:
     QVBoxLayout *belowGridLayout() const { return m_belowGrid; }
     QWidget *belowGridArea() const { return m_belowArea; }
 
-    void closeEvent(QCloseEvent *event) override;
-
     QToolButton *btnAdd = nullptr;
     QToolButton *btnMod = nullptr;
     QToolButton *btnDel = nullptr;
@@ -74,8 +70,6 @@ protected:
     QToolButton *btnClose = nullptr;
 
 private:
-    void showColumnSettings();
-
     PagingStrip *m_paging = nullptr;
     DataGrid *m_grid = nullptr;
     RecordSetModel *m_model = nullptr;

@@ -4,12 +4,17 @@
 #include "DataGrid.h"
 #include "DateFormats.h"
 #include "Decimal.h"
+#include "GridLayoutStore.h"
 #include "Prompter.h"
 #include "RecordSetModel.h"
+#include "Session.h"
 #include "SpreadsheetTable.h"
+#include "Tdm.h"
+#include "TfrmSetCol.h"
 #include "XlsWriter.h"
 #include "XlsxWriter.h"
 
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +23,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
 TfrmBaseManager::TfrmBaseManager(Tdm &dm, Prompter &prompter, QWidget *parent)
     : TfrmBase(parent), m_dm(dm), m_prompter(prompter)
@@ -62,9 +68,71 @@ QToolButton *TfrmBaseManager::addToolButton(const QString &name, const QString &
     return button;
 }
 
+QToolButton *TfrmBaseManager::addToolButton(const QString &name, const QString &caption,
+                                            const std::function<void()> &action)
+{
+    QToolButton *button = addToolButton(name, caption);
+    connect(button, &QToolButton::clicked, this, [action] { action(); });
+    return button;
+}
+
 void TfrmBaseManager::addToolbarStretch()
 {
     m_toolbar->addStretch();
+}
+
+TfrmBaseManager::ToolbarEnd TfrmBaseManager::finishToolbar(bool captionsRenamable)
+{
+    ToolbarEnd end;
+    end.more = addToolButton(QStringLiteral("btnSet"), QStringLiteral("更多"));
+    addToolbarStretch();
+    end.close = addToolButton(QStringLiteral("btnClose"), QStringLiteral("退出"));
+    connect(end.close, &QToolButton::clicked, this, &QWidget::close);
+
+    end.moreMenu = new QMenu(this);
+    end.moreMenu->setObjectName(QStringLiteral("MoreMenu"));
+    QAction *setCol = end.moreMenu->addAction(QStringLiteral("表格列设置"));
+    setCol->setObjectName(QStringLiteral("N1"));
+    connect(setCol, &QAction::triggered, this, [this, captionsRenamable] {
+        TfrmSetCol settings(m_dm, m_prompter, this);
+        settings.ShowMe(m_listGrid, captionsRenamable ? captionTable() : QString(),
+                        captionsRenamable);
+    });
+    QAction *defaults = end.moreMenu->addAction(QStringLiteral("恢复默认表格列宽度"));
+    defaults->setObjectName(QStringLiteral("mmDefault"));
+    connect(defaults, &QAction::triggered, this, [this] {
+        if (m_listGrid)
+            GridLayoutStore::restoreDefaultWidths(m_dm.session().AppPath, layoutName(), m_listGrid);
+    });
+    end.more->setMenu(end.moreMenu);
+    end.more->setPopupMode(QToolButton::InstantPopup);
+    return end;
+}
+
+DataGrid *TfrmBaseManager::createListGrid(RecordSetModel *model)
+{
+    m_listGrid = new DataGrid(this);
+    m_listGrid->setObjectName(QStringLiteral("DBGrid"));
+    m_listGrid->setModel(model);
+    m_listGrid->setFontSize(m_dm.session().FontSize);
+    return m_listGrid;
+}
+
+void TfrmBaseManager::layOutList(QWidget *toolbar, QWidget *body, QWidget *paging)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolbar);
+    layout->addWidget(body, 1);
+    layout->addWidget(paging);
+}
+
+void TfrmBaseManager::closeEvent(QCloseEvent *event)
+{
+    if (m_listGrid)
+        GridLayoutStore::SaveDBGridCol(m_dm.session().AppPath, layoutName(), m_listGrid);
+    TfrmBase::closeEvent(event);
 }
 
 QToolButton *TfrmBaseManager::toolButton(const QString &name) const

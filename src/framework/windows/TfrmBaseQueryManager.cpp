@@ -6,7 +6,6 @@
 #include "RecordSetModel.h"
 #include "Session.h"
 #include "Tdm.h"
-#include "TfrmSetCol.h"
 
 #include <QCloseEvent>
 #include <QMenu>
@@ -19,42 +18,22 @@ TfrmBaseQueryManager::TfrmBaseQueryManager(Tdm &dm, Prompter &prompter, QWidget 
     : TfrmBaseManager(dm, prompter, parent)
 {
     QWidget *toolbar = createToolbar();
-    btnView = addToolButton(QStringLiteral("btnView"), QStringLiteral("      查看      "));
-    btnRefresh = addToolButton(QStringLiteral("btnRefresh"), QStringLiteral("      刷新      "));
-    btnExcel = addToolButton(QStringLiteral("btnExcel"), QStringLiteral("导出"));
-    btnPrint = addToolButton(QStringLiteral("btnPrint"), QStringLiteral("打印"));
-    btnSet = addToolButton(QStringLiteral("btnSet"), QStringLiteral("更多"));
-    addToolbarStretch();
-    btnClose = addToolButton(QStringLiteral("btnClose"), QStringLiteral("退出"));
-
-    connect(btnView, &QToolButton::clicked, this, &TfrmBaseQueryManager::viewClicked);
-    connect(btnRefresh, &QToolButton::clicked, this, [this] { RefreshRecord(); });
-    connect(btnExcel, &QToolButton::clicked, this, [this] { ToExcel(m_grid, windowTitle()); });
-    connect(btnPrint, &QToolButton::clicked, this, &TfrmBaseQueryManager::printClicked);
-    connect(btnClose, &QToolButton::clicked, this, &QWidget::close);
-
-    m_moreMenu = new QMenu(this);
-    m_moreMenu->setObjectName(QStringLiteral("MoreMenu"));
-    QAction *setCol = m_moreMenu->addAction(QStringLiteral("表格列设置"));
-    setCol->setObjectName(QStringLiteral("N1"));
+    btnView = addToolButton(QStringLiteral("btnView"), QStringLiteral("      查看      "),
+                            [this] { viewClicked(); });
+    btnRefresh = addToolButton(QStringLiteral("btnRefresh"), QStringLiteral("      刷新      "),
+                               [this] { RefreshRecord(); });
+    btnExcel = addToolButton(QStringLiteral("btnExcel"), QStringLiteral("导出"),
+                             [this] { ToExcel(m_grid, windowTitle()); });
+    btnPrint = addToolButton(QStringLiteral("btnPrint"), QStringLiteral("打印"),
+                             [this] { printClicked(); });
     // Report columns may be hidden here but not renamed.
-    connect(setCol, &QAction::triggered, this, [this] {
-        TfrmSetCol settings(m_dm, m_prompter, this);
-        settings.ShowMe(m_grid, QString(), false);
-    });
-    QAction *defaults = m_moreMenu->addAction(QStringLiteral("恢复默认表格列宽度"));
-    defaults->setObjectName(QStringLiteral("mmDefault"));
-    connect(defaults, &QAction::triggered, this, [this] {
-        GridLayoutStore::restoreDefaultWidths(m_dm.session().AppPath, layoutName(), m_grid);
-    });
-    btnSet->setMenu(m_moreMenu);
-    btnSet->setPopupMode(QToolButton::InstantPopup);
+    const ToolbarEnd end = finishToolbar(false);
+    btnSet = end.more;
+    btnClose = end.close;
+    m_moreMenu = end.moreMenu;
 
     m_model = new RecordSetModel(this);
-    m_grid = new DataGrid(this);
-    m_grid->setObjectName(QStringLiteral("DBGrid"));
-    m_grid->setModel(m_model);
-    m_grid->setFontSize(dm.session().FontSize);
+    m_grid = createListGrid(m_model);
     m_grid->setEmptyText(QStringLiteral("暂无数据显示"));
     m_grid->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(m_grid, &DataGrid::rowDoubleClicked, this, [this] { runButton(btnView); });
@@ -70,12 +49,7 @@ TfrmBaseQueryManager::TfrmBaseQueryManager(Tdm &dm, Prompter &prompter, QWidget 
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({240, 800});
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(toolbar);
-    layout->addWidget(splitter, 1);
-    layout->addWidget(m_paging);
+    layOutList(toolbar, splitter, m_paging);
 }
 
 TfrmBaseQueryManager::~TfrmBaseQueryManager() = default;
@@ -101,10 +75,4 @@ void TfrmBaseQueryManager::printClicked()
         return;
     }
     PrintRecord();
-}
-
-void TfrmBaseQueryManager::closeEvent(QCloseEvent *event)
-{
-    GridLayoutStore::SaveDBGridCol(m_dm.session().AppPath, layoutName(), m_grid);
-    TfrmBaseManager::closeEvent(event);
 }

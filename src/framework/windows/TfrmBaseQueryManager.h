@@ -41,8 +41,6 @@ protected:
     // Where a derived window puts its query panel (hidden in this base).
     QWidget *leftPanel() const { return m_leftPanel; }
 
-    void closeEvent(QCloseEvent *event) override;
-
     QToolButton *btnView = nullptr;
     QToolButton *btnRefresh = nullptr;
     QToolButton *btnExcel = nullptr;

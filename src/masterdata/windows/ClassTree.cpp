@@ -167,11 +167,19 @@ int ClassTree::classId(const QTreeWidgetItem *item)
 
 QString ClassTree::descendantIds(const QTreeWidgetItem *item)
 {
+    QStringList ids;
+    for (int id : descendantIdList(item))
+        ids << QString::number(id);
+    return ids.join(QLatin1Char(','));
+}
+
+QList<int> ClassTree::descendantIdList(const QTreeWidgetItem *item)
+{
     if (!item)
-        return QString();
-    QString ids = QString::number(classId(item));
+        return {};
+    QList<int> ids{classId(item)};
     for (int i = 0; i < item->childCount(); ++i)
-        ids += QLatin1Char(',') + descendantIds(item->child(i));
+        ids += descendantIdList(item->child(i));
     return ids;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class Prompter;
@@ -29,6 +30,7 @@ public:
     static int classId(const QTreeWidgetItem *item);
     // The node's ID followed by the IDs of all its descendants, depth first: "3,7,9".
     static QString descendantIds(const QTreeWidgetItem *item);
+    static QList<int> descendantIdList(const QTreeWidgetItem *item);
     // The text a chosen category travels as: ID + ")" + name.
     static QString categoryText(const QTreeWidgetItem *item);
     // The ID at the front of a category text ("12)饮料" -> 12); 0 when there is none.

@@ -263,7 +263,7 @@ void TfrmEditSp::prepareAdd()
 void TfrmEditSp::AddRecord()
 {
     prepareAdd();
-    exec();
+    m_prompter.runDialog(*this);
 }
 
 bool TfrmEditSp::loadRecord(const QString &code)
@@ -310,7 +310,7 @@ void TfrmEditSp::EditRecord(const QString &code)
 {
     try {
         if (prepareEdit(code))
-            exec();
+            m_prompter.runDialog(*this);
     } catch (const AppError &e) {
         m_prompter.ShowError(e.fullText());
     }
@@ -329,7 +329,7 @@ void TfrmEditSp::ViewRecord(const QString &code)
 {
     try {
         if (prepareView(code))
-            exec();
+            m_prompter.runDialog(*this);
     } catch (const AppError &e) {
         m_prompter.ShowError(e.fullText());
     }

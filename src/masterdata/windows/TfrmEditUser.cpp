@@ -93,16 +93,6 @@ TfrmEditUser::TfrmEditUser(Tdm &dm, Prompter &prompter, QWidget *parent)
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     setBodyAndButtons(form, {btnSave, btnClose});
     resize(400, 330);
-
-    m_picker = [this](QString &code, QString &name) {
-        TfrmSelectEmp dialog(m_dm, m_prompter, this);
-        dialog.exec();
-        if (!dialog.FIsSelect)
-            return false;
-        code = dialog.text(QStringLiteral("EMPCODE"));
-        name = dialog.text(QStringLiteral("EMPNAME"));
-        return true;
-    };
 }
 
 void TfrmEditUser::prepareAdd()
@@ -140,20 +130,21 @@ bool TfrmEditUser::prepareEdit(const QString &userCode)
 void TfrmEditUser::AddRecord()
 {
     prepareAdd();
-    exec();
+    m_prompter.runDialog(*this);
 }
 
 void TfrmEditUser::EditRecord(const QString &userCode)
 {
     if (prepareEdit(userCode))
-        exec();
+        m_prompter.runDialog(*this);
 }
 
 void TfrmEditUser::chooseEmployee()
 {
-    QString code, name;
-    if (m_picker && m_picker(code, name))
-        setEmployee(code, name);
+    TfrmSelectEmp dialog(m_dm, m_prompter, this);
+    m_prompter.runDialog(dialog);
+    if (dialog.FIsSelect)
+        setEmployee(dialog.text(QStringLiteral("EMPCODE")), dialog.text(QStringLiteral("EMPNAME")));
 }
 
 void TfrmEditUser::setEmployee(const QString &code, const QString &name)

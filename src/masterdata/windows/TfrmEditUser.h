@@ -3,8 +3,6 @@
 #include "OperatorService.h"
 #include "TfrmBase.h"
 
-#include <functional>
-
 class Prompter;
 class QComboBox;
 class QLineEdit;
@@ -28,11 +26,7 @@ public:
     void prepareAdd();
     bool prepareEdit(const QString &userCode);
 
-    // How an employee is picked: fills code and name, false when nothing was chosen. The default
-    // shows the employee selection dialog.
-    using EmployeePicker = std::function<bool(QString &code, QString &name)>;
-    void setEmployeePicker(EmployeePicker picker) { m_picker = std::move(picker); }
-    // The button beside "选择操作员".
+    // The button beside "选择操作员": shows the employee selection dialog.
     void chooseEmployee();
     // A new operator takes the employee's code and name; a change takes only the name.
     void setEmployee(const QString &code, const QString &name);
@@ -55,7 +49,6 @@ private:
     Tdm &m_dm;
     Prompter &m_prompter;
     OperatorService m_service;
-    EmployeePicker m_picker;
     bool m_new = true;
     QString m_code;
     QLineEdit *edtUserName = nullptr;

@@ -188,7 +188,7 @@ void TfrmMasterDataEntry::AddRecord()
     presetNewRecord();
     edtCode->setFocus();
     startAutoCode();
-    exec();
+    m_prompter.runDialog(*this);
 }
 
 void TfrmMasterDataEntry::EditRecord(const QString &code)
@@ -200,7 +200,7 @@ void TfrmMasterDataEntry::EditRecord(const QString &code)
         return;
     recordLoaded(code);
     edtName->setFocus();
-    exec();
+    m_prompter.runDialog(*this);
 }
 
 void TfrmMasterDataEntry::ViewRecord(const QString &code)
@@ -210,5 +210,5 @@ void TfrmMasterDataEntry::ViewRecord(const QString &code)
         return;
     TfrmBaseBaseInfoInput::ViewRecord(code);
     recordLoaded(code);
-    exec();
+    m_prompter.runDialog(*this);
 }

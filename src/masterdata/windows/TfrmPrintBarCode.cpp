@@ -22,11 +22,6 @@ TfrmPrintBarCode::TfrmPrintBarCode(Tdm &dm, Prompter &prompter, QWidget *parent)
     setWindowTitle(QStringLiteral("打印条码标签"));
     resize(900, 480);
 
-    showPrintWindow = [this](const ReportDataSet &table) {
-        TfrmBillReport report(m_dm, m_prompter, this);
-        report.ShowReport(btBarCodeBySn, QString(), table, 0);
-    };
-
     auto *note =
         new QLabel(QStringLiteral("说明：先点击添加商品，然后再点击打印条码按钮进行打印"), this);
     note->setObjectName(QStringLiteral("lbNote"));
@@ -128,5 +123,6 @@ void TfrmPrintBarCode::printLabels()
         return;
     }
     // The print table is built afresh each time, so printing twice prints the same labels.
-    showPrintWindow(m_labels->printTable());
+    TfrmBillReport report(m_dm, m_prompter, this);
+    report.ShowReport(btBarCodeBySn, QString(), m_labels->printTable(), 0);
 }

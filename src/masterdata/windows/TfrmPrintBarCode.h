@@ -3,8 +3,6 @@
 #include "ReportInput.h"
 #include "TfrmBase.h"
 
-#include <functional>
-
 class BarcodeLabelModel;
 class Prompter;
 class QLabel;
@@ -28,9 +26,6 @@ public:
 
     BarcodeLabelModel *labels() const { return m_labels; }
     QTableView *grid() const { return m_grid; }
-
-    // Opens the print window on the print table; tests replace it.
-    std::function<void(const ReportDataSet &)> showPrintWindow;
 
 private:
     void updateEmptyText();

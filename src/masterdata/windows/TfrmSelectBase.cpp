@@ -4,7 +4,6 @@
 #include "ClassTree.h"
 #include "DataGrid.h"
 #include "GridLayoutStore.h"
-#include "PageRows.h"
 #include "PageSizeQuestion.h"
 #include "Prompter.h"
 #include "RecordSetModel.h"
@@ -20,13 +19,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 TfrmSelectBase::TfrmSelectBase(Tdm &dm, Prompter &prompter, const Config &config, QWidget *parent)
-    : TfrmBase(parent), m_dm(dm), m_prompter(prompter), m_config(config)
+    : TfrmBase(parent), m_dm(dm), m_prompter(prompter), m_config(config), m_list(dm, config.kind)
 {
     setObjectName(config.objectName);
     setWindowTitle(config.title);
@@ -199,42 +197,22 @@ void TfrmSelectBase::load()
         const QSignalBlocker blocker(m_tree);
         ClassTree::LoadClassTree(m_dm, m_prompter, m_config.classTable, m_tree);
     }
-    RefreshRecord(QString());
+    RefreshRecord();
     GridLayoutStore::GetDBGridCol(m_dm.session().AppPath, layoutName(), m_grid);
 }
 
-void TfrmSelectBase::RefreshRecord(const QString &term, const QVariantList &values)
+void TfrmSelectBase::RefreshRecord()
 {
-    openStatement(m_config.baseSql + m_config.alwaysOn + term, values);
+    m_list.listAll();
+    openList();
 }
 
-void TfrmSelectBase::openStatement(const QString &sql, const QVariantList &values)
+void TfrmSelectBase::openList()
 {
-    m_sql = sql;
-    m_values = values;
     iPageIndex = 0;
     lbPage->setText(QStringLiteral("第1页"));
     readPage();
 }
-
-namespace {
-// Asking a query for its columns costs the driver several catalogue queries, more than reading a
-// page of a hundred products. Every page of a picker's statement has the same columns, as has
-// every keyword (the values are bound), so they are asked once per database and statement.
-const RecordSetModel::Columns &columnsOf(const QString &database, const QString &sql,
-                                         const QSqlQuery &query)
-{
-    static QHash<QString, RecordSetModel::Columns> known;
-    const QString key = database + QLatin1Char('\n') + sql;
-    auto found = known.constFind(key);
-    if (found == known.constEnd()) {
-        if (known.size() >= 200)
-            known.clear();
-        found = known.insert(key, RecordSetModel::Columns::of(query));
-    }
-    return *found;
-}
-} // namespace
 
 void TfrmSelectBase::readPage()
 {
@@ -242,8 +220,7 @@ void TfrmSelectBase::readPage()
     if (m_config.showsWait)
         wait = std::make_unique<WaitScope>(m_prompter);
     try {
-        QSqlQuery q = m_dm.exec(PageRows(m_sql, iPageIndex, m_dm.session().iPageSize), m_values);
-        m_model->load(q, columnsOf(m_dm.database().databaseName(), m_sql, q));
+        m_list.readPage(*m_model, iPageIndex, m_dm.session().iPageSize);
     } catch (const AppError &e) {
         m_model->clear();
         m_prompter.ShowError(m_config.errorPrefix + e.fullText(), m_config.errorCaption);
@@ -254,34 +231,18 @@ void TfrmSelectBase::refreshCategory(QTreeWidgetItem *node)
 {
     if (!node)
         return;
-    if (ClassTree::isRoot(node))
-        RefreshRecord(QString());
-    else
-        RefreshRecord(m_config.classTerm + ClassTree::descendantIds(node) + QLatin1Char(')'));
+    if (ClassTree::isRoot(node)) {
+        RefreshRecord();
+        return;
+    }
+    m_list.listCategories(ClassTree::descendantIdList(node));
+    openList();
 }
 
 void TfrmSelectBase::searchKeyword()
 {
-    const QString key = m_edtKey->text().trimmed();
-    if (key.isEmpty())
-        return;
-    if (m_config.keywordTerm) {
-        const auto [term, values] = m_config.keywordTerm(key);
-        RefreshRecord(term, values);
-        return;
-    }
-    QStringList tests;
-    QVariantList values;
-    const QString pattern = QLatin1Char('%') + key + QLatin1Char('%');
-    for (const QString &column : std::as_const(m_config.keywordColumns)) {
-        if (column.startsWith(QStringLiteral("UPPER:")))
-            tests << QStringLiteral("UPPER(%1) LIKE UPPER(?)").arg(column.mid(6));
-        else
-            tests << column + QStringLiteral(" LIKE ?");
-        values << pattern;
-    }
-    RefreshRecord(QStringLiteral(" AND (") + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')'),
-                  values);
+    if (m_list.listKeyword(m_edtKey->text()))
+        openList();
 }
 
 void TfrmSelectBase::nextPage()
@@ -336,7 +297,7 @@ void TfrmSelectBase::addRecord()
     if (!m_addAction || !m_btnAdd->isEnabled())
         return;
     m_addAction();
-    RefreshRecord(QString());
+    RefreshRecord();
 }
 
 void TfrmSelectBase::selectAll()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PickerListService.h"
 #include "TfrmBase.h"
 
 #include <QVariant>
@@ -19,8 +20,8 @@ class Tdm;
 
 // What the three pickers of products, customers and employees share: records in use only, a
 // category tree, one keyword box over several columns, paging, and a "新增" that adds a record on
-// the spot. The dialog owns its rows; after exec() the caller reads the choice from it when
-// FIsSelect is true.
+// the spot. The dialog owns its rows; once it has been shown the caller reads the choice from it
+// when FIsSelect is true.
 class TfrmSelectBase : public TfrmBase
 {
     Q_OBJECT
@@ -30,18 +31,12 @@ public:
     {
         QString objectName; // also the name of the layout file
         QString title;
-        QString baseSql;            // "SELECT * FROM ZLSPINFO"
-        QString alwaysOn;           // " WHERE SpState=TRUE "
-        QString emptyMessage;       // warned when there is nothing to choose
-        QString classTable;         // the category tree
-        QString classTerm;          // " AND CLASSID IN (" – the ids and ")" follow
-        QString keywordName;        // object name of the keyword edit
-        QString placeholder;        // grey text of the empty keyword edit
-        QStringList keywordColumns; // columns the keyword searches; "UPPER:IMCode" ignores case
-        // When set, the term and its values for a keyword come from here (a service's search)
-        // instead of from keywordColumns.
-        std::function<std::pair<QString, QVariantList>(const QString &key)> keywordTerm;
-        QString errorPrefix; // shown before the database's message when a refresh fails
+        PickerListService::Kind kind = PickerListService::Kind::Product;
+        QString emptyMessage; // warned when there is nothing to choose
+        QString classTable;   // the category tree
+        QString keywordName;  // object name of the keyword edit
+        QString placeholder;  // grey text of the empty keyword edit
+        QString errorPrefix;  // shown before the database's message when a refresh fails
         QString errorCaption;
         QList<QPair<QString, QString>> columns;
         bool multiSelect = false;
@@ -68,17 +63,12 @@ public:
     // The trimmed text of a value of the current row.
     QString text(const QString &field) const;
 
-    // "新增" runs this (the entry window's AddRecord) and then lists again; without an action the
-    // button stays disabled.
-    void setAddRecordAction(std::function<void()> action);
-
     // Loads the category tree, lists every record in use of the root and restores the layout.
     // Runs by itself when the dialog is first shown.
     void load();
 
-    // The list: the always-on condition followed by the term (a category or keyword term), from
-    // page 1. The values are bound to the term's placeholders.
-    void RefreshRecord(const QString &term, const QVariantList &values = {});
+    // Lists every record in use, from page 1.
+    void RefreshRecord();
     // Lists the records of the category node (the root: all records in use).
     void refreshCategory(QTreeWidgetItem *node);
     // Enter in the keyword edit: searches when the trimmed text is not blank.
@@ -99,19 +89,23 @@ public:
     QList<int> selectedRows() const;
 
     // The SQL of the list without its page, and its bound values.
-    QString listSql() const { return m_sql; }
+    QString listSql() const { return m_list.sql(); }
 
 protected:
+    // "新增" runs this (the entry window's AddRecord) and then lists again; without an action the
+    // button stays disabled.
+    void setAddRecordAction(std::function<void()> action);
     void showEvent(QShowEvent *event) override;
     void done(int result) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void updateAddButton();
-    // Lists a statement of the caller's from page 1.
-    void openStatement(const QString &sql, const QVariantList &values);
+    // Reads the statement chosen in m_list from page 1.
+    void openList();
 
     Tdm &m_dm;
     Prompter &m_prompter;
     Config m_config;
+    PickerListService m_list;
     int iPageIndex = 0;
     bool m_loaded = false;
     bool m_addAllowed = true;
@@ -121,8 +115,6 @@ private:
     void updateCount();
     QString layoutName() const;
 
-    QString m_sql;
-    QVariantList m_values;
     std::function<void()> m_addAction;
     RecordSetModel *m_model = nullptr;
     DataGrid *m_grid = nullptr;

@@ -8,16 +8,11 @@ TfrmSelectBase::Config config()
     TfrmSelectBase::Config c;
     c.objectName = QStringLiteral("TfrmSelectCustom");
     c.title = QStringLiteral("往来单位选择");
-    c.baseSql = QStringLiteral("SELECT * FROM ZLCUSTOM");
-    c.alwaysOn = QStringLiteral(" WHERE CUSSTATE=TRUE ");
+    c.kind = PickerListService::Kind::Customer;
     c.emptyMessage = QStringLiteral("没有客户信息。");
     c.classTable = QStringLiteral("ZlCustomClass");
-    c.classTerm = QStringLiteral(" AND ClassID IN(");
     c.keywordName = QStringLiteral("edtCustom");
     c.placeholder = QStringLiteral("输入编码、名称、联系人、电话等关键字并按回车键搜索");
-    c.keywordColumns = {QStringLiteral("CusCode"), QStringLiteral("CusName"),
-                        QStringLiteral("CusMan"),  QStringLiteral("CusPhone"),
-                        QStringLiteral("CusAddr"), QStringLiteral("UPPER:IMCode")};
     c.errorPrefix = QStringLiteral("错误提示：");
     c.errorCaption = QStringLiteral("友情提示");
     c.columns = {{QStringLiteral("CUSCODE"), QStringLiteral("客户编码")},

@@ -2,7 +2,7 @@
 
 #include "TfrmSelectBase.h"
 
-// "往来单位选择": picks one customer in use. After exec(), when FIsSelect is true, the choice is
+// "往来单位选择": picks one customer in use. Once shown, when FIsSelect is true, the choice is
 // the current row (value("CUSCODE"), value("CUSNAME"), ...).
 class TfrmSelectCustom : public TfrmSelectBase
 {

@@ -8,16 +8,11 @@ TfrmSelectBase::Config config()
     TfrmSelectBase::Config c;
     c.objectName = QStringLiteral("TfrmSelectEmp");
     c.title = QStringLiteral("员工选择");
-    c.baseSql = QStringLiteral("SELECT * FROM ZLEMPLOYEE");
-    c.alwaysOn = QStringLiteral(" WHERE EMPSTATE=TRUE ");
+    c.kind = PickerListService::Kind::Employee;
     c.emptyMessage = QStringLiteral("没有职员信息。");
     c.classTable = QStringLiteral("ZlEmployeeClass");
-    c.classTerm = QStringLiteral(" AND ClassID IN(");
     c.keywordName = QStringLiteral("edtCustom");
     c.placeholder = QStringLiteral("输入编码、名称、联系人、电话等关键字并按回车键搜索");
-    c.keywordColumns = {QStringLiteral("EmpCode"), QStringLiteral("EmpName"),
-                        QStringLiteral("EmpPhone"), QStringLiteral("EmpAddr"),
-                        QStringLiteral("UPPER:IMCode")};
     c.errorPrefix = QStringLiteral("错误信息：");
     c.errorCaption = QStringLiteral("友情提示");
     c.columns = {{QStringLiteral("EMPCODE"), QStringLiteral("工号")},

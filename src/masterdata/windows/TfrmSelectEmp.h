@@ -2,7 +2,7 @@
 
 #include "TfrmSelectBase.h"
 
-// "员工选择": picks one employee in use. After exec(), when FIsSelect is true, the choice is the
+// "员工选择": picks one employee in use. Once shown, when FIsSelect is true, the choice is the
 // current row (value("EMPCODE"), value("EMPNAME"), ...).
 class TfrmSelectEmp : public TfrmSelectBase
 {

@@ -6,7 +6,7 @@
 #include "DataGrid.h"
 #include "Decimal.h"
 #include "GridLayoutStore.h"
-#include "ProductService.h"
+#include "Prompter.h"
 #include "RecordSetModel.h"
 #include "Session.h"
 #include "Tdm.h"
@@ -22,17 +22,11 @@ TfrmSelectBase::Config config()
     TfrmSelectBase::Config c;
     c.objectName = QStringLiteral("TfrmSelectSp");
     c.title = QStringLiteral("商品选择");
-    c.baseSql = QStringLiteral("SELECT * FROM ZLSPINFO");
-    c.alwaysOn = QStringLiteral(" WHERE SpState=TRUE ");
+    c.kind = PickerListService::Kind::Product;
     c.emptyMessage = QStringLiteral("没有商品信息。");
     c.classTable = QStringLiteral("ZlSpClass");
-    c.classTerm = QStringLiteral(" AND CLASSID IN (");
     c.keywordName = QStringLiteral("edtSpKey");
     c.placeholder = QStringLiteral("输入编码、名称、规格、条码、拼音码等关键字按回车键搜索");
-    c.keywordTerm = [](const QString &key) {
-        ProductService::KeywordTerm term = ProductService::keywordTerm(key);
-        return std::make_pair(term.sql, term.values);
-    };
     c.errorCaption = QStringLiteral("错误提示");
     c.columns = {{QStringLiteral("SPCODE"), QStringLiteral("商品编码")},
                  {QStringLiteral("SPNAME"), QStringLiteral("商品名称")},
@@ -79,18 +73,19 @@ void TfrmSelectSp::prepare(const QString &billType)
         ClassTree::LoadClassTree(m_dm, m_prompter, m_config.classTable, tree());
     }
     if (!bIsSnScan)
-        RefreshRecord(QString());
+        RefreshRecord();
     GridLayoutStore::GetDBGridCol(m_dm.session().AppPath, QStringLiteral("frmSelectSp"), grid());
 }
 
 void TfrmSelectSp::openRows(const QString &sql, const QVariantList &values)
 {
     // A later category or keyword refresh goes back to the products in use.
-    openStatement(sql, values);
+    m_list.listStatement(sql, values);
+    openList();
 }
 
 void TfrmSelectSp::ShowSpInfo(const QString &billType)
 {
     prepare(billType);
-    exec();
+    m_prompter.runDialog(*this);
 }

@@ -244,7 +244,7 @@ void PropertyPanel::addEditorRow(const QString &caption, const QString &key, Edi
         const bool bracketed = type == Editor::Expression;
         connect(more, &QToolButton::clicked, this, [this, edit, set, bracketed] {
             ExpressionEditorDialog dialog(edit->text(), bracketed, m_sample, window());
-            if (dialog.exec() == QDialog::Accepted)
+            if (m_prompter.runDialog(dialog) == QDialog::Accepted)
                 set(dialog.text());
         });
         addRow(caption, key, box, [edit, get] {

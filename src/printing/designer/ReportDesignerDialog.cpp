@@ -478,7 +478,7 @@ void ReportDesignerDialog::preview()
     try {
         const ReportDocument doc = ReportEngine::prepare(m_document->reportTemplate(), m_sample);
         ReportPreviewDialog dialog(doc, m_prompter, this);
-        dialog.exec();
+        m_prompter.runDialog(dialog);
     } catch (const AppError &error) {
         m_prompter.ShowError(QStringLiteral("预览失败：") + error.fullText());
     }
@@ -487,7 +487,7 @@ void ReportDesignerDialog::preview()
 void ReportDesignerDialog::pageSetup()
 {
     PageSetupDialog dialog(m_document->reportTemplate().page, this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (m_prompter.runDialog(dialog) != QDialog::Accepted)
         return;
     const ReportPage page = dialog.page();
     m_document->edit(QStringLiteral("页面设置"),

@@ -128,7 +128,7 @@ bool ReportPreviewDialog::printWithDialog()
     ReportEngine::applyPageLayout(m_doc, 0, printer);
     QPrintDialog dialog(&printer, this);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    if (dialog.exec() != QDialog::Accepted)
+    if (m_prompter.runDialog(dialog) != QDialog::Accepted)
         return false;
     try {
         // print() sets the exact page layout again: the dialog may have put the driver's default.

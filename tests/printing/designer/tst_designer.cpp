@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -600,18 +601,11 @@ void TestDesigner::previewUsesSampleData()
 {
     Fixture f;
     bool shown = false;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (auto *preview = qobject_cast<ReportPreviewDialog *>(widget))
-                if (preview->isVisible()) {
-                    shown = true;
-                    preview->reject();
-                }
+    f.prompter.dialogs.enqueue([&shown](QDialog &dialog) {
+        shown = qobject_cast<ReportPreviewDialog *>(&dialog) != nullptr;
+        return int(QDialog::Rejected);
     });
-    closer.start(10);
     f.dialog->action(QStringLiteral("actPreview"))->trigger();
-    closer.stop();
     QVERIFY(f.prompter.messages.isEmpty());
     QVERIFY(shown);
     const ReportDocument doc = ReportEngine::prepare(f.tpl(), sampleInput());
