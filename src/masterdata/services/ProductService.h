@@ -52,7 +52,7 @@ public:
         QString sql;
         QVariantList values;
     };
-    // Code, name, specification, barcode, pinyin initials, note, brand or colour containing the
+    // Code, name, 规格 (model), barcode, pinyin initials, note, brand or colour containing the
     // keyword, in any letter case. The keyword is taken as typed: "%" and "_" are plain
     // characters. A blank keyword gives no term.
     static KeywordTerm keywordTerm(const QString &keyword);
