@@ -1,5 +1,7 @@
 #include "DirectTransaction.h"
 
+#include "FirebirdSqlda.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDriver>
@@ -13,31 +15,11 @@
 #include <mutex>
 #include <vector>
 
-#include <ibase.h>
-
-static_assert(sizeof(ISC_STATUS) == sizeof(std::intptr_t), "status vector element");
-static_assert(sizeof(isc_db_handle) == sizeof(unsigned int), "client handles are integers");
-
 namespace {
-constexpr int Dialect = SQL_DIALECT_V6;
-// ISC_DATE counts days from 17 November 1858.
-constexpr qint64 JulianDayOfDateZero = 2400001;
-
-struct SqldaDeleter
-{
-    void operator()(XSQLDA *d) const { std::free(d); }
-};
-using Sqlda = std::unique_ptr<XSQLDA, SqldaDeleter>;
-
-Sqlda newSqlda(int n)
-{
-    auto *d = static_cast<XSQLDA *>(std::calloc(1, XSQLDA_LENGTH(qMax(n, 1))));
-    if (!d)
-        throw std::bad_alloc();
-    d->version = SQLDA_VERSION1;
-    d->sqln = short(qMax(n, 1));
-    return Sqlda(d);
-}
+using FirebirdSqlda::Dialect;
+using FirebirdSqlda::JulianDayOfDateZero;
+using FirebirdSqlda::newSqlda;
+using FirebirdSqlda::Sqlda;
 
 bool isText(short type)
 {
