@@ -124,7 +124,21 @@ CustomerStatement CustomerStatementService::run(const CustomerStatementFilter &f
             accountOf(q.value(0).toString()).opening -= dec(q.value(1));
     }
 
-    // The notes and receipts of the period.
+    // The notes and receipts of the period. Both statements start with the customer's code and
+    // name, the date and the document's code.
+    const auto movementOf = [](const QSqlQuery &q, int kind, const QString &caption) {
+        Movement m;
+        m.date = q.value(2).toDate();
+        m.kind = kind;
+        m.code = q.value(3).toString();
+        m.row = emptyRow();
+        m.row[ColCusCode] = q.value(0).toString();
+        m.row[ColCusName] = q.value(1).toString();
+        m.row[ColDate] = m.date;
+        m.row[ColKind] = caption;
+        m.row[ColBillCode] = m.code;
+        return m;
+    };
     {
         QVariantList values{filter.begin, filter.end};
         const QString where = noteCondition(filter, values);
@@ -135,16 +149,7 @@ CustomerStatement CustomerStatementService::run(const CustomerStatementFilter &f
                 where,
             values);
         while (q.next()) {
-            Movement m;
-            m.date = q.value(2).toDate();
-            m.kind = CustomerStatement::Note;
-            m.code = q.value(3).toString();
-            m.row = emptyRow();
-            m.row[ColCusCode] = q.value(0).toString();
-            m.row[ColCusName] = q.value(1).toString();
-            m.row[ColDate] = m.date;
-            m.row[ColKind] = QStringLiteral("销售送货单");
-            m.row[ColBillCode] = m.code;
+            Movement m = movementOf(q, CustomerStatement::Note, QStringLiteral("销售送货单"));
             m.row[ColNote] = q.value(4).toString();
             m.row[ColBillMoney] = money(dec(q.value(5)));
             m.row[ColYhMoney] = money(dec(q.value(6)));
@@ -163,16 +168,7 @@ CustomerStatement CustomerStatementService::run(const CustomerStatementFilter &f
                 where,
             values);
         while (q.next()) {
-            Movement m;
-            m.date = q.value(2).toDate();
-            m.kind = CustomerStatement::Receipt;
-            m.code = q.value(3).toString();
-            m.row = emptyRow();
-            m.row[ColCusCode] = q.value(0).toString();
-            m.row[ColCusName] = q.value(1).toString();
-            m.row[ColDate] = m.date;
-            m.row[ColKind] = QStringLiteral("销售收款单");
-            m.row[ColBillCode] = m.code;
+            Movement m = movementOf(q, CustomerStatement::Receipt, QStringLiteral("销售收款单"));
             m.row[ColBusBillCode] = q.value(4).toString();
             m.row[ColNote] = q.value(5).toString();
             m.row[ColSkMoney] = money(dec(q.value(6)));
