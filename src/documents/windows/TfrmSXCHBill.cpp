@@ -353,19 +353,19 @@ bool TfrmSXCHBill::prepareView(const QString &code)
 void TfrmSXCHBill::AddRecord()
 {
     if (prepareAdd())
-        exec();
+        m_prompter.runDialog(*this);
 }
 
 void TfrmSXCHBill::EditRecord(const QString &code)
 {
     if (prepareEdit(code))
-        exec();
+        m_prompter.runDialog(*this);
 }
 
 void TfrmSXCHBill::ViewRecord(const QString &code)
 {
     if (prepareView(code))
-        exec();
+        m_prompter.runDialog(*this);
 }
 
 void TfrmSXCHBill::showBill(const DeliveryBill &b)
