@@ -2,8 +2,10 @@
 #include "AppFixture.h"
 #include "DeliveryBillService.h"
 #include "DirectTransaction.h"
+#include "DocumentListService.h"
 #include "FirebirdConnection.h"
 #include "ReceiptService.h"
+#include "RecordSetModel.h"
 #include "Tdm.h"
 #include "TestDataBuilder.h"
 #include "TestDecimal.h"
@@ -455,6 +457,94 @@ private Q_SLOTS:
     }
 
     // The receipt an audit makes for the money taken at entry.
+    // The lists' searches: the period, a field that holds or equals a value (quotes and all, as a
+    // value), a field name not plainly a column adds nothing, the audit and settled states.
+    void listSearches_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("like");
+        QTest::addColumn<int>("audited");
+        QTest::addColumn<int>("settled");
+        QTest::addColumn<QStringList>("customers");
+        const QStringList both{"O'Brien", "甲公司"};
+        QTest::newRow("period") << ""
+                                << "" << false << -1 << -1 << both;
+        QTest::newRow("contains a quote") << "CUSNAME"
+                                          << "'B" << true << -1 << -1 << QStringList{"O'Brien"};
+        QTest::newRow("equals") << "CusName"
+                                << " O'Brien " << false << -1 << -1 << QStringList{"O'Brien"};
+        QTest::newRow("value stays a value")
+            << "CUSNAME"
+            << "' OR 1=1 OR CUSNAME='" << true << -1 << -1 << QStringList{};
+        QTest::newRow("not a column name") << "CUSNAME='x' OR 1"
+                                           << "x" << false << -1 << -1 << both;
+        QTest::newRow("audited") << ""
+                                 << "" << false << 1 << -1 << QStringList{"甲公司"};
+        QTest::newRow("pending") << ""
+                                 << "" << false << 0 << -1 << QStringList{"O'Brien"};
+        QTest::newRow("settled") << ""
+                                 << "" << false << -1 << 1 << QStringList{};
+        QTest::newRow("unsettled") << ""
+                                   << "" << false << -1 << 0 << both;
+    }
+    void listSearches()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(bool, like);
+        QFETCH(int, audited);
+        QFETCH(int, settled);
+        QFETCH(QStringList, customers);
+        bills->audit(bills->saveNew(makeNote(dec("100"), dec("20"))), Op);
+        DeliveryBill quoted = makeNote(dec("50"), dec("0"));
+        quoted.cusName = QStringLiteral("O'Brien");
+        bills->saveNew(quoted);
+        DeliveryBill earlier = makeNote(dec("70"), dec("0"));
+        earlier.dDate = QDate(2024, 2, 29);
+        bills->saveNew(earlier);
+
+        DocumentListService::Search search;
+        search.beginDate = QStringLiteral("2024-03-01");
+        search.endDate = QStringLiteral("2024-03-31");
+        search.fieldName = field;
+        search.fieldValue = value;
+        search.like = like;
+        search.audited = audited;
+        search.settled = settled;
+        RecordSetModel rows;
+        DocumentListService::readPage(*dm, rows, DocumentListService::deliveryNotes(search), 0, 10);
+        QStringList found;
+        for (int r = 0; r < rows.rowCount(); ++r)
+            found << rows.text(r, "CUSNAME").trimmed();
+        found.sort();
+        QCOMPARE(found, customers);
+        // What is still owed comes along: 100 receivable, 20 taken at entry.
+        for (int r = 0; r < rows.rowCount(); ++r) {
+            if (rows.text(r, "CUSNAME").trimmed() == "甲公司")
+                QCOMPARE(Decimal::fromVariant(rows.value(r, "NOGET")), dec("80"));
+        }
+    }
+
+    // The notes a receipt may settle are the customer's audited, unsettled ones; a page holds at
+    // most its size.
+    void notesToSettleAndPages()
+    {
+        for (int i = 0; i < 3; ++i)
+            bills->audit(bills->saveNew(makeNote(dec("100"), dec("0"))), Op);
+        bills->saveNew(makeNote(dec("100"), dec("0")));
+        RecordSetModel rows;
+        const ListStatement notes = DocumentListService::notesToSettle(QStringLiteral("甲公司"));
+        DocumentListService::readPage(*dm, rows, notes, 0, 2);
+        QCOMPARE(rows.rowCount(), 2);
+        DocumentListService::readPage(*dm, rows, notes, 1, 2);
+        QCOMPARE(rows.rowCount(), 1);
+        QCOMPARE(Decimal::fromVariant(rows.value(0, "NOGET")), dec("100"));
+        DocumentListService::readPage(*dm, rows, DocumentListService::notesToSettle("乙公司"), 0,
+                                      9);
+        QCOMPARE(rows.rowCount(), 0);
+    }
+
     void auditMakesReceipt_data()
     {
         QTest::addColumn<bool>("fromEntry");

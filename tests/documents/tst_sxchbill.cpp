@@ -286,6 +286,27 @@ private Q_SLOTS:
         QVERIFY(!bill.prepareView("XS.20240305-09999"));
     }
 
+    // The entry window is shown modally through the prompter, and only once its note is read.
+    void opensThroughThePrompter()
+    {
+        const QString code = storedNote();
+        TfrmSXCHBill bill(*dm, fx->prompter, false);
+        fx->prompter.clear();
+        QDialog *shown = nullptr;
+        QString title;
+        fx->prompter.dialogs.enqueue([&](QDialog &dialog) {
+            shown = &dialog;
+            title = dialog.windowTitle();
+            return int(QDialog::Rejected);
+        });
+        bill.ViewRecord(code);
+        QCOMPARE(fx->prompter.dialogsRun, 1);
+        QCOMPARE(shown, static_cast<QDialog *>(&bill));
+        QCOMPARE(title, QStringLiteral("查看销售送货单"));
+        bill.EditRecord("XS.20240305-09999");
+        QCOMPARE(fx->prompter.dialogsRun, 1);
+    }
+
     // Closing asks before a written or changed note is thrown away, and only then.
     void closingAsksBeforeDiscarding_data()
     {

@@ -424,6 +424,20 @@ private Q_SLOTS:
         QVERIFY(!view.saveButton()->isEnabled());
         QVERIFY(!view.auditButton()->isEnabled());
         QVERIFY(!view.field("edtMoney")->isEnabled());
+
+        // The list opens the window modally through the prompter, and not for a missing receipt.
+        TfrmSXSKBill shown(*dm, fx->prompter);
+        fx->prompter.clear();
+        QString title;
+        fx->prompter.dialogs.enqueue([&](QDialog &dialog) {
+            title = dialog.windowTitle();
+            return int(QDialog::Rejected);
+        });
+        shown.ViewRecord("SK.missing");
+        QCOMPARE(fx->prompter.dialogsRun, 0);
+        shown.ViewRecord(code);
+        QCOMPARE(fx->prompter.dialogsRun, 1);
+        QCOMPARE(title, QStringLiteral("查看收款单"));
     }
 
     // Only audited, unsettled notes of exactly that customer name, also of a second customer of

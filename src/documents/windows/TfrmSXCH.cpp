@@ -4,13 +4,13 @@
 #include "DataGrid.h"
 #include "Decimal.h"
 #include "DeliveryBillService.h"
+#include "DocumentListService.h"
 #include "FieldCaptions.h"
 #include "GridLayoutStore.h"
 #include "Permissions.h"
 #include "Prompter.h"
 #include "RecordSetModel.h"
 #include "Session.h"
-#include "SqlQuote.h"
 #include "Tdm.h"
 #include "TextHelpers.h"
 
@@ -25,9 +25,6 @@
 #include <QToolButton>
 
 namespace {
-const QString BaseSql =
-    QStringLiteral("SELECT BUSBILL.*, BUSBILL.YSMONEY - BUSBILL.GETEDMONEY AS NOGET FROM BUSBILL "
-                   "WHERE BILLTYPE='XS'");
 const QString NoRow = QStringLiteral("当前没有记录。");
 const QString NoBillRow = QStringLiteral("当前没有货单据记录。");
 const QString NoListBill = QStringLiteral("当前没有销售送货单据。");
@@ -282,29 +279,31 @@ void TfrmSXCH::SearchRecord(const QString &beginDate, const QString &endDate,
                             const QString &fieldName, const QString &fieldValue, bool like,
                             TBillState bs)
 {
-    QString where = QStringLiteral(" WHERE BILLTYPE=") + QuotedStr(DeliveryBillService::BillType) +
-                    QStringLiteral(" AND dDate BETWEEN ") + QuotedStr(beginDate) +
-                    QStringLiteral(" AND ") + QuotedStr(endDate);
+    DocumentListService::Search search;
+    search.beginDate = beginDate;
+    search.endDate = endDate;
     // The field name only comes from the window's own field list.
-    bool known = false;
-    for (const TFieldObj &f : FillComboBoxField())
-        known = known || f.FEnName.compare(fieldName.trimmed(), Qt::CaseInsensitive) == 0;
-    if (known && !fieldValue.trimmed().isEmpty()) {
-        where += like ? QStringLiteral(" AND ") + fieldName.trimmed() + QStringLiteral(" LIKE ") +
-                            QuotedStr(QLatin1Char('%') + fieldValue.trimmed() + QLatin1Char('%'))
-                      : QStringLiteral(" AND ") + fieldName.trimmed() + QLatin1Char('=') +
-                            QuotedStr(fieldValue.trimmed());
+    for (const TFieldObj &f : FillComboBoxField()) {
+        if (f.FEnName.compare(fieldName.trimmed(), Qt::CaseInsensitive) == 0)
+            search.fieldName = f.FEnName;
     }
-    if (bs == bsComfir)
-        where += QStringLiteral(" AND IsSH=TRUE ");
-    else if (bs == bsCancel)
-        where += QStringLiteral(" AND IsSH=FALSE ");
+    search.fieldValue = fieldValue;
+    search.like = like;
+    search.audited = bs == bsComfir ? 1 : bs == bsCancel ? 0 : -1;
     if (rbOver && rbOver->isChecked())
-        where += QStringLiteral(" AND IsOver = TRUE ");
+        search.settled = 1;
     else if (rbNotOver && rbNotOver->isChecked())
-        where += QStringLiteral(" AND IsOver = FALSE ");
-    const QString current = listSql().isEmpty() ? BaseSql : listSql();
-    openList(StripWhereClause(current) + where + QStringLiteral(" ORDER BY BILLCODE DESC"));
+        search.settled = 0;
+    const ListStatement statement = DocumentListService::deliveryNotes(search);
+    openPages([this, statement](RecordSetModel &rows, int pageIndex, int pageSize) {
+        WaitScope wait(m_prompter);
+        try {
+            DocumentListService::readPage(m_dm, rows, statement, pageIndex, pageSize);
+        } catch (const AppError &e) {
+            rows.clear();
+            m_prompter.ShowError(e.fullText(), QStringLiteral("错误提示"));
+        }
+    });
     showLines();
 }
 

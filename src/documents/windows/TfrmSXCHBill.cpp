@@ -5,6 +5,7 @@
 #include "ButtonEdit.h"
 #include "DataGrid.h"
 #include "DeliveryBillService.h"
+#include "DocumentListService.h"
 #include "NumberRangeGuard.h"
 #include "Permissions.h"
 #include "ProductService.h"
@@ -31,7 +32,6 @@
 
 namespace {
 const QString Kind = QStringLiteral("XS");
-const QString ProductSql = QStringLiteral("SELECT * FROM ZLSPINFO");
 
 Decimal number(const QString &text)
 {
@@ -353,19 +353,19 @@ bool TfrmSXCHBill::prepareView(const QString &code)
 void TfrmSXCHBill::AddRecord()
 {
     if (prepareAdd())
-        exec();
+        m_prompter.runDialog(*this);
 }
 
 void TfrmSXCHBill::EditRecord(const QString &code)
 {
     if (prepareEdit(code))
-        exec();
+        m_prompter.runDialog(*this);
 }
 
 void TfrmSXCHBill::ViewRecord(const QString &code)
 {
     if (prepareView(code))
-        exec();
+        m_prompter.runDialog(*this);
 }
 
 void TfrmSXCHBill::showBill(const DeliveryBill &b)
@@ -730,9 +730,8 @@ int TfrmSXCHBill::pickScannedProduct(RecordSetModel &products, const QString &bi
     dialog.setAddAllowed(false);
     dialog.bIsSnScan = true;
     dialog.prepare(billType);
-    dialog.openRows(StripWhereClause(ProductSql) +
-                        QStringLiteral(" WHERE (SPSTATE=TRUE) and (SPSN=?)"),
-                    {m_scannedBarcode});
+    const ListStatement scanned = DocumentListService::productsWithBarcode(m_scannedBarcode);
+    dialog.openRows(scanned.sql, scanned.values);
     m_prompter.runDialog(dialog);
     const QList<int> picked = dialog.selectedRows();
     if (!dialog.FIsSelect || picked.isEmpty())

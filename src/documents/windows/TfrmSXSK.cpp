@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "DataGrid.h"
 #include "Decimal.h"
+#include "DocumentListService.h"
 #include "FieldCaptions.h"
 #include "GridLayoutStore.h"
 #include "Permissions.h"
@@ -10,14 +11,12 @@
 #include "ReceiptService.h"
 #include "RecordSetModel.h"
 #include "Session.h"
-#include "SqlQuote.h"
 #include "Tdm.h"
 #include "TextHelpers.h"
 
 #include <QToolButton>
 
 namespace {
-const QString BaseSql = QStringLiteral("SELECT * FROM SKFKBILL");
 const QString NoRow = QStringLiteral("当前没有记录。");
 const QString NoReceipt = QStringLiteral("当前没有单据。");
 // A receipt whose note is gone: an information, not an error.
@@ -109,24 +108,27 @@ void TfrmSXSK::SearchRecord(const QString &beginDate, const QString &endDate,
                             const QString &fieldName, const QString &fieldValue, bool like,
                             TBillState bs)
 {
-    QString where = QStringLiteral(" WHERE dDate BETWEEN ") + QuotedStr(beginDate) +
-                    QStringLiteral(" AND ") + QuotedStr(endDate);
+    DocumentListService::Search search;
+    search.beginDate = beginDate;
+    search.endDate = endDate;
     // The field name only comes from the window's own field list.
-    bool known = false;
-    for (const TFieldObj &f : FillComboBoxField())
-        known = known || f.FEnName.compare(fieldName.trimmed(), Qt::CaseInsensitive) == 0;
-    if (known && !fieldValue.trimmed().isEmpty()) {
-        where += like ? QStringLiteral(" AND ") + fieldName.trimmed() + QStringLiteral(" LIKE ") +
-                            QuotedStr(QLatin1Char('%') + fieldValue.trimmed() + QLatin1Char('%'))
-                      : QStringLiteral(" AND ") + fieldName.trimmed() + QLatin1Char('=') +
-                            QuotedStr(fieldValue.trimmed());
+    for (const TFieldObj &f : FillComboBoxField()) {
+        if (f.FEnName.compare(fieldName.trimmed(), Qt::CaseInsensitive) == 0)
+            search.fieldName = f.FEnName;
     }
-    if (bs == bsComfir)
-        where += QStringLiteral(" AND IsSH=TRUE ");
-    else if (bs == bsCancel)
-        where += QStringLiteral(" AND IsSH=FALSE ");
-    const QString current = listSql().isEmpty() ? BaseSql : listSql();
-    openList(StripWhereClause(current) + where + QStringLiteral(" ORDER BY BILLCODE DESC"));
+    search.fieldValue = fieldValue;
+    search.like = like;
+    search.audited = bs == bsComfir ? 1 : bs == bsCancel ? 0 : -1;
+    const ListStatement statement = DocumentListService::receipts(search);
+    openPages([this, statement](RecordSetModel &rows, int pageIndex, int pageSize) {
+        WaitScope wait(m_prompter);
+        try {
+            DocumentListService::readPage(m_dm, rows, statement, pageIndex, pageSize);
+        } catch (const AppError &e) {
+            rows.clear();
+            m_prompter.ShowError(e.fullText(), QStringLiteral("错误提示"));
+        }
+    });
 }
 
 void TfrmSXSK::RefreshRecord()

@@ -197,19 +197,19 @@ bool TfrmSXSKBill::prepareView(const QString &code)
 void TfrmSXSKBill::AddRecord()
 {
     if (prepareAdd())
-        exec();
+        m_prompter.runDialog(*this);
 }
 
 void TfrmSXSKBill::EditRecord(const QString &code)
 {
     if (prepareEdit(code))
-        exec();
+        m_prompter.runDialog(*this);
 }
 
 void TfrmSXSKBill::ViewRecord(const QString &code)
 {
     if (prepareView(code))
-        exec();
+        m_prompter.runDialog(*this);
 }
 
 void TfrmSXSKBill::showReceipt(const Receipt &r)

@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "DataGrid.h"
 #include "Decimal.h"
+#include "DocumentListService.h"
 #include "Prompter.h"
 #include "RecordSetModel.h"
 #include "Session.h"
@@ -11,12 +12,6 @@
 
 #include <QTableView>
 #include <QVBoxLayout>
-
-namespace {
-const QString BaseSql = QStringLiteral(
-    "select billcode, ddate, cusname, billman, billmoney, yhmoney, ysmoney, "
-    "getedmoney,(ysmoney-getedmoney) as noget\nfrom busbill where isover=false and issh=true");
-}
 
 TfrmSelectBill::TfrmSelectBill(Tdm &dm, Prompter &prompter, QWidget *parent)
     : TfrmBase(parent), m_dm(dm), m_prompter(prompter)
@@ -59,10 +54,8 @@ void TfrmSelectBill::load()
 {
     FisSelect = false;
     try {
-        QSqlQuery q = m_dm.exec(StripWhereClause(BaseSql) +
-                                    QStringLiteral(" WHERE ISSH=TRUE AND ISOVER=FALSE AND "
-                                                   "CUSNAME=? ORDER BY BILLCODE"),
-                                {FstrCusName});
+        const ListStatement notes = DocumentListService::notesToSettle(FstrCusName);
+        QSqlQuery q = m_dm.exec(notes.sql, notes.values);
         m_model->load(q);
     } catch (const AppError &e) {
         m_prompter.ShowError(e.fullText());

@@ -47,6 +47,8 @@ public:
 protected:
     // Opens the first page of a statement (resets the page first).
     void openList(const QString &sql) { m_paging->openList(sql); }
+    // Opens the first page of a loader (which shows its own errors).
+    void openPages(PagingStrip::PageLoader loader) { m_paging->openPages(std::move(loader)); }
     // Opens the current page again (after a change of a document).
     void reloadPage() { m_paging->reloadPage(); }
     QString listSql() const { return m_paging->sql(); }

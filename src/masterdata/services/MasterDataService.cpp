@@ -103,3 +103,13 @@ QString MasterDataService::trimmedText(const QSqlQuery &q, const char *field)
 {
     return q.value(QString::fromLatin1(field)).toString().trimmed();
 }
+
+QString MasterDataService::categoryCondition(const QList<int> &classIds)
+{
+    QStringList ids;
+    for (int id : classIds)
+        ids << QString::number(id);
+    if (ids.isEmpty())
+        ids << QStringLiteral("NULL"); // matches nothing
+    return QStringLiteral(" WHERE CLASSID IN(") + ids.join(QLatin1Char(',')) + QLatin1Char(')');
+}

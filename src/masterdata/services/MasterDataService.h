@@ -31,6 +31,9 @@ public:
     // The condition that keeps an update to the row read with that version (0: no check); binds
     // the version twice.
     static QString versionCondition();
+    // The condition of a list that shows the records of some categories (a node and its
+    // descendants, by ID); no ID shows nothing.
+    static QString categoryCondition(const QList<int> &classIds);
 
 protected:
     // usedTable.usedField is where delivery notes name the record.

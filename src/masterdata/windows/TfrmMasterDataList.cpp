@@ -90,8 +90,7 @@ void TfrmMasterDataList::classChanged(QTreeWidgetItem *node)
     if (ClassTree::isRoot(node))
         RefreshRecord(QString());
     else
-        RefreshRecord(QStringLiteral(" WHERE CLASSID IN(") + ClassTree::descendantIds(node) +
-                      QLatin1Char(')'));
+        RefreshRecord(MasterDataService::categoryCondition(ClassTree::descendantIdList(node)));
 }
 
 bool TfrmMasterDataList::hasRows() const
