@@ -4,6 +4,7 @@
 #include "DataGrid.h"
 #include "Decimal.h"
 #include "DeliveryBillService.h"
+#include "DocumentListPages.h"
 #include "DocumentListService.h"
 #include "FieldCaptions.h"
 #include "GridLayoutStore.h"
@@ -279,31 +280,14 @@ void TfrmSXCH::SearchRecord(const QString &beginDate, const QString &endDate,
                             const QString &fieldName, const QString &fieldValue, bool like,
                             TBillState bs)
 {
-    DocumentListService::Search search;
-    search.beginDate = beginDate;
-    search.endDate = endDate;
-    // The field name only comes from the window's own field list.
-    for (const TFieldObj &f : FillComboBoxField()) {
-        if (f.FEnName.compare(fieldName.trimmed(), Qt::CaseInsensitive) == 0)
-            search.fieldName = f.FEnName;
-    }
-    search.fieldValue = fieldValue;
-    search.like = like;
-    search.audited = bs == bsComfir ? 1 : bs == bsCancel ? 0 : -1;
+    DocumentListService::Search search = DocumentListPages::search(
+        FillComboBoxField(), beginDate, endDate, fieldName, fieldValue, like, bs);
     if (rbOver && rbOver->isChecked())
         search.settled = 1;
     else if (rbNotOver && rbNotOver->isChecked())
         search.settled = 0;
-    const ListStatement statement = DocumentListService::deliveryNotes(search);
-    openPages([this, statement](RecordSetModel &rows, int pageIndex, int pageSize) {
-        WaitScope wait(m_prompter);
-        try {
-            DocumentListService::readPage(m_dm, rows, statement, pageIndex, pageSize);
-        } catch (const AppError &e) {
-            rows.clear();
-            m_prompter.ShowError(e.fullText(), QStringLiteral("错误提示"));
-        }
-    });
+    openPages(
+        DocumentListPages::loader(m_dm, m_prompter, DocumentListService::deliveryNotes(search)));
     showLines();
 }
 
