@@ -37,7 +37,8 @@ for target in ${QCSALE_FUZZ_TARGETS:-$targets}; do
     runs=$(grep -o 'Done [0-9]* runs' "$log" | grep -o '[0-9]*' || true)
     printf '%-16s %8s %10s %s\n' "$target" "$seconds" "${runs:-?}" "$result"
     if [ "$result" != clean ]; then
-        grep -E 'ERROR|SUMMARY|==[0-9]+==|Test unit written' "$log" | head -20 >&2
+        # The harness's own words and the sanitizer's report, without libFuzzer's progress lines.
+        grep -vE '^#[0-9]+|^INFO:|^MS:' "$log" | head -60 >&2
         exit 1
     fi
 done

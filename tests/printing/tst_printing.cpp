@@ -213,6 +213,11 @@ void TestPrinting::notATemplateIsRefused_data()
     QTest::newRow("newer") << QByteArray("<report format=\"7\"/>")
                            << QStringLiteral(
                                   "报表格式的版本（7）比本程序能读的版本新，请升级程序。");
+    // Two page setups would merge their unknown attributes into one element that no longer loads.
+    QTest::newRow("two pages")
+        << QByteArray(
+               "<report format=\"1\">\n<page width=\"40\" x=\"1\"/>\n<page x=\"2\"/></report>")
+        << QStringLiteral("报表格式文件已损坏：页面设置出现了不止一次（第 3 行）。");
 }
 
 void TestPrinting::notATemplateIsRefused()

@@ -656,6 +656,7 @@ std::optional<ReportTemplate> ReportTemplateXml::read(const QByteArray &xmlBytes
         return fail(
             QStringLiteral("报表格式的版本（%1）比本程序能读的版本新，请升级程序。").arg(t.format));
 
+    bool hasPage = false;
     while (!r.xml.atEnd()) {
         r.xml.readNext();
         if (r.xml.isEndElement())
@@ -663,9 +664,15 @@ std::optional<ReportTemplate> ReportTemplateXml::read(const QByteArray &xmlBytes
         if (!r.xml.isStartElement())
             continue;
         const QStringView name = r.xml.name();
-        if (name == QLatin1String("page"))
+        if (name == QLatin1String("page")) {
+            // A template has one page setup; a second one would merge into the first.
+            if (hasPage)
+                return fail(
+                    QStringLiteral("报表格式文件已损坏：页面设置出现了不止一次（第 %1 行）。")
+                        .arg(r.xml.lineNumber()));
+            hasPage = true;
             r.readPage(t.page);
-        else if (name == QLatin1String("band"))
+        } else if (name == QLatin1String("band"))
             t.bands.append(r.readBand());
         else if (name == QLatin1String("resources"))
             r.readResources(t);
