@@ -4,6 +4,7 @@
 #include "DefaultReports.h"
 #include "FirebirdConnection.h"
 #include "FirebirdDatabaseFile.h"
+#include "SchemaUpgrade.h"
 
 #include <QAtomicInt>
 #include <QFile>
@@ -77,8 +78,17 @@ void runScripts(const QString &connectionName, const FirebirdTarget &target,
 
 void SchemaBuilder::createAccountSet(const FirebirdTarget &target)
 {
-    createFromScripts(target, {AccountSetScript, AccountSetSeedScript},
-                      &DefaultReports::insertInto);
+    createFromScripts(target, {AccountSetScript, AccountSetSeedScript}, [](QSqlDatabase &db) {
+        DefaultReports::insertInto(db);
+        // A new account set starts with every later object too.
+        if (!db.commit())
+            throw AppError(BuildFailed, FirebirdConnection::errorText(db.lastError()));
+        const QStringList failed = SchemaUpgrade::bringUpToDate(db);
+        if (!failed.isEmpty())
+            throw AppError(BuildFailed, failed.join(QLatin1Char(',')));
+        if (!db.transaction())
+            throw AppError(BuildFailed, FirebirdConnection::errorText(db.lastError()));
+    });
 }
 
 void SchemaBuilder::createManagementDatabase(const FirebirdTarget &target)

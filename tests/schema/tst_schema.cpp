@@ -3,6 +3,7 @@
 #include "FieldLengths.h"
 #include "FirebirdConnection.h"
 #include "SchemaBuilder.h"
+#include "SchemaUpgrade.h"
 
 #include <QDate>
 #include <QDir>
@@ -350,10 +351,10 @@ private Q_SLOTS:
             "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
             "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL ORDER BY 1");
         QCOMPARE(column(AccountConnection, sql),
-                 QStringList({"BUSBILL", "BUSBILL_2", "REPORTS", "SKFKBILL", "SYSFIELDINFO",
-                              "ZLCOMPANY", "ZLCUSTOM", "ZLCUSTOMCLASS", "ZLEMPLOYEE",
-                              "ZLEMPLOYEECLASS", "ZLFUNMODULE", "ZLSPCLASS", "ZLSPINFO", "ZLTYPE",
-                              "ZLUSERINFO", "ZLUSERMODULE"}));
+                 QStringList({"BUSBILL", "BUSBILL_2", "REPORTS", "SCHEMA_STEPS", "SKFKBILL",
+                              "SYSFIELDINFO", "ZLCOMPANY", "ZLCUSTOM", "ZLCUSTOMCLASS",
+                              "ZLEMPLOYEE", "ZLEMPLOYEECLASS", "ZLFUNMODULE", "ZLSPCLASS",
+                              "ZLSPINFO", "ZLTYPE", "ZLUSERINFO", "ZLUSERMODULE"}));
         QCOMPARE(column(ManagementConnection, sql), QStringList({"MUTILDBTABLE"}));
     }
 
@@ -388,6 +389,50 @@ private Q_SLOTS:
                           (query.value(2).toInt() == 1 ? QStringLiteral(" DESC") : QString());
         actual.sort();
         QCOMPARE(actual, expected);
+    }
+
+    // A step runs once, is recorded, and a failed one is rolled back, reported and tried again at
+    // the next opening; guarded statements run twice without harm (a step cut short).
+    void upgradeStepsRunOnceAndRetryAfterFailure()
+    {
+        QSqlDatabase db = QSqlDatabase::database(AccountConnection);
+        const SchemaStep table{
+            QStringLiteral("TEST_TABLE"),
+            {SchemaUpgrade::createTable(QStringLiteral("TST_UPGRADE"),
+                                        QStringLiteral("(K INTEGER)")),
+             SchemaUpgrade::createIndex(QStringLiteral("IDX_TST_UPGRADE"),
+                                        QStringLiteral("INDEX IDX_TST_UPGRADE ON TST_UPGRADE (K)")),
+             QStringLiteral("INSERT INTO TST_UPGRADE (K) VALUES (1)")}};
+        SchemaStep broken{QStringLiteral("TEST_BROKEN"),
+                          {QStringLiteral("INSERT INTO TST_UPGRADE (K) VALUES (2)"),
+                           QStringLiteral("INSERT INTO NO_SUCH_TABLE VALUES (1)")}};
+        const auto count = [&](const QString &sql) {
+            return column(AccountConnection, sql).value(0).toInt();
+        };
+        // The guards let the first two statements run again after a cut-short attempt.
+        QVERIFY(
+            SchemaUpgrade::bringUpToDate(db, {{table.name, table.statements.mid(0, 2)}}).isEmpty());
+        QSqlQuery(db).exec(QStringLiteral("DELETE FROM SCHEMA_STEPS WHERE NAME = 'TEST_TABLE'"));
+        QCOMPARE(SchemaUpgrade::bringUpToDate(db, {table, broken}), QStringList{"TEST_BROKEN"});
+        // Each statement commits on its own: the failed step's first insert stands.
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TST_UPGRADE")), 2);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = "
+                                      "'IDX_TST_UPGRADE'")),
+                 1);
+        // Done steps do not run again; the failed one does, and is recorded once it succeeds.
+        broken.statements[1] = QStringLiteral("INSERT INTO TST_UPGRADE (K) VALUES (3)");
+        QVERIFY(SchemaUpgrade::bringUpToDate(db, {table, broken}).isEmpty());
+        QVERIFY(SchemaUpgrade::bringUpToDate(db, {table, broken}).isEmpty());
+        QCOMPARE(
+            column(AccountConnection,
+                   QStringLiteral("SELECT LIST(K) FROM (SELECT K FROM TST_UPGRADE ORDER BY K)")),
+            QStringList{"1,2,2,3"});
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM SCHEMA_STEPS WHERE NAME STARTING WITH "
+                                      "'TEST_'")),
+                 2);
+        for (const char *sql : {"DELETE FROM SCHEMA_STEPS WHERE NAME STARTING WITH 'TEST_'",
+                                "DROP TABLE TST_UPGRADE"})
+            QVERIFY(QSqlQuery(db).exec(QString::fromLatin1(sql)));
     }
 
     void databasesUse16KPagesAndUtf8_data()

@@ -7,6 +7,7 @@
 #include "PageRows.h"
 #include "Prompter.h"
 #include "RecordSetModel.h"
+#include "SchemaUpgrade.h"
 #include "Session.h"
 #include "Settings.h"
 #include "Transaction.h"
@@ -156,6 +157,10 @@ void Tdm::openWith(const ConnectionParams &params, const QString &failurePrefix)
     } catch (const AppError &e) {
         throw AppError(failurePrefix, e.detail().isEmpty() ? e.message() : e.detail());
     }
+    // Objects a later version added (indexes, search tables) are made on the first opening; a
+    // step that cannot be done now is logged and tried again next time.
+    QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
+    SchemaUpgrade::bringUpToDate(db);
     m_failurePrefix = failurePrefix;
     m_offline = false;
     // Another account set may have other columns under the same query text.
