@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 #include "IniFile.h"
 #include "Tdm.h"
+#include "TestDataBuilder.h"
 #include "TfrmInitSys.h"
 #include "TfrmSQL.h"
 #include "TfrmSysSet.h"
@@ -47,11 +48,11 @@ class TestAdmin : public QObject
     // Fills the ticked tables with a row each where they are empty.
     void addDocuments()
     {
-        dm->exec("INSERT INTO ZLSPINFO (SPCODE, SPNAME) VALUES ('P1', '螺丝')");
-        dm->exec("INSERT INTO ZLCUSTOM (CUSCODE, CUSNAME) VALUES ('K1', '甲')");
-        dm->exec("INSERT INTO BUSBILL (BILLCODE) VALUES ('XS.1')");
-        dm->exec("INSERT INTO BUSBILL_2 (BILLCODE, SPCODE) VALUES ('XS.1', 'P1')");
-        dm->exec("INSERT INTO SKFKBILL (BILLCODE) VALUES ('SK.1')");
+        TestDataBuilder data(*dm);
+        data.product("P1").name("螺丝").add();
+        data.customer("K1").name("甲").add();
+        const QString note = data.note().customer("K1").line("P1", "1").add();
+        data.receipt(note).amount("1").add();
     }
 
 private Q_SLOTS:

@@ -167,15 +167,7 @@ private Q_SLOTS:
     void dashboardFollowsPermissions()
     {
         QFETCH(QStringList, allowed);
-        dm->exec(
-            "INSERT INTO ZLUSERINFO (USERNAME, USERCODE, USESTATE) VALUES ('店员', 'E00001', 1)");
-        dm->exec("INSERT INTO ZLUSERMODULE (USERCODE, MAINKEY, UPKEY, MODULEENNAME, "
-                 "MODULECHNAME, IFFORM, CANPOP) SELECT 'E00001', MAINKEY, UPKEY, MODULEENNAME, "
-                 "MODULECHNAME, IFFORM, 0 FROM ZLFUNMODULE");
-        for (const QString &name : allowed)
-            dm->exec("UPDATE ZLUSERMODULE SET CANPOP=1 WHERE USERCODE='E00001' AND "
-                     "MODULEENNAME=?",
-                     {name});
+        TestDataBuilder(*dm).user("E00001").name("店员").allowOnly(allowed).add();
         fx->session.CurrentUserCode = "E00001";
         dm->permissions().load(*dm, "E00001");
         TfrmUI *home = nullptr;

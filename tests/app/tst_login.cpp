@@ -31,6 +31,8 @@ private:
     // Besides the template's administrator ("admin", empty password): 张三 in use with the password
     // "Pw1" and the hint answer "杭州", 李四 disabled with the password "pw2" and the answer
     // "苏州".
+    // Written directly: 张三's code keeps the trailing blank of older account sets, which the
+    // operator service would trim away.
     void addOperators()
     {
         const QString sql = "INSERT INTO ZLUSERINFO (USERCODE, USERNAME, USERPASSWORD, USESTATE, "

@@ -4,6 +4,7 @@
 #include "FirebirdConnection.h"
 #include "RecordSetModel.h"
 #include "Tdm.h"
+#include "TestDataBuilder.h"
 #include "Transaction.h"
 
 #include <QAbstractItemModelTester>
@@ -73,7 +74,7 @@ private Q_SLOTS:
         QCOMPARE(fx->session.DefaultEmp, QString());
         QCOMPARE(fx->settings->readString(Settings::Key::DefaultEmp), QStringLiteral("张三"));
 
-        run("INSERT INTO ZLEMPLOYEE (EMPCODE, EMPNAME) VALUES ('E00001', '张三')");
+        TestDataBuilder(*dm).employee("E00001").name("张三").add();
         fx->session.DefaultEmp = QStringLiteral("x");
         dm->InitVar();
         QCOMPARE(fx->session.DefaultEmp, QStringLiteral("张三"));
@@ -146,12 +147,9 @@ private Q_SLOTS:
     void pageQueryReturnsOnePage()
     {
         connectDm();
-        {
-            Transaction tr(dm->database());
-            for (int i = 1; i <= 250; ++i)
-                run("INSERT INTO ZLTYPE (TYPENAME, TYPE) VALUES (?, 99)", {QString::number(i)});
-            tr.commit();
-        }
+        TestDataBuilder data(*dm);
+        for (int i = 1; i <= 250; ++i)
+            data.lookupEntry(99, QString::number(i));
         const QString sql = "SELECT TYPENAME FROM ZLTYPE WHERE TYPE=99 ORDER BY ID";
         RecordSetModel model;
         // Every reload of a page resets the grid's model; the views rely on it being consistent.
@@ -180,18 +178,14 @@ private Q_SLOTS:
     void haveValueAndCategoryNames()
     {
         connectDm();
-        run("INSERT INTO ZLCUSTOM (CUSCODE, CUSNAME) VALUES ('K00001', 'O''Brien 五金')");
+        TestDataBuilder data(*dm);
+        data.customer("K00001").name("O'Brien 五金").add();
         QVERIFY(dm->HaveValue("ZLCUSTOM", "CUSNAME", " O'Brien 五金 "));
         QVERIFY(!dm->HaveValue("ZLCUSTOM", "CUSNAME", "O'Brien"));
 
-        run("INSERT INTO ZLSPCLASS (PARENTID, CLASSNAME) VALUES (0, ' 五金 ')");
-        const int id = dm->exec("SELECT MAX(ID) FROM ZLSPCLASS").next() ? 0 : 0;
-        Q_UNUSED(id);
-        QSqlQuery q = dm->exec("SELECT MAX(ID) FROM ZLSPCLASS");
-        QVERIFY(q.next());
-        const int maxId = q.value(0).toInt();
-        QCOMPARE(dm->GetZlClassCodeAndName("ZlSpClass", maxId),
-                 QString::number(maxId) + QStringLiteral(")五金"));
+        const int classId = data.category(TestDataBuilder::Tree::Products, " 五金 ");
+        QCOMPARE(dm->GetZlClassCodeAndName("ZlSpClass", classId),
+                 QString::number(classId) + QStringLiteral(")五金"));
         QCOMPARE(dm->GetZlClassCodeAndName("ZlSpClass", 987654), QString());
     }
 
@@ -230,6 +224,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         connectDm();
         dm->setToday([] { return QDate(2024, 3, 5); });
+        // Codes of other days and prefixes, which the services do not make today.
         for (const QString &code : stored)
             run("INSERT INTO BUSBILL (BILLCODE, BILLTYPE) VALUES (?, 'XS')", {code});
         QCOMPARE(dm->GetBillCode(table, "BillCode", prefix), expected);
@@ -252,8 +247,9 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QFETCH(bool, message);
         connectDm();
+        TestDataBuilder data(*dm);
         for (const QString &code : stored)
-            run("INSERT INTO ZLCUSTOM (CUSCODE, CUSNAME) VALUES (?, 'x')", {code});
+            data.customer(code).name("x").add();
         QCOMPARE(dm->GetAutoCode("ZlCustom", "CusCode", "K"), expected);
         QCOMPARE(!fx->prompter.messages.isEmpty(), message);
         if (message)
@@ -266,6 +262,7 @@ private Q_SLOTS:
     {
         connectDm();
         dm->setToday([] { return QDate(2024, 3, 5); });
+        // A code the services never make.
         run("INSERT INTO BUSBILL (BILLCODE, BILLTYPE) VALUES ('XS.20240305-ABCDE', 'XS')");
         QVERIFY_THROWS_EXCEPTION(AppError, dm->GetBillCode("BUSBILL", "BILLCODE", "XS."));
     }

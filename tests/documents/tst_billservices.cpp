@@ -627,6 +627,7 @@ private Q_SLOTS:
 
     void entryAuditNeedsLines()
     {
+        // A header without its lines, as a save cut short left it: no service writes one.
         dm->exec("INSERT INTO BUSBILL (BILLCODE, ISSH, ISOVER, YSMONEY, GETEDMONEY) "
                  "VALUES ('XS.X', FALSE, FALSE, 0, 0)");
         try {

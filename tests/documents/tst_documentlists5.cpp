@@ -4,6 +4,7 @@
 #include "DeliveryBillService.h"
 #include "RecordSetModel.h"
 #include "Tdm.h"
+#include "TestDataBuilder.h"
 #include "TestDecimal.h"
 #include "TfrmSXCH.h"
 #include "TfrmSXSK.h"
@@ -39,22 +40,28 @@ private:
     const QDate today = QDate::currentDate();
     const QDate firstOfMonth = QDate(today.year(), today.month(), 1);
 
-    void addBill(const QString &code, const QDate &date, const char *ys, const char *geted,
-                 bool isSh = false, bool isOver = false, const QString &man = "李四")
+    // A note of 客户甲 with one line of `ys` and `geted` taken at entry; audited from the list
+    // (the money taken becomes an audited receipt of the note's date) and settled as asked.
+    QString addBill(const QDate &date, const char *ys, const char *geted, bool isSh = false,
+                    bool isOver = false, const QString &man = "李四")
     {
-        dm->exec("INSERT INTO BUSBILL (BILLCODE, BILLTYPE, DDATE, BILLMAN, CUSCODE, CUSNAME, "
-                 "BILLMONEY, YSMONEY, GETEDMONEY, ISSH, ISOVER) VALUES (?, 'XS', ?, ?, 'C01', "
-                 "'客户甲', ?, ?, ?, ?, ?)",
-                 {code, date, man, QString(ys), QString(ys), QString(geted), isSh, isOver});
-        dm->exec("INSERT INTO BUSBILL_2 (BILLCODE, SH, SPCODE, SPQTY, SPMONEY) VALUES (?, 1, "
-                 "'P1', 1, ?)",
-                 {code, QString(ys)});
+        TestDataBuilder::NoteDraft n = TestDataBuilder(*dm).note();
+        n.date(date).customer("C01", "客户甲").handler(man).amount(ys).received(geted);
+        if (isOver)
+            n.settled();
+        else if (isSh)
+            n.audited();
+        return n.add();
     }
-    void addReceipt(const QString &code, const QString &bill, const char *amount, bool isSh)
+    // A pending receipt of 客户甲 dated today.
+    QString addReceipt(const QString &bill, const char *amount, const QDate &date = {})
     {
-        dm->exec("INSERT INTO SKFKBILL (BILLCODE, DDATE, UNITCODE, UNITNAME, BUSBILLCODE, "
-                 "BILLMONEY, ISSH, BILLTYPE) VALUES (?, ?, 'C01', '客户甲', ?, ?, ?, '销售收款')",
-                 {code, today, bill, QString(amount), isSh});
+        return TestDataBuilder(*dm)
+            .receipt(bill)
+            .customer("C01", "客户甲")
+            .amount(amount)
+            .date(date.isValid() ? date : today)
+            .add();
     }
     Note note(const QString &code)
     {
@@ -119,43 +126,43 @@ private Q_SLOTS:
     // row's colour following the state.
     void lifeCycleThroughCommands()
     {
-        addBill("XS.1", firstOfMonth, "100", "50");
+        const QString xs1 = addBill(firstOfMonth, "100", "50");
         TfrmSXCH list(*dm, fx->prompter);
         list.show();
-        QCOMPARE(codes(*list.model()), QStringList{"XS.1"});
-        select(list, "XS.1");
+        QCOMPARE(codes(*list.model()), QStringList{xs1});
+        select(list, xs1);
         QCOMPARE(list.detailModel()->rowCount(), 1);
-        QCOMPARE(colour(list, "XS.1"), QColor(Qt::red));
+        QCOMPARE(colour(list, xs1), QColor(Qt::red));
 
         list.ConfirRecord();
         QCOMPARE(last().text, QString("审核成功"));
-        Note n = note("XS.1");
+        Note n = note(xs1);
         QVERIFY(n.isSh && !n.isOver);
         QCOMPARE(n.receipts, 1);
         QCOMPARE(n.receiptNote, DeliveryBillService::ListReceiptNote);
         QCOMPARE(n.receiptDate, firstOfMonth);
-        QCOMPARE(colour(list, "XS.1"), QColor(0xFF, 0x80, 0x00));
+        QCOMPARE(colour(list, xs1), QColor(0xFF, 0x80, 0x00));
 
         list.ConfirRecord();
         QCOMPARE(last().text, QString("单据已经处于审核状态，不需执行此操作。"));
         list.DelRecord();
         QCOMPARE(last().kind, Kind::Warning);
         QCOMPARE(last().text, QString("单据已审核不能删除，请点击去审后再删除。"));
-        QVERIFY(note("XS.1").exists);
+        QVERIFY(note(xs1).exists);
 
         list.settleCurrent();
         QCOMPARE(last().text, QString("结算成功。"));
-        n = note("XS.1");
+        n = note(xs1);
         QVERIFY(n.isSh && n.isOver);
         QCOMPARE(n.geted, dec("100"));
-        QCOMPARE(colour(list, "XS.1"), QColor());
+        QCOMPARE(colour(list, xs1), QColor());
         list.settleCurrent();
         QCOMPARE(last().text, QString("当前单据已经结算，不需要再执行此操作。"));
 
-        addReceipt("SK.extra", "XS.1", "10", false);
+        addReceipt(xs1, "10");
         list.CancelRecord();
         QCOMPARE(last().text, QString("去审成功。"));
-        n = note("XS.1");
+        n = note(xs1);
         QVERIFY(!n.isSh && !n.isOver);
         QCOMPARE(n.geted, dec("100")); // the received total stays
         QCOMPARE(n.receipts, 0);       // every receipt of the note goes
@@ -165,11 +172,11 @@ private Q_SLOTS:
         QCOMPARE(last().text, QString("当前单据未审核，请审核后再结算。"));
 
         list.DelRecord(); // the question is answered "否"
-        QVERIFY(note("XS.1").exists);
+        QVERIFY(note(xs1).exists);
         fx->prompter.answers.enqueue(true);
         list.DelRecord();
-        QVERIFY(!note("XS.1").exists);
-        QCOMPARE(lines("XS.1"), 0);
+        QVERIFY(!note(xs1).exists);
+        QCOMPARE(lines(xs1), 0);
         QVERIFY(list.model()->isEmpty());
         QCOMPARE(list.detailModel()->rowCount(), 0);
     }
@@ -198,18 +205,19 @@ private Q_SLOTS:
         for (const char *name : {"btnAdd", "btnMod", "btnView"})
             QVERIFY(!list.toolButton(name)->isEnabled());
         QStringList opened;
+        QString added;
         list.setEntryWindow([&](const QString &code, TOpType op) {
             opened << QString("%1:%2").arg(code).arg(int(op));
             if (op == otAdd)
-                addBill("XS.new", today, "10", "0");
+                added = addBill(today, "10", "0");
         });
         QVERIFY(list.toolButton("btnAdd")->isEnabled());
         list.AddRecord();
-        QCOMPARE(codes(*list.model()), QStringList{"XS.new"}); // shown at once
-        select(list, "XS.new");
+        QCOMPARE(codes(*list.model()), QStringList{added}); // shown at once
+        select(list, added);
         list.EditRecord();
         list.ViewRecord();
-        QCOMPARE(opened, (QStringList{":0", "XS.new:1", "XS.new:2"}));
+        QCOMPARE(opened, (QStringList{":0", added + ":1", added + ":2"}));
 
         list.ConfirRecord();
         list.EditRecord();
@@ -220,8 +228,8 @@ private Q_SLOTS:
     // "为当前送货单收款" proposes what is still outstanding and only for audited unsettled notes.
     void receiptForBill()
     {
-        addBill("XS.1", today, "100", "30");
-        addBill("XS.2", today, "100", "100", true, true);
+        const QString xs1 = addBill(today, "100", "30");
+        const QString xs2 = addBill(today, "100", "100", true, true);
         TfrmSXCH list(*dm, fx->prompter);
         QVERIFY(!list.findChild<QAction *>("mmReceipt")->isEnabled());
         QStringList asked;
@@ -231,20 +239,20 @@ private Q_SLOTS:
             });
         QVERIFY(list.findChild<QAction *>("mmReceipt")->isEnabled());
         list.RefreshRecord();
-        select(list, "XS.1");
+        select(list, xs1);
         list.receiptForBill();
         QCOMPARE(last().text, QString("当前单据未审核，请审核后再做收款。"));
         list.ConfirRecord();
         list.receiptForBill();
-        QCOMPARE(asked, QStringList{"XS.1|C01)客户甲|70.00"});
+        QCOMPARE(asked, QStringList{xs1 + "|C01)客户甲|70.00"});
         // Another desk received money on the note after this list was loaded: the proposal is
         // what is outstanding now, not what the list row says.
-        dm->exec("UPDATE BUSBILL SET GETEDMONEY=90 WHERE BILLCODE='XS.1'");
-        select(list, "XS.1");
+        dm->exec("UPDATE BUSBILL SET GETEDMONEY=90 WHERE BILLCODE=?", {xs1});
+        select(list, xs1);
         list.receiptForBill();
-        QCOMPARE(asked.last(), QString("XS.1|C01)客户甲|10.00"));
+        QCOMPARE(asked.last(), xs1 + "|C01)客户甲|10.00");
         asked.removeLast();
-        select(list, "XS.2");
+        select(list, xs2);
         list.receiptForBill();
         QCOMPARE(last().text, QString("当前单据已结算完成，不需要作收款处理了。"));
         QCOMPARE(asked.size(), 1);
@@ -254,107 +262,107 @@ private Q_SLOTS:
     // a field searched anywhere in its text.
     void filters()
     {
-        addBill("XS.1", firstOfMonth, "100", "100", true, true, "张三丰");
-        addBill("XS.2", today, "100", "120", true, false, "李四");
-        addBill("XS.3", today, "100", "0", false, false, "小张");
-        addBill("XS.old", firstOfMonth.addDays(-1), "100", "100", true, true);
+        const QString xs1 = addBill(firstOfMonth, "100", "100", true, true, "张三丰");
+        const QString xs2 = addBill(today, "100", "120", true, false, "李四");
+        const QString xs3 = addBill(today, "100", "0", false, false, "小张");
+        addBill(firstOfMonth.addDays(-1), "100", "100", true, true);
         TfrmSXCH list(*dm, fx->prompter);
         list.show();
-        QCOMPARE(codes(*list.model()), (QStringList{"XS.3", "XS.2", "XS.1"}));
+        QCOMPARE(codes(*list.model()), (QStringList{xs3, xs2, xs1}));
 
         list.findChild<QRadioButton *>("rbOver")->click();
-        QCOMPARE(codes(*list.model()), QStringList{"XS.1"});
+        QCOMPARE(codes(*list.model()), QStringList{xs1});
         list.findChild<QRadioButton *>("rbNotOver")->click();
-        QCOMPARE(codes(*list.model()), QStringList{"XS.2"});
+        QCOMPARE(codes(*list.model()), QStringList{xs2});
         list.findChild<QRadioButton *>("rbAll")->click();
-        QCOMPARE(codes(*list.model()), (QStringList{"XS.3", "XS.2", "XS.1"}));
+        QCOMPARE(codes(*list.model()), (QStringList{xs3, xs2, xs1}));
 
         list.SearchRecord(firstOfMonth.addMonths(-1).toString("yyyy-MM-dd"),
                           today.toString("yyyy-MM-dd"), "BILLMan", "张", true, bsAll);
-        QCOMPARE(codes(*list.model()), (QStringList{"XS.3", "XS.1"}));
+        QCOMPARE(codes(*list.model()), (QStringList{xs3, xs1}));
         list.SearchRecord(firstOfMonth.addMonths(-1).toString("yyyy-MM-dd"),
                           today.toString("yyyy-MM-dd"), "BILLMan", "张", false, bsAll);
         QVERIFY(list.model()->isEmpty());
         // A field the window does not offer is no condition.
         list.SearchRecord(firstOfMonth.addMonths(-1).toString("yyyy-MM-dd"),
                           today.toString("yyyy-MM-dd"), "1=1 OR BILLMAN", "x", false, bsCancel);
-        QCOMPARE(codes(*list.model()), QStringList{"XS.3"});
+        QCOMPARE(codes(*list.model()), QStringList{xs3});
     }
 
     // Each note of the page with the rules of the single command, in its own transaction.
     void batchAuditAndUnauditOfPage()
     {
-        addBill("XS.1", today, "100", "20");
-        addBill("XS.2", today, "100", "100");
-        addBill("XS.3", today, "100", "0", true, false);
+        const QString xs1 = addBill(today, "100", "20");
+        const QString xs2 = addBill(today, "100", "100");
+        const QString xs3 = addBill(today, "100", "0", true, false);
         TfrmSXCH list(*dm, fx->prompter);
         list.RefreshRecord();
         list.auditPage(); // "否"
-        QVERIFY(!note("XS.1").isSh);
+        QVERIFY(!note(xs1).isSh);
 
         fx->prompter.answers.enqueue(true);
         list.auditPage();
         QCOMPARE(last().text, QString("批量审核成功。"));
-        for (const char *code : {"XS.1", "XS.2", "XS.3"})
+        for (const QString &code : {xs1, xs2, xs3})
             QVERIFY(note(code).isSh);
-        QCOMPARE(note("XS.1").receipts, 1);
-        QVERIFY(note("XS.2").isOver);
-        QCOMPARE(note("XS.3").receipts, 0); // was audited before: untouched
+        QCOMPARE(note(xs1).receipts, 1);
+        QVERIFY(note(xs2).isOver);
+        QCOMPARE(note(xs3).receipts, 0); // was audited before: untouched
 
         fx->prompter.answers.enqueue(true);
         list.settlePage();
         QCOMPARE(last().text, QString("单据结算成功。"));
-        QVERIFY(note("XS.1").isOver && note("XS.3").isOver);
-        QCOMPARE(note("XS.3").geted, dec("100"));
+        QVERIFY(note(xs1).isOver && note(xs3).isOver);
+        QCOMPARE(note(xs3).geted, dec("100"));
 
         fx->prompter.answers.enqueue(true);
         list.unauditPage();
         QCOMPARE(last().text, QString("批量去审成功。"));
-        for (const char *code : {"XS.1", "XS.2", "XS.3"}) {
+        for (const QString &code : {xs1, xs2, xs3}) {
             QVERIFY(!note(code).isSh && !note(code).isOver);
             QCOMPARE(note(code).receipts, 0);
         }
-        QCOMPARE(colour(list, "XS.2"), QColor(Qt::red));
+        QCOMPARE(colour(list, xs2), QColor(Qt::red));
     }
 
     // Auditing and unauditing a receipt move its note's received total and settled flag.
     void receiptAuditChangesNote()
     {
-        addBill("XS.1", today, "100", "70", true, false);
-        addReceipt("SK.1", "XS.1", "30", false);
-        addReceipt("SK.gone", "XS.none", "5", false);
-        addReceipt("SK.old", "XS.1", "1", false);
-        dm->exec("UPDATE SKFKBILL SET DDATE=? WHERE BILLCODE='SK.old'", {firstOfMonth.addDays(-1)});
+        // Dated last month, so that the receipt its audit made for the 70 is not listed.
+        const QString xs1 = addBill(firstOfMonth.addDays(-1), "100", "70", true, false);
+        const QString sk1 = addReceipt(xs1, "30");
+        const QString gone = addReceipt("XS.none", "5");
+        addReceipt(xs1, "1", firstOfMonth.addDays(-1));
         TfrmSXSK list(*dm, fx->prompter);
         list.show();
-        QCOMPARE(codes(*list.model()), (QStringList{"SK.gone", "SK.1"}));
+        QCOMPARE(codes(*list.model()), (QStringList{gone, sk1}));
         QVERIFY(list.detailGrid()->isHidden());
 
-        select(list, "SK.1");
+        select(list, sk1);
         list.ConfirRecord();
         QCOMPARE(last().text, QString("审核成功"));
-        Note n = note("XS.1");
+        Note n = note(xs1);
         QVERIFY(n.isOver);
         QCOMPARE(n.geted, dec("100"));
         list.DelRecord();
         QCOMPARE(last().text, QString("单据已审核不能删除，请点击去审后再删除。"));
         list.CancelRecord();
         QCOMPARE(last().text, QString("去核成功"));
-        n = note("XS.1");
+        n = note(xs1);
         QVERIFY(!n.isOver);
         QCOMPARE(n.geted, dec("70"));
         list.CancelRecord();
         QCOMPARE(last().text, QString("单据已经处于去审状态，不需执行此操作。"));
 
-        select(list, "SK.gone");
+        select(list, gone);
         list.ConfirRecord();
         QCOMPARE(last().kind, Kind::Info);
         QCOMPARE(last().text, QString("关联的送货单据已经不存在，审核失败。"));
 
         fx->prompter.answers.enqueue(true);
-        select(list, "SK.1");
+        select(list, sk1);
         list.DelRecord();
-        QCOMPARE(codes(*list.model()), QStringList{"SK.gone"});
+        QCOMPARE(codes(*list.model()), QStringList{gone});
     }
 };
 

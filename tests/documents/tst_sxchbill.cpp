@@ -4,11 +4,11 @@
 #include "ButtonEdit.h"
 #include "DeliveryBillService.h"
 #include "Tdm.h"
+#include "TestDataBuilder.h"
 #include "TestDecimal.h"
 #include "TfrmSXCHBill.h"
 #include "TfrmSelectCustom.h"
 #include "TfrmSelectSp.h"
-#include "Transaction.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -101,14 +101,10 @@ private Q_SLOTS:
             }
             return dialog.result();
         };
-        Transaction tr(dm->database());
-        for (int i : {1, 2})
-            dm->exec("INSERT INTO ZLSPINFO (SPCODE, SPNAME, SPDW, SPINPRICE, SPOUTPRICE, SPSTATE) "
-                     "VALUES (?, ?, '箱', '6.5', ?, TRUE)",
-                     {QString("P%1").arg(i), QString("商品P%1").arg(i), QString::number(10 * i)});
-        dm->exec("INSERT INTO ZLCUSTOM (CUSCODE, CUSNAME, CUSADDR, CUSSTATE) VALUES "
-                 "('C1', '甲公司', '河边路1号', TRUE)");
-        tr.commit();
+        TestDataBuilder data(*dm);
+        data.product("P1").name("商品P1").unit("箱").cost("6.5").price("10").add();
+        data.product("P2").name("商品P2").unit("箱").cost("6.5").price("20").add();
+        data.customer("C1").name("甲公司").contact(QString(), QString(), "河边路1号").add();
     }
     void cleanup()
     {
@@ -371,8 +367,7 @@ private Q_SLOTS:
     void keywordEntryIgnoresLetterCase()
     {
         QFETCH(QString, keyword);
-        dm->exec("INSERT INTO ZLSPINFO (SPCODE, SPNAME, IMCODE, SPOUTPRICE, SPSTATE) "
-                 "VALUES ('COLA-1', '可口可乐', 'KKKL', '3.5', TRUE)");
+        TestDataBuilder(*dm).product("COLA-1").name("可口可乐").pinyin("KKKL").price("3.5").add();
         TfrmSXCHBill bill(*dm, fx->prompter, false);
         QVERIFY(bill.prepareAdd());
         qobject_cast<ButtonEdit *>(bill.field("edtCusName")->parentWidget())->button()->click();

@@ -5,6 +5,7 @@
 #include "Decimal.h"
 #include "RecordSetModel.h"
 #include "Tdm.h"
+#include "TestDataBuilder.h"
 #include "TestDecimal.h"
 #include "TfrmQueryPrice.h"
 #include "TfrmSXCHBill.h"
@@ -74,6 +75,8 @@ private:
             return {};
         return {Decimal::fromVariant(q.value(0)).value_or(Decimal()), q.value(1).toBool()};
     }
+    // Written directly: money received without its receipts, and codes of their own, keep the
+    // numbering of the receipts this window makes plain.
     void addNote(const QString &code, const QString &cusCode, const QString &cusName, bool isSh,
                  bool isOver, const char *ys, const char *geted, const QDate &date)
     {
@@ -87,13 +90,7 @@ private:
     // receipt window.
     void loginOperatorWithout(const QStringList &denied)
     {
-        dm->exec("INSERT INTO ZLUSERMODULE (USERCODE, MAINKEY, UPKEY, MODULEENNAME, MODULECHNAME, "
-                 "IFFORM, CANPOP) SELECT 'u1', MAINKEY, UPKEY, MODULEENNAME, MODULECHNAME, IFFORM, "
-                 "1 FROM ZLFUNMODULE");
-        for (const QString &name : denied)
-            dm->exec("UPDATE ZLUSERMODULE SET CANPOP=0 WHERE USERCODE='u1' AND UPKEY=202 AND "
-                     "MODULEENNAME=?",
-                     {name});
+        TestDataBuilder(*dm).user("u1").allowAllExcept(denied, 202).add();
         dm->session().CurrentUserCode = QStringLiteral("u1");
         dm->permissions().load(*dm, QStringLiteral("u1"));
     }
@@ -122,11 +119,10 @@ private Q_SLOTS:
         s.PriceSet = s.CountSet = s.MoneySet = "0.00";
         s.SaveAndSh = 0;
         dm->setToday([this] { return today; });
-        Transaction tr(dm->database());
-        dm->exec("INSERT INTO ZLCUSTOM (CUSCODE, CUSNAME, CUSSTATE) VALUES ('C1', '甲公司', TRUE)");
-        dm->exec("INSERT INTO ZLEMPLOYEE (EMPCODE, EMPNAME, EMPSTATE) VALUES ('E1', '王五', TRUE)");
+        TestDataBuilder data(*dm);
+        data.customer("C1").name("甲公司").add();
+        data.employee("E1").name("王五").add();
         addNote("N1", "C1", "甲公司", true, false, "100", "40", today);
-        tr.commit();
         fx->prompter.clear();
         opened.clear();
         listedPrices.clear();
@@ -444,7 +440,7 @@ private Q_SLOTS:
     // the same name.
     void billPickerOffersOpenNotesOfTheName()
     {
-        dm->exec("INSERT INTO ZLCUSTOM (CUSCODE, CUSNAME, CUSSTATE) VALUES ('C2', '甲公司', TRUE)");
+        TestDataBuilder(*dm).customer("C2").name("甲公司").add();
         addNote("N2", "C2", "甲公司", true, false, "50", "0", today);
         addNote("N3", "C1", "甲公司", false, false, "50", "0", today);
         addNote("N4", "C1", "甲公司", true, true, "50", "50", today);
@@ -477,12 +473,11 @@ private Q_SLOTS:
         QVERIFY(empty);
         QCOMPARE(empty->text(), QStringLiteral("暂无收款单记录"));
         QVERIFY(!empty->isHidden());
-        for (const char *code : {"SK.1", "SK.2"})
-            dm->exec("INSERT INTO SKFKBILL (BILLCODE, BUSBILLCODE, BILLMONEY, ISSH) VALUES (?, "
-                     "'N1', '20', ?)",
-                     {QString::fromLatin1(code), QByteArray(code) == "SK.1"});
-        dm->exec("INSERT INTO SKFKBILL (BILLCODE, BUSBILLCODE, BILLMONEY, ISSH) VALUES ('SK.3', "
-                 "'N9', '5', TRUE)");
+        // Audited or not, but only those of this note.
+        TestDataBuilder data(*dm);
+        data.receipt("N1").amount("20").audited().add();
+        data.receipt("N1").amount("20").add();
+        data.receipt("N9").amount("5").add();
         history.load();
         QCOMPARE(history.model()->rowCount(), 2);
         QVERIFY(empty->isHidden());
@@ -545,9 +540,8 @@ private Q_SLOTS:
     // changes nothing.
     void priceHistory()
     {
+        TestDataBuilder(*dm).product("P1").name("商品").price("10").add();
         Transaction tr(dm->database());
-        dm->exec("INSERT INTO ZLSPINFO (SPCODE, SPNAME, SPOUTPRICE, SPSTATE) VALUES ('P1', '商品', "
-                 "'10', TRUE)");
         const QList<QPair<QString, QPair<QDate, QString>>> lines = {
             {"N1", {today, "8.5"}},
             {"N7", {today.addMonths(-1), "7"}},

@@ -5,6 +5,7 @@
 #include "IniFile.h"
 #include "RecordSetModel.h"
 #include "Tdm.h"
+#include "TestDataBuilder.h"
 #include "TfrmBaseBillForm.h"
 #include "TfrmSelectSp.h"
 #include "TfrmstrGridColSet.h"
@@ -62,14 +63,23 @@ private:
     std::unique_ptr<AppFixture> fx;
     std::unique_ptr<Tdm> dm;
 
-    void addProduct(const QString &code, const QString &sn, const QVariant &outPrice,
-                    const QString &field1, const QString &field2)
+    void addProduct(const QString &code, const QString &sn, const char *outPrice,
+                    const char *field1, const char *field2)
     {
-        dm->exec("INSERT INTO ZLSPINFO (SPCODE, SPNAME, SPKG, SPDW, SPSN, SPPINPAI, SPCOLOR, "
-                 "SPINPRICE, SPOUTPRICE, SPNOTE, SPSTATE, SPFIELD1, SPFIELD2) VALUES "
-                 "(?, ?, '箱装', '箱', ?, '栖川', '红', '6.5', ?, '备注', TRUE, ?, ?)",
-                 {code, "商品" + code, sn, outPrice, field1, field2});
+        TestDataBuilder(*dm)
+            .product(code)
+            .name("商品" + code)
+            .model("箱装")
+            .unit("箱")
+            .barcode(sn)
+            .brand("栖川")
+            .color("红")
+            .cost("6.5")
+            .prices(outPrice, field1, field2)
+            .note("备注")
+            .add();
     }
+    // Notes entered at the given times, which the services cannot back-date.
     void addBill(const QString &code, const QString &cusCode, const QString &inputDate,
                  const QString &spCode, const QString &jkPrice)
     {
@@ -101,15 +111,13 @@ private Q_SLOTS:
         dm = std::make_unique<Tdm>(fx->session, *fx->settings, fx->prompter);
         QVERIFY(dm->DataModuleCreate());
         fx->prompter.clear();
-        Transaction tr(dm->database());
         addProduct("P1", "690001", "10", "9", "8.5");
         addProduct("P2", "690002", "20", "abc", "18");
         addProduct("P3", "690002", "30", "", "");
+        TestDataBuilder data(*dm);
         for (const auto &[code, level] : QList<QPair<QString, QString>>{
                  {"K0", ""}, {"K1", "送货单价"}, {"K2", " 送货单价二 "}, {"K3", "送货单价三"}})
-            dm->exec("INSERT INTO ZLCUSTOM (CUSCODE, CUSNAME, CUSFIELD1) VALUES (?, ?, ?)",
-                     {code, "客户" + code, level});
-        tr.commit();
+            data.customer(code).name("客户" + code).priceLevel(level).add();
     }
     void cleanup()
     {

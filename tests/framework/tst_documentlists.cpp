@@ -81,7 +81,8 @@ private:
     QDate today = QDate::currentDate();
 
     // Bills dated in the current month; every third one audited, the customer named after
-    // the bill's number.
+    // the bill's number. Many rows with codes of their own make the pages easy to check: the
+    // services would number them by day and take a transaction each.
     void addBills(int count)
     {
         Transaction tr(dm->database());

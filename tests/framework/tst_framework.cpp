@@ -7,6 +7,7 @@
 #include "RecordSetModel.h"
 #include "SheetReadBack.h"
 #include "Tdm.h"
+#include "TestDataBuilder.h"
 #include "TfrmBaseBaseInfoInput.h"
 #include "TfrmBaseBaseInfoLeftManager.h"
 #include "TfrmSetCol.h"
@@ -57,6 +58,8 @@ private:
     std::unique_ptr<AppFixture> fx;
     std::unique_ptr<Tdm> dm;
 
+    // Customers with a receivable of their own: the list's money column, which no service
+    // writes directly.
     void addCustomers(int count)
     {
         Transaction tr(dm->database());
@@ -171,7 +174,7 @@ private Q_SLOTS:
     void searchRuns()
     {
         addCustomers(3);
-        dm->exec("INSERT INTO ZLCUSTOM (CUSCODE, CUSNAME) VALUES ('K09999', 'O''Brien')");
+        TestDataBuilder(*dm).customer("K09999").name("O'Brien").add();
         CustomerList list(*dm, fx->prompter);
         list.RefreshRecord(QString());
         list.search();

@@ -3,6 +3,7 @@
 #include "ReportDocument.h"
 #include "ReportEngine.h"
 #include "Tdm.h"
+#include "TestDataBuilder.h"
 #include "TfrmBillReport.h"
 #include "TfrmPrintBarCode.h"
 #include "TfrmSelectSp.h"
@@ -26,12 +27,19 @@ private:
     std::unique_ptr<Tdm> dm;
 
     void addProduct(const QString &code, const QString &name, const QString &barcode,
-                    const QString &price = "12.5")
+                    const char *price = "12.5")
     {
-        dm->exec("INSERT INTO ZLSPINFO (SPCODE, SPNAME, SPSN, SPKG, SPPINPAI, SPCOLOR, SPDW, "
-                 "SPOUTPRICE, SPNOTE, SPSTATE, CLASSID) VALUES (?,?,?,'500ml','康师傅','红','瓶',"
-                 "?,'冷藏',TRUE,0)",
-                 {code, name, barcode, price});
+        TestDataBuilder(*dm)
+            .product(code)
+            .name(name)
+            .barcode(barcode)
+            .model("500ml")
+            .brand("康师傅")
+            .color("红")
+            .unit("瓶")
+            .price(price)
+            .note("冷藏")
+            .add();
     }
     // The picker answers with every product it lists.
     void pickAll()

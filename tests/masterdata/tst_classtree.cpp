@@ -274,23 +274,28 @@ private Q_SLOTS:
     void deleteGuards_data()
     {
         QTest::addColumn<QString>("table");
-        QTest::addColumn<QString>("recordSql"); // files one record under the category ?
-        QTest::newRow("products") << "ZlSpClass"
-                                  << "INSERT INTO ZLSPINFO (SPCODE, SPNAME, CLASSID) "
-                                     "VALUES ('S00001', '可乐', ?)";
-        QTest::newRow("customers") << "ZlCustomClass"
-                                   << "INSERT INTO ZLCUSTOM (CUSCODE, CUSNAME, CLASSID) "
-                                      "VALUES ('K00001', '张三', ?)";
-        QTest::newRow("employees") << "ZLEMPLOYEECLASS"
-                                   << "INSERT INTO ZLEMPLOYEE (EMPCODE, EMPNAME, CLASSID) "
-                                      "VALUES ('E00001', '李四', ?)";
+        QTest::addColumn<int>("tree"); // whose record is filed under the category
+        QTest::newRow("products") << "ZlSpClass" << int(TestDataBuilder::Tree::Products);
+        QTest::newRow("customers") << "ZlCustomClass" << int(TestDataBuilder::Tree::Customers);
+        QTest::newRow("employees") << "ZLEMPLOYEECLASS" << int(TestDataBuilder::Tree::Employees);
     }
     void deleteGuards()
     {
         QFETCH(QString, table);
-        QFETCH(QString, recordSql);
+        QFETCH(int, tree);
         buildTree(table.toUpper());
-        dm->exec(recordSql, {tea});
+        TestDataBuilder data(*dm);
+        switch (TestDataBuilder::Tree(tree)) {
+        case TestDataBuilder::Tree::Products:
+            data.product().name("可乐").category(tea).add();
+            break;
+        case TestDataBuilder::Tree::Customers:
+            data.customer().name("张三").category(tea).add();
+            break;
+        case TestDataBuilder::Tree::Employees:
+            data.employee().name("李四").category(tea).add();
+            break;
+        }
         frm->load(table);
         const QStringList before = rows(table);
         const QString question = QStringLiteral("是否删除当前选中的类别？");

@@ -33,11 +33,24 @@ private:
     {
         return TestDataBuilder(*dm).category(TestDataBuilder::Tree::Customers, name, parentId);
     }
+    // Stored without pinyin initials, as records of older versions are.
     void addCustomer(const QString &code, const QString &name, int classId = 0, bool state = true)
     {
-        dm->exec("INSERT INTO ZLCUSTOM (CUSCODE, CUSNAME, CLASSID, CUSSTATE, YSMONEY, YFMONEY) "
-                 "VALUES (?, ?, ?, ?, 0, 0)",
-                 {code, name, classId, state});
+        TestDataBuilder::CustomerDraft c =
+            TestDataBuilder(*dm).customer(code).name(name).category(classId).noInitials();
+        if (!state)
+            c.disabled();
+        c.add();
+    }
+    // A pending note of the customer.
+    QString addNote(const QString &cusCode)
+    {
+        return TestDataBuilder(*dm).note().customer(cusCode).amount("10").add();
+    }
+    // A pending receipt of the customer, of a note that need not be stored.
+    QString addReceipt(const QString &cusCode, const QString &busBillCode = QString())
+    {
+        return TestDataBuilder(*dm).receipt(busBillCode).customer(cusCode).amount("10").add();
     }
     void openList()
     {
@@ -159,9 +172,9 @@ private Q_SLOTS:
         addCustomer("K00001", "甲");
         addCustomer("K00002", "乙");
         if (onBill)
-            dm->exec("INSERT INTO BUSBILL (BILLCODE, CUSCODE) VALUES ('XS.1', 'K00002')");
+            addNote("K00002");
         if (onReceipt)
-            dm->exec("INSERT INTO SKFKBILL (BILLCODE, UNITCODE) VALUES ('SK.1', 'K00002')");
+            addReceipt("K00002");
         openList();
         frm->grid()->setCurrentRow(1);
         fx->prompter.answers << answer;
@@ -177,9 +190,9 @@ private Q_SLOTS:
     {
         addCustomer("K00001", "甲");
         addCustomer("K00002", "乙");
-        dm->exec("INSERT INTO BUSBILL (BILLCODE, CUSCODE) VALUES ('XS.1', 'K00001')");
-        dm->exec("INSERT INTO BUSBILL (BILLCODE, CUSCODE) VALUES ('XS.2', 'K00002')");
-        dm->exec("INSERT INTO SKFKBILL (BILLCODE, UNITCODE) VALUES ('SK.1', 'K00001')");
+        const QString note1 = addNote("K00001");
+        const QString note2 = addNote("K00002");
+        const QString receipt = addReceipt("K00001", note1);
         openList();
         inEntryWindow([&](TfrmEditCustom &w) {
             fx->prompter.inputs << "K00002";
@@ -193,10 +206,10 @@ private Q_SLOTS:
         });
         click(frm.get(), "btnMod");
         QVERIFY(m_entryRan);
-        QCOMPARE(value("SELECT LIST(BILLCODE) FROM BUSBILL WHERE CUSCODE='K''9'"), "XS.1");
-        QCOMPARE(value("SELECT LIST(BILLCODE) FROM SKFKBILL WHERE UNITCODE='K''9'"), "SK.1");
+        QCOMPARE(value("SELECT LIST(BILLCODE) FROM BUSBILL WHERE CUSCODE='K''9'"), note1);
+        QCOMPARE(value("SELECT LIST(BILLCODE) FROM SKFKBILL WHERE UNITCODE='K''9'"), receipt);
         QCOMPARE(value("SELECT CUSNAME FROM ZLCUSTOM WHERE CUSCODE='K''9'"), "甲");
-        QCOMPARE(value("SELECT CUSCODE FROM BUSBILL WHERE BILLCODE='XS.2'"), "K00002");
+        QCOMPARE(value("SELECT CUSCODE FROM BUSBILL WHERE BILLCODE=?", {note2}), "K00002");
         QCOMPARE(shownCodes(), QStringList({"K'9", "K00002"}));
     }
 
@@ -206,11 +219,11 @@ private Q_SLOTS:
         // statement fails, and the notes and receipts moved before it must move back.
         addCustomer("K00001", "甲");
         addCustomer("K00002", "乙");
-        dm->exec("INSERT INTO BUSBILL (BILLCODE, CUSCODE) VALUES ('XS.1', 'K00001')");
-        dm->exec("INSERT INTO SKFKBILL (BILLCODE, UNITCODE) VALUES ('SK.1', 'K00001')");
+        const QString note = addNote("K00001");
+        const QString receipt = addReceipt("K00001", note);
         QVERIFY_THROWS_EXCEPTION(AppError, CustomerService(*dm).changeCode("K00001", "K00002"));
-        QCOMPARE(value("SELECT CUSCODE FROM BUSBILL WHERE BILLCODE='XS.1'"), "K00001");
-        QCOMPARE(value("SELECT UNITCODE FROM SKFKBILL WHERE BILLCODE='SK.1'"), "K00001");
+        QCOMPARE(value("SELECT CUSCODE FROM BUSBILL WHERE BILLCODE=?", {note}), "K00001");
+        QCOMPARE(value("SELECT UNITCODE FROM SKFKBILL WHERE BILLCODE=?", {receipt}), "K00001");
         QCOMPARE(value("SELECT COUNT(*) FROM ZLCUSTOM WHERE CUSCODE='K00001'"), "1");
     }
 
@@ -242,8 +255,13 @@ private Q_SLOTS:
         QFETCH(QString, meanwhile);
         QFETCH(QString, message);
         const QString nameField = QString(codeField).replace("CODE", "NAME");
-        dm->exec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES ('X1', '甲')")
-                     .arg(table, codeField, nameField));
+        TestDataBuilder data(*dm);
+        if (table == "ZLCUSTOM")
+            data.customer("X1").name("甲").add();
+        else if (table == "ZLEMPLOYEE")
+            data.employee("X1").name("甲").add();
+        else
+            data.product("X1").name("甲").add();
         std::function<void(bool reread)> save;
         if (table == "ZLCUSTOM") {
             CustomerRecord r = *CustomerService(*dm).load("X1");

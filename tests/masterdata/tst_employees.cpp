@@ -29,9 +29,24 @@ private:
     // Stored without pinyin initials, as records of older versions are.
     void addEmployee(const QString &code, const QString &name, bool state = true)
     {
-        dm->exec("INSERT INTO ZLEMPLOYEE (EMPCODE, EMPNAME, EMPSEX, EMPSTATE, CLASSID) "
-                 "VALUES (?, ?, '男性', ?, ?)",
-                 {code, name, state, m_class});
+        TestDataBuilder::EmployeeDraft e = TestDataBuilder(*dm)
+                                               .employee(code)
+                                               .name(name)
+                                               .sex("男性")
+                                               .category(m_class)
+                                               .noInitials();
+        if (!state)
+            e.disabled();
+        e.add();
+    }
+    // A pending note or receipt naming the handler.
+    void addNote(const QString &billMan)
+    {
+        TestDataBuilder(*dm).note().handler(billMan).amount("10").add();
+    }
+    void addReceipt(const QString &skMan)
+    {
+        TestDataBuilder(*dm).receipt(QString()).handler(skMan).amount("10").add();
     }
     void openList()
     {
@@ -142,7 +157,7 @@ private Q_SLOTS:
     {
         addEmployee("E00001", "张三");
         addEmployee("E00002", "李四");
-        dm->exec("INSERT INTO BUSBILL (BILLCODE, BILLMAN) VALUES ('XS.1', '张三')");
+        addNote("张三");
         openList();
         editRow(0, [&](TfrmEditEmployee &w) {
             QVERIFY(w.codeEdit()->isEnabled());
@@ -181,9 +196,9 @@ private Q_SLOTS:
         QFETCH(bool, deleted);
         addEmployee("E00001", "张三");
         if (!billMan.isEmpty())
-            dm->exec("INSERT INTO BUSBILL (BILLCODE, BILLMAN) VALUES ('XS.1', ?)", {billMan});
+            addNote(billMan);
         if (!receiptMan.isEmpty())
-            dm->exec("INSERT INTO SKFKBILL (BILLCODE, SKMAN) VALUES ('SK.1', ?)", {receiptMan});
+            addReceipt(receiptMan);
         openList();
         fx->prompter.answers << true;
         click(frm.get(), "btnDel");
@@ -196,7 +211,7 @@ private Q_SLOTS:
     {
         // Old notes keep the old name: after a rename nothing names the employee any more.
         addEmployee("E00001", "张三");
-        dm->exec("INSERT INTO BUSBILL (BILLCODE, BILLMAN) VALUES ('XS.1', '张三')");
+        addNote("张三");
         openList();
         editRow(0,
                 [&](TfrmEditEmployee &w) { child<QLineEdit>(&w, "edtName")->setText("张三丰"); });

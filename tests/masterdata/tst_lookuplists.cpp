@@ -2,6 +2,7 @@
 #include "DataGrid.h"
 #include "RecordSetModel.h"
 #include "Tdm.h"
+#include "TestDataBuilder.h"
 #include "TfrmEditType.h"
 #include "TfrmGroup.h"
 
@@ -25,11 +26,7 @@ private:
 
     int addEntry(int type, const QString &name)
     {
-        QSqlQuery q = dm->exec(
-            QStringLiteral("INSERT INTO ZLTYPE (TYPENAME, TYPE) VALUES (?, ?) RETURNING ID"),
-            {name, type});
-        q.next();
-        return q.value(0).toInt();
+        return TestDataBuilder(*dm).lookupEntry(type, name);
     }
     QStringList names(int type)
     {
@@ -206,8 +203,11 @@ private Q_SLOTS:
         QCOMPARE(names(1), before);
 
         // Products that carry the name keep it: it is stored, not referenced.
-        dm->exec(QStringLiteral("INSERT INTO ZLSPINFO (SPCODE, SPNAME, SPCOLOR) VALUES "
-                                "('S00001', '可乐', '黑色')"));
+        TestDataBuilder(*dm)
+            .product()
+            .name(QStringLiteral("可乐"))
+            .color(QStringLiteral("黑色"))
+            .add();
         const QStringList units = names(6);
         fx->prompter.answers.enqueue(true);
         click(frm.get(), QStringLiteral("btnDel"));

@@ -37,14 +37,18 @@ private:
     void addProduct(const QString &code, const QString &name, int classId = 0, bool state = true,
                     const QString &model = QString())
     {
-        dm->exec("INSERT INTO ZLSPINFO (SPCODE, SPNAME, CLASSID, SPSTATE, SPKG) VALUES (?,?,?,?,?)",
-                 {code, name, classId, state, model});
+        TestDataBuilder::ProductDraft p = TestDataBuilder(*dm)
+                                              .product(code)
+                                              .name(name)
+                                              .category(classId)
+                                              .model(model)
+                                              .noInitials();
+        if (!state)
+            p.disabled();
+        p.add();
     }
-    void addBillLine(const QString &code)
-    {
-        dm->exec("INSERT INTO BUSBILL_2 (BILLCODE, SPCODE) VALUES ('XS.20240301-00001', ?)",
-                 {code});
-    }
+    // A pending note with one line of the product.
+    void addBillLine(const QString &code) { TestDataBuilder(*dm).note().line(code, "1").add(); }
     QString column(const QString &code, const QString &field)
     {
         QSqlQuery q = dm->exec("SELECT " + field + " FROM ZLSPINFO WHERE SPCODE=?", {code});

@@ -4,6 +4,7 @@
 #include "ShutdownSignals.h"
 #include "StartUp.h"
 #include "Tdm.h"
+#include "TestDataBuilder.h"
 #include "TfrmCustomerStatement.h"
 #include "TfrmMain.h"
 #include "TfrmStartTip.h"
@@ -71,15 +72,7 @@ private:
     // A non-administrator whose rows are the catalogue's, allowed only where `allowed` says.
     void addOperator(const QString &code, const QStringList &allowed)
     {
-        dm->exec("INSERT INTO ZLUSERINFO (USERNAME, USERCODE, USESTATE) VALUES (?, ?, 1)",
-                 {code + "名", code});
-        dm->exec("INSERT INTO ZLUSERMODULE (USERCODE, MAINKEY, UPKEY, MODULEENNAME, "
-                 "MODULECHNAME, IFFORM, CANPOP) SELECT ?, MAINKEY, UPKEY, MODULEENNAME, "
-                 "MODULECHNAME, IFFORM, 0 FROM ZLFUNMODULE",
-                 {code});
-        for (const QString &name : allowed)
-            dm->exec("UPDATE ZLUSERMODULE SET CANPOP=1 WHERE USERCODE=? AND MODULEENNAME=?",
-                     {code, name});
+        TestDataBuilder(*dm).user(code).name(code + "名").allowOnly(allowed).add();
     }
 
 private Q_SLOTS:

@@ -4,6 +4,8 @@
 #include "CustomerService.h"
 #include "DeliveryBillService.h"
 #include "EmployeeService.h"
+#include "LookupListService.h"
+#include "OperatorService.h"
 #include "ProductService.h"
 #include "ReceiptService.h"
 #include "Session.h"
@@ -47,10 +49,28 @@ int TestDataBuilder::category(const QString &table, const QString &name, int par
     return q.value(0).toInt();
 }
 
+int TestDataBuilder::lookupEntry(int type, const QString &name)
+{
+    const int id = LookupListService(m_dm).add(type, name);
+    if (id == 0)
+        throw AppError(QStringLiteral("lookup entry not stored"));
+    return id;
+}
+
 template <class Draft>
 QString TestDataBuilder::RecordDraft<Draft>::initialsOf(const QString &name) const
 {
     return m_pinyinSet ? m_pinyin : ProductService::pinyinOf(name);
+}
+template <class Draft>
+void TestDataBuilder::RecordDraft<Draft>::dropInitials(const QString &table,
+                                                       const QString &codeField,
+                                                       const QString &code) const
+{
+    // The services always store initials; only a record of an older version lacks them.
+    if (m_noInitials)
+        m_data.m_dm.exec(
+            QStringLiteral("UPDATE %1 SET IMCODE=NULL WHERE %2=?").arg(table, codeField), {code});
 }
 template class TestDataBuilder::RecordDraft<TestDataBuilder::ProductDraft>;
 template class TestDataBuilder::RecordDraft<TestDataBuilder::CustomerDraft>;
@@ -133,6 +153,7 @@ QString TestDataBuilder::ProductDraft::add()
     p.SpState = m_enabled;
     p.IMCode = initialsOf(p.SpName);
     ProductService(m_data.m_dm).insert(p);
+    dropInitials(QStringLiteral("ZLSPINFO"), QStringLiteral("SPCODE"), p.SpCode);
     return p.SpCode;
 }
 
@@ -174,6 +195,7 @@ QString TestDataBuilder::CustomerDraft::add()
     r.state = m_enabled;
     r.imCode = initialsOf(r.name);
     CustomerService(m_data.m_dm).add(r, m_data.operatorName());
+    dropInitials(QStringLiteral("ZLCUSTOM"), QStringLiteral("CUSCODE"), r.code);
     return r.code;
 }
 
@@ -217,6 +239,7 @@ QString TestDataBuilder::EmployeeDraft::add()
     r.state = m_enabled;
     r.imCode = initialsOf(r.name);
     EmployeeService(m_data.m_dm).add(r, m_data.operatorName());
+    dropInitials(QStringLiteral("ZLEMPLOYEE"), QStringLiteral("EMPCODE"), r.code);
     return r.code;
 }
 
@@ -387,6 +410,18 @@ TestDataBuilder::ReceiptDraft &TestDataBuilder::ReceiptDraft::amount(const char 
     return *this;
 }
 
+TestDataBuilder::ReceiptDraft &TestDataBuilder::ReceiptDraft::customer(const QString &code,
+                                                                       const QString &name)
+{
+    m_receipt.unitCode = code;
+    m_receipt.unitName = name;
+    if (name.isEmpty()) {
+        if (const std::optional<CustomerRecord> c = CustomerService(m_data.m_dm).load(code))
+            m_receipt.unitName = c->name;
+    }
+    return *this;
+}
+
 TestDataBuilder::ReceiptDraft &TestDataBuilder::ReceiptDraft::note(const QString &text)
 {
     m_receipt.billNote = text;
@@ -406,4 +441,91 @@ QString TestDataBuilder::ReceiptDraft::add()
     if (m_audited)
         receipts.audit(code, m_receipt.operMan);
     return code;
+}
+
+// ---- operators
+
+TestDataBuilder::UserDraft TestDataBuilder::user(const QString &code)
+{
+    return UserDraft(*this, code);
+}
+
+TestDataBuilder::UserDraft::UserDraft(TestDataBuilder &data, const QString &code)
+    : m_data(data), m_code(code)
+{}
+
+TestDataBuilder::UserDraft &TestDataBuilder::UserDraft::name(const QString &name)
+{
+    m_name = name;
+    return *this;
+}
+
+TestDataBuilder::UserDraft &TestDataBuilder::UserDraft::password(const QString &password)
+{
+    m_password = password;
+    return *this;
+}
+
+TestDataBuilder::UserDraft &TestDataBuilder::UserDraft::hint(const QString &question,
+                                                             const QString &answer)
+{
+    m_question = question;
+    m_answer = answer;
+    return *this;
+}
+
+TestDataBuilder::UserDraft &TestDataBuilder::UserDraft::disabled()
+{
+    m_enabled = false;
+    return *this;
+}
+
+TestDataBuilder::UserDraft &TestDataBuilder::UserDraft::allowOnly(const QStringList &commands)
+{
+    m_rights = Rights::Only;
+    m_commands = commands;
+    return *this;
+}
+
+TestDataBuilder::UserDraft &TestDataBuilder::UserDraft::allowAllExcept(const QStringList &commands,
+                                                                       int parentKey)
+{
+    m_rights = Rights::AllExcept;
+    m_commands = commands;
+    m_parentKey = parentKey;
+    return *this;
+}
+
+QString TestDataBuilder::UserDraft::add()
+{
+    OperatorService::Operator op;
+    op.code = m_code.isEmpty() ? m_data.nextCode(QStringLiteral("ZLUSERINFO"),
+                                                 QStringLiteral("USERCODE"), QStringLiteral("U"))
+                               : m_code;
+    op.name = m_name.isEmpty() ? QStringLiteral("操作员") + op.code : m_name;
+    op.password = m_password;
+    op.question = m_question;
+    op.answer = m_answer;
+    op.useState = m_enabled ? 1 : 0;
+    OperatorService operators(m_data.m_dm);
+    operators.addOperator(op);
+    if (m_rights == Rights::AsNew)
+        return op.code;
+
+    // The permission window switches rows by their key; the tests name them by command.
+    QList<OperatorService::Permission> switches;
+    QSqlQuery q = m_data.m_dm.exec(QStringLiteral("SELECT MAINKEY, UPKEY, MODULEENNAME FROM "
+                                                  "ZLUSERMODULE WHERE USERCODE=?"),
+                                   {op.code});
+    while (q.next()) {
+        OperatorService::Permission p;
+        p.mainKey = q.value(0).toInt();
+        p.upKey = q.value(1).toInt();
+        const bool named = m_commands.contains(q.value(2).toString().trimmed()) &&
+                           (m_rights == Rights::Only || m_parentKey == 0 || p.upKey == m_parentKey);
+        p.canPop = m_rights == Rights::Only ? named : !named;
+        switches << p;
+    }
+    operators.savePermissions(op.code, switches);
+    return op.code;
 }

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class Tdm;
 
@@ -54,6 +55,12 @@ public:
             m_pinyinSet = true;
             return self();
         }
+        // Stored without pinyin initials (NULL), as records of older versions are.
+        Draft &noInitials()
+        {
+            m_noInitials = true;
+            return self();
+        }
         Draft &disabled() // for employees: no longer employed
         {
             m_enabled = false;
@@ -64,12 +71,15 @@ public:
         RecordDraft(TestDataBuilder &data, const QString &code) : m_data(data), m_code(code) {}
         Draft &self() { return static_cast<Draft &>(*this); }
         QString initialsOf(const QString &name) const;
+        void dropInitials(const QString &table, const QString &codeField,
+                          const QString &code) const;
 
         TestDataBuilder &m_data;
         QString m_code, m_name, m_pinyin;
         int m_classId = 0;
         bool m_enabled = true;
         bool m_pinyinSet = false;
+        bool m_noInitials = false;
     };
 
     class ProductDraft : public RecordDraft<ProductDraft>
@@ -161,6 +171,8 @@ public:
         ReceiptDraft &date(const QDate &date); // default: the note's date
         ReceiptDraft &handler(const QString &name);
         ReceiptDraft &amount(const char *money);
+        // Another customer than the note's (or one for a receipt whose note is not stored).
+        ReceiptDraft &customer(const QString &code, const QString &name = QString());
         ReceiptDraft &note(const QString &text);
         ReceiptDraft &audited(); // adds the amount to the note's received money
         QString add();
@@ -173,6 +185,39 @@ public:
         bool m_audited = false;
     };
 
+    // An operator (ZLUSERINFO) with his copy of the permission catalogue.
+    class UserDraft
+    {
+    public:
+        UserDraft &name(const QString &name);
+        UserDraft &password(const QString &password);
+        UserDraft &hint(const QString &question, const QString &answer);
+        UserDraft &disabled();
+        // Only the commands named (MODULEENNAME) are allowed; every other one is off, the
+        // commands an operator starts with for himself too.
+        UserDraft &allowOnly(const QStringList &commands);
+        // Everything is allowed but the commands named below the catalogue entry `parentKey`
+        // (anywhere when 0). Without either call the operator has what a new one starts with.
+        UserDraft &allowAllExcept(const QStringList &commands, int parentKey = 0);
+        QString add();
+
+    private:
+        friend class TestDataBuilder;
+        UserDraft(TestDataBuilder &data, const QString &code);
+        enum class Rights
+        {
+            AsNew,
+            Only,
+            AllExcept
+        };
+        TestDataBuilder &m_data;
+        QString m_code, m_name, m_password, m_question, m_answer;
+        bool m_enabled = true;
+        Rights m_rights = Rights::AsNew;
+        QStringList m_commands;
+        int m_parentKey = 0;
+    };
+
     explicit TestDataBuilder(Tdm &dm);
 
     ProductDraft product(const QString &code = QString());
@@ -180,10 +225,14 @@ public:
     EmployeeDraft employee(const QString &code = QString());
     NoteDraft note();
     ReceiptDraft receipt(const QString &busBillCode);
+    UserDraft user(const QString &code = QString());
     // A category under `parentId` (0: at the top of the tree); returns its ID.
     int category(Tree tree, const QString &name, int parentId = 0);
     // The same in the category table named (ZLSPCLASS, ZLCUSTOMCLASS, ZLEMPLOYEECLASS).
     int category(const QString &classTable, const QString &name, int parentId = 0);
+
+    // An entry of the lookup list `type` (ZLTYPE: colours, brands, units, ...); returns its ID.
+    int lookupEntry(int type, const QString &name);
 
     // The operator named on what the builder stores; "管理员" unless the session has a user.
     QString operatorName() const;
