@@ -83,12 +83,12 @@ private:
             return s;
         s.isSh = q.value(0).toBool();
         s.isOver = q.value(1).toBool();
-        s.geted = *Decimal::fromVariant(q.value(2));
+        s.geted = dec(q.value(2));
         QSqlQuery r = dm->exec("SELECT ISSH, BILLMONEY FROM SKFKBILL WHERE BUSBILLCODE=?", {code});
         while (r.next()) {
             ++s.receipts;
             if (r.value(0).toBool())
-                s.auditedReceipts += *Decimal::fromVariant(r.value(1));
+                s.auditedReceipts += dec(r.value(1));
         }
         return s;
     }

@@ -73,7 +73,7 @@ private:
         n.exists = true;
         n.isSh = q.value(0).toBool();
         n.isOver = q.value(1).toBool();
-        n.geted = Decimal::fromVariant(q.value(2)).value_or(Decimal());
+        n.geted = dec(q.value(2));
         QSqlQuery r = dm->exec("SELECT BILLNOTE, DDATE FROM SKFKBILL WHERE BUSBILLCODE=?", {code});
         while (r.next()) {
             ++n.receipts;

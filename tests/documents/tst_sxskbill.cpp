@@ -73,7 +73,7 @@ private:
         QSqlQuery q = dm->exec("SELECT GETEDMONEY, ISOVER FROM BUSBILL WHERE BILLCODE=?", {code});
         if (!q.next())
             return {};
-        return {Decimal::fromVariant(q.value(0)).value_or(Decimal()), q.value(1).toBool()};
+        return {dec(q.value(0)), q.value(1).toBool()};
     }
     // Written directly: money received without its receipts, and codes of their own, keep the
     // numbering of the receipts this window makes plain.

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariant>
 #include <QtGlobal>
 
 // A decimal written as a literal in a test. A literal that is no number stops the test program:
@@ -13,6 +14,18 @@ inline Decimal dec(const char *text)
     const std::optional<Decimal> value = Decimal::parse(QString::fromUtf8(text));
     if (!value)
         qFatal("bad decimal literal in test: %s", text);
+    return *value;
+}
+
+// An amount read back from the database or a model. NULL reads as zero, as the program shows it;
+// anything else that is no number stops the test program.
+inline Decimal dec(const QVariant &stored)
+{
+    if (stored.isNull() || !stored.isValid())
+        return Decimal();
+    const std::optional<Decimal> value = Decimal::fromVariant(stored);
+    if (!value)
+        qFatal("stored value is no decimal: %s", qPrintable(stored.toString()));
     return *value;
 }
 
