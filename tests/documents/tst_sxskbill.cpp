@@ -14,7 +14,6 @@
 #include "TfrmSelectCustom.h"
 #include "TfrmSelectEmp.h"
 #include "TfrmViewSKDetail.h"
-#include "Transaction.h"
 
 #include <QAbstractButton>
 #include <QDateEdit>
@@ -540,18 +539,12 @@ private Q_SLOTS:
     // changes nothing.
     void priceHistory()
     {
-        TestDataBuilder(*dm).product("P1").name("商品").price("10").add();
-        Transaction tr(dm->database());
-        const QList<QPair<QString, QPair<QDate, QString>>> lines = {
-            {"N1", {today, "8.5"}},
-            {"N7", {today.addMonths(-1), "7"}},
-        };
-        addNote("N7", "C1", "甲公司", false, false, "7", "0", today.addMonths(-1));
-        for (const auto &l : lines)
-            dm->exec("INSERT INTO BUSBILL_2 (BILLCODE, SH, SPCODE, SPPRICE, SPQTY, SPMONEY) "
-                     "VALUES (?, 1, 'P1', ?, '1', ?)",
-                     {l.first, l.second.second, l.second.second});
-        tr.commit();
+        TestDataBuilder data(*dm);
+        data.product("P1").name("商品").price("10").add();
+        data.note().customer("C1").date(today.addMonths(-1)).line("P1", "1", "7").add();
+        // A line for the note N1 written directly above.
+        dm->exec("INSERT INTO BUSBILL_2 (BILLCODE, SH, SPCODE, SPPRICE, SPQTY, SPMONEY) "
+                 "VALUES ('N1', 1, 'P1', '8.5', '1', '8.5')");
 
         TfrmSXCHBill bill(*dm, fx->prompter, false);
         QVERIFY(bill.prepareAdd());

@@ -460,26 +460,6 @@ TestDataBuilder::UserDraft &TestDataBuilder::UserDraft::name(const QString &name
     return *this;
 }
 
-TestDataBuilder::UserDraft &TestDataBuilder::UserDraft::password(const QString &password)
-{
-    m_password = password;
-    return *this;
-}
-
-TestDataBuilder::UserDraft &TestDataBuilder::UserDraft::hint(const QString &question,
-                                                             const QString &answer)
-{
-    m_question = question;
-    m_answer = answer;
-    return *this;
-}
-
-TestDataBuilder::UserDraft &TestDataBuilder::UserDraft::disabled()
-{
-    m_enabled = false;
-    return *this;
-}
-
 TestDataBuilder::UserDraft &TestDataBuilder::UserDraft::allowOnly(const QStringList &commands)
 {
     m_rights = Rights::Only;
@@ -503,10 +483,6 @@ QString TestDataBuilder::UserDraft::add()
                                                  QStringLiteral("USERCODE"), QStringLiteral("U"))
                                : m_code;
     op.name = m_name.isEmpty() ? QStringLiteral("操作员") + op.code : m_name;
-    op.password = m_password;
-    op.question = m_question;
-    op.answer = m_answer;
-    op.useState = m_enabled ? 1 : 0;
     OperatorService operators(m_data.m_dm);
     operators.addOperator(op);
     if (m_rights == Rights::AsNew)

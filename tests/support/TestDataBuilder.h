@@ -11,17 +11,19 @@
 
 class Tdm;
 
-// Fills the account set of a test with master data and documents through the program's own
-// services, so that what is stored (codes, line amounts, totals, the received money, the settled
-// flag, the receipts an audit makes) is exactly what the windows would have left. Each add()
-// returns the code of the row it made; a record given no code takes the next free one of its
-// kind ("S00001", "K00001", "E00001"); documents are numbered by the services ("XS.", "SK.").
+// Fills the account set of a test with master data, lookup lists, operators and documents through
+// the program's own services, so that what is stored (codes, line amounts, totals, the received
+// money, the settled flag, the receipts an audit makes) is exactly what the windows would have
+// left. Each add() returns the code of the row it made; a record given no code takes the next free
+// one of its kind ("S00001", "K00001", "E00001"); documents are numbered by the services ("XS.",
+// "SK.").
 //
 //     TestDataBuilder data(*dm);
 //     data.product("S00001").name("可乐").price("3.5").cost("2").add();
 //     const QString note = data.note().customer("K00001", "甲公司").line("S00001", "2")
 //                              .received("4").audited().add();
 //     data.receipt(note).amount("3").audited().add();
+//     data.user("E00001").name("店员").allowOnly({"mmSXCH"}).add();
 //
 // Nothing here may run inside a transaction of the test: the services open their own.
 class TestDataBuilder
@@ -190,9 +192,6 @@ public:
     {
     public:
         UserDraft &name(const QString &name);
-        UserDraft &password(const QString &password);
-        UserDraft &hint(const QString &question, const QString &answer);
-        UserDraft &disabled();
         // Only the commands named (MODULEENNAME) are allowed; every other one is off, the
         // commands an operator starts with for himself too.
         UserDraft &allowOnly(const QStringList &commands);
@@ -211,8 +210,7 @@ public:
             AllExcept
         };
         TestDataBuilder &m_data;
-        QString m_code, m_name, m_password, m_question, m_answer;
-        bool m_enabled = true;
+        QString m_code, m_name;
         Rights m_rights = Rights::AsNew;
         QStringList m_commands;
         int m_parentKey = 0;
