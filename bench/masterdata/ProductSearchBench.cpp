@@ -83,7 +83,7 @@ QString rawSql(const QString &keyword)
 void benchKeyword(Tdm &dm, const char *label, const QString &keyword, int runs)
 {
     RecordSetModel model;
-    const ProductService::KeywordTerm search = ProductService::keywordSearch(keyword);
+    const ProductService::KeywordTerm search = ProductService::keywordSearch(dm, keyword);
     const QString page = PageRows(search.sql, 0, PageSize);
     const QString raw = rawSql(keyword);
     std::vector<double> ours, base;

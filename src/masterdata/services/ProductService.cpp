@@ -11,6 +11,8 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QMutex>
+#include <QSet>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -49,14 +51,47 @@ QString text(const QSqlQuery &q, const char *field)
 
 ProductService::ProductService(Tdm &dm) : m_dm(dm) {}
 
-ProductService::KeywordTerm ProductService::keywordTerm(const QString &keyword)
+namespace {
+
+// Set when an account set's search table is filled and kept by its trigger; it never goes away.
+bool searchTableReady(Tdm &dm)
 {
-    const QString key = keyword.trimmed();
+    static QMutex mutex;
+    static QSet<QString> ready;
+    const QString database = dm.database().databaseName();
+    {
+        QMutexLocker lock(&mutex);
+        if (ready.contains(database))
+            return true;
+    }
+    try {
+        QSqlQuery q = dm.exec(QStringLiteral("SELECT COUNT(*) FROM SCHEMA_STEPS WHERE NAME = ?"),
+                              {QStringLiteral("PRODUCT_KEYWORD_SEARCH")});
+        if (!q.next() || q.value(0).toInt() == 0)
+            return false;
+    } catch (const AppError &) {
+        return false; // an account set that could not be brought up to date
+    }
+    QMutexLocker lock(&mutex);
+    ready.insert(database);
+    return true;
+}
+
+// No column is wider than 1000 characters, so a longer keyword matches nothing; cut to one
+// character more it still matches nothing and fits the statement's parameter.
+QString searchKey(const QString &keyword)
+{
+    return keyword.trimmed().left(1001);
+}
+
+} // namespace
+
+ProductService::KeywordTerm ProductService::keywordScan(const QString &keyword)
+{
+    const QString key = searchKey(keyword);
     if (key.isEmpty())
         return {};
-    // CONTAINING folds the letter case itself and knows no wildcards; measured on 50,000
-    // products it scans faster than UPPER(...) LIKE. The cast lets a keyword longer than a
-    // column's width search it (and find nothing there) instead of failing as too long.
+    // CONTAINING folds the letter case itself and knows no wildcards.
     static const QStringList columns{QStringLiteral("SPCODE"),   QStringLiteral("SPNAME"),
                                      QStringLiteral("SPKG"),     QStringLiteral("SPSN"),
                                      QStringLiteral("IMCODE"),   QStringLiteral("SPNOTE"),
@@ -64,17 +99,34 @@ ProductService::KeywordTerm ProductService::keywordTerm(const QString &keyword)
     KeywordTerm term;
     QStringList tests;
     for (const QString &column : columns) {
-        tests << column + QStringLiteral(" CONTAINING CAST(? AS VARCHAR(1000))");
+        tests << column + QStringLiteral(" CONTAINING CAST(? AS VARCHAR(1001))");
         term.values << key;
     }
-    term.sql = QStringLiteral(" AND (") + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    term.sql = listBaseSql() + QStringLiteral(" WHERE SpState=TRUE AND (") +
+               tests.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     return term;
 }
 
-ProductService::KeywordTerm ProductService::keywordSearch(const QString &keyword)
+ProductService::KeywordTerm ProductService::keywordSearch(Tdm &dm, const QString &keyword)
 {
-    KeywordTerm term = keywordTerm(keyword);
-    term.sql = listBaseSql() + QStringLiteral(" WHERE SpState=TRUE ") + term.sql;
+    const QString key = searchKey(keyword);
+    if (key.isEmpty())
+        return {};
+    if (!searchTableReady(dm))
+        return keywordScan(key);
+    // The search texts are upper-cased by the same UPPER as the keyword and compared as bytes:
+    // the same matches as CONTAINING over the columns, from rows a tenth as wide. Walking the
+    // place index stops after the first page when many products match; the products themselves
+    // are read by code for the rows of the page only.
+    static const QString upperKey = QStringLiteral(
+        "CAST(UPPER(CAST(? AS VARCHAR(1001))) AS VARCHAR(4004) CHARACTER SET OCTETS)");
+    KeywordTerm term;
+    term.sql = QStringLiteral("SELECT P.* FROM (SELECT S.SPCODE, S.POS FROM ZLSPSEARCH S "
+                              "WHERE S.SPSTATE = TRUE AND (S.TXT CONTAINING %1 OR S.LONGTXT "
+                              "CONTAINING %1) ORDER BY S.POS) M "
+                              "JOIN ZLSPINFO P ON P.SPCODE = M.SPCODE WHERE P.SpState=TRUE")
+                   .arg(upperKey);
+    term.values = {key, key};
     return term;
 }
 
