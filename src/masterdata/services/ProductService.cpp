@@ -114,19 +114,30 @@ ProductService::KeywordTerm ProductService::keywordSearch(Tdm &dm, const QString
         return {};
     if (!searchTableReady(dm))
         return keywordScan(key);
-    // The search texts are upper-cased by the same UPPER as the keyword and compared as bytes:
-    // the same matches as CONTAINING over the columns, from rows a tenth as wide. Walking the
+    // The search texts are upper-cased by the engine's UPPER and compared as bytes: the same
+    // matches as CONTAINING over the columns, from rows a tenth as wide. The keyword is
+    // upper-cased by the same UPPER once here, not once for every row of the scan. Walking the
     // place index stops after the first page when many products match; the products themselves
     // are read by code for the rows of the page only.
-    static const QString upperKey = QStringLiteral(
-        "CAST(UPPER(CAST(? AS VARCHAR(1001))) AS VARCHAR(4004) CHARACTER SET OCTETS)");
+    QByteArray upperKey;
+    try {
+        QSqlQuery q = dm.exec(QStringLiteral("SELECT CAST(UPPER(CAST(? AS VARCHAR(1001))) AS "
+                                             "VARCHAR(4004) CHARACTER SET OCTETS) FROM "
+                                             "RDB$DATABASE"),
+                              {key});
+        if (!q.next())
+            return keywordScan(key);
+        upperKey = q.value(0).toByteArray();
+    } catch (const AppError &) {
+        return keywordScan(key); // the search still works, only slower
+    }
     KeywordTerm term;
     term.sql = QStringLiteral("SELECT P.* FROM (SELECT S.SPCODE, S.POS FROM ZLSPSEARCH S "
                               "WHERE S.SPSTATE = TRUE AND (S.TXT CONTAINING %1 OR S.LONGTXT "
                               "CONTAINING %1) ORDER BY S.POS) M "
                               "JOIN ZLSPINFO P ON P.SPCODE = M.SPCODE WHERE P.SpState=TRUE")
-                   .arg(upperKey);
-    term.values = {key, key};
+                   .arg(QStringLiteral("CAST(? AS VARCHAR(4004) CHARACTER SET OCTETS)"));
+    term.values = {upperKey, upperKey};
     return term;
 }
 
