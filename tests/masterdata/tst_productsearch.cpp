@@ -154,7 +154,8 @@ private Q_SLOTS:
         QCOMPARE(found("七喜"), QStringList{});
         // A block written at once, as the spreadsheet import writes products.
         run("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 20) DO BEGIN "
-            "INSERT INTO ZLSPINFO (SPCODE, SPNAME, SPSTATE) VALUES ('IM' || :I, '导入' || :I, TRUE); "
+            "INSERT INTO ZLSPINFO (SPCODE, SPNAME, SPSTATE) VALUES ('IM' || :I, '导入' || :I, "
+            "TRUE); "
             "I = I + 1; END END");
         QCOMPARE(found("导入1").size(), 11);
         QCOMPARE(found("FD"), QStringList{"A2"});
