@@ -68,8 +68,10 @@ QSet<QString> stepsDone(QSqlDatabase &db, QString *error)
 // the product table's own order (the record number of its row, which stays with the row through
 // updates) and the eight searched columns upper-cased, cast to bytes and joined by the byte FF
 // (never part of UTF-8 text, so no keyword can match across two columns). Texts up to 1000 bytes
-// sit in TXT, narrow enough to scan quickly; longer ones in the blob LONGTXT. A trigger keeps the
-// rows in step with ZLSPINFO in the saving transaction. The statements hold no ":" (the driver
+// sit in TXT, narrow enough to scan quickly; longer ones in the blob LONGTXT. TXN is the number
+// of the transaction that wrote the row last: a workstation's copy of the texts learns from it
+// what other workstations changed. A trigger keeps the rows in step with ZLSPINFO in the saving
+// transaction. The statements hold no ":" (the driver
 // would take ":NAME" for a bound value), hence a procedure for the row and MERGE in the trigger.
 SchemaStep productSearchStep()
 {
@@ -85,10 +87,13 @@ SchemaStep productSearchStep()
         {SchemaUpgrade::createTable(
              QStringLiteral("ZLSPSEARCH"),
              QStringLiteral("(SPCODE VARCHAR(60) NOT NULL, SPSTATE BOOLEAN, POS BIGINT NOT NULL, "
-                            "TXT VARCHAR(1000) CHARACTER SET OCTETS, LONGTXT BLOB SUB_TYPE 0, "
+                            "TXN BIGINT NOT NULL, TXT VARCHAR(1000) CHARACTER SET OCTETS, LONGTXT "
+                            "BLOB SUB_TYPE 0, "
                             "CONSTRAINT PK_ZLSPSEARCH PRIMARY KEY (SPCODE))")),
          SchemaUpgrade::createIndex(QStringLiteral("IDX_ZLSPSEARCH_POS"),
                                     QStringLiteral("INDEX IDX_ZLSPSEARCH_POS ON ZLSPSEARCH (POS)")),
+         SchemaUpgrade::createIndex(QStringLiteral("IDX_ZLSPSEARCH_TXN"),
+                                    QStringLiteral("INDEX IDX_ZLSPSEARCH_TXN ON ZLSPSEARCH (TXN)")),
          // RDB$DB_KEY of a product row: bytes 5-8 the record number's low 32 bits (least
          // significant first), byte 3 its next 8 bits; the table is read in record number order.
          QStringLiteral(
@@ -116,16 +121,18 @@ SchemaStep productSearchStep()
                         "ELSE MERGE INTO ZLSPSEARCH S USING (SELECT R.POS, R.SHORTTXT, R.LONGTXT "
                         "FROM ZLSPSEARCH_ROW(NEW.RDB$DB_KEY, %1) R) N ON S.SPCODE = OLD.SPCODE "
                         "WHEN MATCHED THEN UPDATE SET SPCODE = NEW.SPCODE, SPSTATE = NEW.SPSTATE, "
-                        "TXT = N.SHORTTXT, LONGTXT = N.LONGTXT "
-                        "WHEN NOT MATCHED THEN INSERT (SPCODE, SPSTATE, POS, TXT, LONGTXT) "
-                        "VALUES (NEW.SPCODE, NEW.SPSTATE, N.POS, N.SHORTTXT, N.LONGTXT); "
+                        "TXN = CURRENT_TRANSACTION, TXT = N.SHORTTXT, LONGTXT = N.LONGTXT "
+                        "WHEN NOT MATCHED THEN INSERT (SPCODE, SPSTATE, POS, TXN, TXT, LONGTXT) "
+                        "VALUES (NEW.SPCODE, NEW.SPSTATE, N.POS, CURRENT_TRANSACTION, "
+                        "N.SHORTTXT, N.LONGTXT); "
                         "END")
              .arg(columns.arg(QStringLiteral("NEW."))),
          // The products saved before the trigger existed; a repeated fill starts afresh.
          QStringLiteral("EXECUTE BLOCK AS BEGIN "
                         "DELETE FROM ZLSPSEARCH; "
-                        "INSERT INTO ZLSPSEARCH (SPCODE, SPSTATE, POS, TXT, LONGTXT) "
-                        "SELECT P.SPCODE, P.SPSTATE, R.POS, R.SHORTTXT, R.LONGTXT FROM ZLSPINFO P "
+                        "INSERT INTO ZLSPSEARCH (SPCODE, SPSTATE, POS, TXN, TXT, LONGTXT) "
+                        "SELECT P.SPCODE, P.SPSTATE, R.POS, CURRENT_TRANSACTION, R.SHORTTXT, "
+                        "R.LONGTXT FROM ZLSPINFO P "
                         "CROSS JOIN ZLSPSEARCH_ROW(P.RDB$DB_KEY, %1) R; "
                         "END")
              .arg(columns.arg(QStringLiteral("P.")))}};

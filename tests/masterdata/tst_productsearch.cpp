@@ -1,6 +1,7 @@
 #include "AppError.h"
 #include "AppFixture.h"
 #include "PageRows.h"
+#include "ProductKeywordIndex.h"
 #include "ProductService.h"
 #include "Tdm.h"
 
@@ -84,6 +85,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        ProductKeywordIndex::forget();
         dm.reset();
         fx.reset();
     }
@@ -180,6 +182,45 @@ private Q_SLOTS:
         QCOMPARE(codes(viaTable).size(), 36);
         for (int page = 0; page < 6; ++page)
             QCOMPARE(codes(viaTable, page, 7), codes(scanned, page, 7));
+
+        // More matches than are read by code: the search table is walked in order instead.
+        run("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 700) DO BEGIN "
+            "INSERT INTO ZLSPINFO (SPCODE, SPNAME, SPSTATE) VALUES ('M' || :I, '茶叶' || :I, "
+            "MOD(:I, 5) > 0); I = I + 1; END END");
+        const ProductService::KeywordTerm many = ProductService::keywordSearch(*dm, "茶叶");
+        const ProductService::KeywordTerm manyScanned = ProductService::keywordScan("茶叶");
+        QCOMPARE(codes(many).size(), 560);
+        for (int page : {0, 3, 5})
+            QCOMPARE(codes(many, page, 100), codes(manyScanned, page, 100));
+    }
+
+    // Another workstation's changes are found although this one keeps a copy of the texts:
+    // those committed before a search, and those committed after the statement was made, when a
+    // page of it is read.
+    void seesWhatOtherWorkstationsCommit()
+    {
+        add("W1", "橙汁", "", "", "CZ");
+        add("W2", "苹果汁", "", "", "PGZ");
+        QCOMPARE(found("汁"), QStringList({"W1", "W2"}));
+        Tdm other(fx->session, *fx->settings, fx->prompter);
+        QVERIFY2(other.DataModuleCreate(), qPrintable(fx->prompter.lastText()));
+        ProductService theirs(other);
+        auto w1 = theirs.load("W1");
+        QVERIFY(w1.has_value());
+        w1->SpName = "橙子";
+        theirs.update(*w1);
+        ProductRecord w3;
+        w3.SpCode = "W3";
+        w3.SpName = "葡萄汁";
+        theirs.insert(w3);
+        QCOMPARE(found("汁"), QStringList({"W2", "W3"}));
+
+        const ProductService::KeywordTerm made = ProductService::keywordSearch(*dm, "汁");
+        w3.SpCode = "W4";
+        w3.SpName = "西瓜汁";
+        theirs.insert(w3);
+        theirs.remove({"W2"});
+        QCOMPARE(codes(made, 0, 10), QStringList({"W3", "W4"}));
     }
 
     // An account set from before the search table searches the products directly, and gets the

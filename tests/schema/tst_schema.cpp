@@ -366,7 +366,8 @@ private Q_SLOTS:
         QTest::newRow("account set")
             << AccountConnection
             << QStringList{"BUSBILL(BILLCODE) DESC", "BUSBILL(DDATE)",        "BUSBILL_2(BILLCODE)",
-                           "SKFKBILL(BUSBILLCODE)",  "ZLSPINFO(SPCODE) DESC", "ZLSPSEARCH(POS)"};
+                           "SKFKBILL(BUSBILLCODE)",  "ZLSPINFO(SPCODE) DESC", "ZLSPSEARCH(POS)",
+                           "ZLSPSEARCH(TXN)"};
         QTest::newRow("management") << ManagementConnection << QStringList{};
     }
 

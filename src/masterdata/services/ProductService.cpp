@@ -4,6 +4,7 @@
 #include "DateFormats.h"
 #include "MasterDataService.h"
 #include "PinyinInitials.h"
+#include "ProductKeywordIndex.h"
 #include "Session.h"
 #include "Tdm.h"
 #include "TextHelpers.h"
@@ -20,6 +21,9 @@ namespace {
 
 // Firebird accepts at most 1500 values in one IN list.
 constexpr int InListChunk = 1000;
+// Up to this many products found by the workstation's copy of the search texts are read by code;
+// more are found faster by walking the search table in order.
+constexpr int SearchCandidates = 500;
 
 QString placeholders(int count)
 {
@@ -115,10 +119,10 @@ ProductService::KeywordTerm ProductService::keywordSearch(Tdm &dm, const QString
     if (!searchTableReady(dm))
         return keywordScan(key);
     // The search texts are upper-cased by the engine's UPPER and compared as bytes: the same
-    // matches as CONTAINING over the columns, from rows a tenth as wide. The keyword is
-    // upper-cased by the same UPPER once here, not once for every row of the scan. Walking the
-    // place index stops after the first page when many products match; the products themselves
-    // are read by code for the rows of the page only.
+    // matches as CONTAINING over the columns. The keyword is upper-cased by the same UPPER once
+    // here, not once for every row. Few matches are found in the workstation's copy of the texts
+    // and read by code; many by walking the search table in the products' order, which reaches
+    // the first page after a few rows. Either way the products are read for the page only.
     QByteArray upperKey;
     try {
         QSqlQuery q = dm.exec(QStringLiteral("SELECT CAST(UPPER(CAST(? AS VARCHAR(1001))) AS "
@@ -131,12 +135,36 @@ ProductService::KeywordTerm ProductService::keywordSearch(Tdm &dm, const QString
     } catch (const AppError &) {
         return keywordScan(key); // the search still works, only slower
     }
+    static const QString match =
+        QStringLiteral("S.SPSTATE = TRUE AND (S.TXT CONTAINING %1 OR S.LONGTXT CONTAINING %1)")
+            .arg(QStringLiteral("CAST(? AS VARCHAR(4004) CHARACTER SET OCTETS)"));
+    static const QString page = QStringLiteral(
+        "SELECT P.* FROM (SELECT S.SPCODE, S.POS FROM ZLSPSEARCH S WHERE %1 ORDER BY %2) M "
+        "JOIN ZLSPINFO P ON P.SPCODE = M.SPCODE WHERE P.SpState=TRUE");
     KeywordTerm term;
-    term.sql = QStringLiteral("SELECT P.* FROM (SELECT S.SPCODE, S.POS FROM ZLSPSEARCH S "
-                              "WHERE S.SPSTATE = TRUE AND (S.TXT CONTAINING %1 OR S.LONGTXT "
-                              "CONTAINING %1) ORDER BY S.POS) M "
-                              "JOIN ZLSPINFO P ON P.SPCODE = M.SPCODE WHERE P.SpState=TRUE")
-                   .arg(QStringLiteral("CAST(? AS VARCHAR(4004) CHARACTER SET OCTETS)"));
+    std::optional<ProductKeywordIndex::Candidates> found;
+    try {
+        found = ProductKeywordIndex::find(dm, upperKey, SearchCandidates);
+    } catch (const AppError &) {
+        // The statement below finds the same rows by itself.
+    }
+    if (found) {
+        // The products the workstation's copy found and every row written since the copy's
+        // horizon, each checked against the keyword; sorted here, as they are few.
+        QStringList marks;
+        for (const QString &code : found->codes) {
+            marks << QStringLiteral("?");
+            term.values << code;
+        }
+        term.values << found->horizon << upperKey << upperKey;
+        const QString rows = marks.isEmpty() ? QStringLiteral("S.TXN >= ?")
+                                             : QStringLiteral("(S.SPCODE IN (%1) OR S.TXN >= ?)")
+                                                   .arg(marks.join(QLatin1Char(',')));
+        term.sql = page.arg(rows + QStringLiteral(" AND ") + match, QStringLiteral("S.POS + 0"));
+        return term;
+    }
+    // Many products match: walking the place index reaches the first page after a few rows.
+    term.sql = page.arg(match, QStringLiteral("S.POS"));
     term.values = {upperKey, upperKey};
     return term;
 }
