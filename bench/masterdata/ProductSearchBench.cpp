@@ -3,11 +3,14 @@
 // against today's search written over the product rows (eight CONTAINING tests) fetched raw, on
 // 50,000 generated products. Keywords: one that many products match, a code typed in lower case,
 // pinyin initials, a barcode, and one that matches nothing. Prints medians, the ratio and the
-// 30 ms target of the first page; then what the search table's trigger costs product saves
+// 30 ms target of the first page; what the first search of a session costs (it reads the
+// workstation's copy of the search texts) and a search after 200 products were changed (the copy
+// reads them again); then what the search table's trigger costs product saves
 // (inserts and updates of 500 products in one transaction, trigger active against inactive).
 #include "AppError.h"
 #include "InstallationFiles.h"
 #include "PageRows.h"
+#include "ProductKeywordIndex.h"
 #include "ProductService.h"
 #include "RecordSetModel.h"
 #include "ScriptedPrompter.h"
@@ -114,6 +117,37 @@ void benchKeyword(Tdm &dm, const char *label, const QString &keyword, int runs)
                 "ratio %5.2f  (<= 30 ms) %s\n",
                 label, qPrintable(keyword), o, model.rowCount(), b, rawRows, o / b,
                 o <= 30 ? "met" : "MISSED");
+}
+
+// One search and its first page, read into the picker's model.
+double searchOnce(Tdm &dm, const QString &keyword)
+{
+    return timed([&] {
+        RecordSetModel model;
+        const ProductService::KeywordTerm search = ProductService::keywordSearch(dm, keyword);
+        QSqlQuery q = dm.exec(PageRows(search.sql, 0, PageSize), search.values);
+        model.load(q, RecordSetModel::Columns::of(q));
+    });
+}
+
+void benchCopy(Tdm &dm, int runs)
+{
+    std::vector<double> first, changed;
+    for (int i = 0; i < runs; ++i) {
+        ProductKeywordIndex::forget();
+        first.push_back(searchOnce(dm, QStringLiteral("xyzq")));
+        {
+            Transaction tr(dm.database());
+            dm.exec(QStringLiteral("UPDATE ZLSPINFO SET SPNOTE = ? WHERE SPCODE BETWEEN "
+                                   "'SP010000' AND 'SP010199'"),
+                    {QStringLiteral("改%1").arg(i)});
+            tr.commit();
+        }
+        changed.push_back(searchOnce(dm, QStringLiteral("xyzq")));
+    }
+    std::printf("first search of a session (reads the copy of the texts): %.1f ms; after 200 "
+                "products changed: %.1f ms\n",
+                median(first), median(changed));
 }
 
 // The product table as it stands without the search table's trigger: same columns and indexes.
@@ -228,6 +262,7 @@ int main(int argc, char **argv)
         benchKeyword(dm, "initials, lower case", QStringLiteral("spm4321"), runs);
         benchKeyword(dm, "barcode", QStringLiteral("6900395"), runs);
         benchKeyword(dm, "nothing matches", QStringLiteral("xyzq"), runs);
+        benchCopy(dm, runs);
         benchSaves(dm, runs);
     } catch (const AppError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.fullText()));

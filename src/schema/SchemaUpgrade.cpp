@@ -77,6 +77,10 @@ SchemaStep productSearchStep()
 {
     const QString columns = QStringLiteral("%1SPCODE, %1SPNAME, %1SPKG, %1SPSN, %1IMCODE, "
                                            "%1SPNOTE, %1SPPINPAI, %1SPCOLOR");
+    QStringList changed{QStringLiteral("NEW.SPSTATE IS DISTINCT FROM OLD.SPSTATE")};
+    for (const char *name :
+         {"SPCODE", "SPNAME", "SPKG", "SPSN", "IMCODE", "SPNOTE", "SPPINPAI", "SPCOLOR"})
+        changed << QStringLiteral("NEW.%1 IS DISTINCT FROM OLD.%1").arg(QLatin1String(name));
     QStringList parts;
     for (const char *name : {"A", "B", "C", "D", "E", "F", "G", "H"})
         parts << QStringLiteral("CAST(UPPER(COALESCE(%1, '')) AS VARCHAR(4000) CHARACTER SET "
@@ -114,19 +118,26 @@ SchemaStep productSearchStep()
              "SUSPEND; "
              "END")
              .arg(parts.join(QStringLiteral(" || x'FF' || "))),
-         QStringLiteral("CREATE OR ALTER TRIGGER ZLSPINFO_SEARCH FOR ZLSPINFO ACTIVE "
-                        "AFTER INSERT OR UPDATE OR DELETE POSITION 100 AS "
-                        "BEGIN "
-                        "IF (DELETING) THEN DELETE FROM ZLSPSEARCH WHERE SPCODE = OLD.SPCODE; "
-                        "ELSE MERGE INTO ZLSPSEARCH S USING (SELECT R.POS, R.SHORTTXT, R.LONGTXT "
-                        "FROM ZLSPSEARCH_ROW(NEW.RDB$DB_KEY, %1) R) N ON S.SPCODE = OLD.SPCODE "
-                        "WHEN MATCHED THEN UPDATE SET SPCODE = NEW.SPCODE, SPSTATE = NEW.SPSTATE, "
-                        "TXN = CURRENT_TRANSACTION, TXT = N.SHORTTXT, LONGTXT = N.LONGTXT "
-                        "WHEN NOT MATCHED THEN INSERT (SPCODE, SPSTATE, POS, TXN, TXT, LONGTXT) "
-                        "VALUES (NEW.SPCODE, NEW.SPSTATE, N.POS, CURRENT_TRANSACTION, "
-                        "N.SHORTTXT, N.LONGTXT); "
-                        "END")
-             .arg(columns.arg(QStringLiteral("NEW."))),
+         // A change of other columns (prices, category) leaves the search row alone.
+         QStringLiteral(
+             "CREATE OR ALTER TRIGGER ZLSPINFO_SEARCH FOR ZLSPINFO ACTIVE "
+             "AFTER INSERT OR UPDATE OR DELETE POSITION 100 AS "
+             "BEGIN "
+             "IF (DELETING) THEN DELETE FROM ZLSPSEARCH WHERE SPCODE = OLD.SPCODE; "
+             "ELSE IF (INSERTING) THEN "
+             "INSERT INTO ZLSPSEARCH (SPCODE, SPSTATE, POS, TXN, TXT, LONGTXT) "
+             "SELECT NEW.SPCODE, NEW.SPSTATE, R.POS, CURRENT_TRANSACTION, R.SHORTTXT, R.LONGTXT "
+             "FROM ZLSPSEARCH_ROW(NEW.RDB$DB_KEY, %1) R; "
+             "ELSE IF (%2) THEN "
+             "MERGE INTO ZLSPSEARCH S USING (SELECT R.POS, R.SHORTTXT, R.LONGTXT "
+             "FROM ZLSPSEARCH_ROW(NEW.RDB$DB_KEY, %1) R) N ON S.SPCODE = OLD.SPCODE "
+             "WHEN MATCHED THEN UPDATE SET SPCODE = NEW.SPCODE, SPSTATE = NEW.SPSTATE, "
+             "TXN = CURRENT_TRANSACTION, TXT = N.SHORTTXT, LONGTXT = N.LONGTXT "
+             "WHEN NOT MATCHED THEN INSERT (SPCODE, SPSTATE, POS, TXN, TXT, LONGTXT) "
+             "VALUES (NEW.SPCODE, NEW.SPSTATE, N.POS, CURRENT_TRANSACTION, "
+             "N.SHORTTXT, N.LONGTXT); "
+             "END")
+             .arg(columns.arg(QStringLiteral("NEW.")), changed.join(QStringLiteral(" OR "))),
          // The products saved before the trigger existed; a repeated fill starts afresh.
          QStringLiteral("EXECUTE BLOCK AS BEGIN "
                         "DELETE FROM ZLSPSEARCH; "

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
 #include <vector>
@@ -50,11 +51,17 @@ QByteArray bytes(const QVariant &value)
 void bringUpToDate(Tdm &dm, Copy &copy)
 {
     const qint64 horizon = oldestActive(dm);
-    const QString columns =
-        QStringLiteral("SELECT SPCODE, POS, SPSTATE, TXT, LONGTXT FROM ZLSPSEARCH");
-    QSqlQuery q = copy.horizon < 0
-                      ? dm.exec(columns)
-                      : dm.exec(columns + QStringLiteral(" WHERE TXN >= ?"), {copy.horizon});
+    // Read forward only: the driver keeps no rows behind the current one.
+    QSqlQuery q = dm.query();
+    q.setForwardOnly(true);
+    const QString sql =
+        QStringLiteral("SELECT SPCODE, POS, SPSTATE, TXT, LONGTXT FROM ZLSPSEARCH") +
+        (copy.horizon < 0 ? QString() : QStringLiteral(" WHERE TXN >= ?"));
+    bool ok = q.prepare(sql);
+    if (copy.horizon >= 0)
+        q.addBindValue(copy.horizon);
+    if (!ok || !q.exec())
+        throw AppError(QString(), q.lastError().text());
     while (q.next()) {
         Entry e;
         e.code = q.value(0).toString();
