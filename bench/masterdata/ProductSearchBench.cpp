@@ -1,12 +1,16 @@
 // Product keyword benchmark: the first page of the picker's keyword search (the service's
-// statement, paged as the picker pages it, filled into the picker's model) against the same
-// search written as plain UPPER/LIKE tests and fetched raw, on 50,000 generated products.
-// Keywords: one that many products match, a code typed in lower case, pinyin initials, a
-// barcode, and one that matches nothing (the whole table is read). Prints medians, the ratio and
-// the 30 ms target of the first page.
+// statement over the search table, paged as the picker pages it, filled into the picker's model)
+// against today's search written over the product rows (eight CONTAINING tests) fetched raw, on
+// 50,000 generated products. Keywords: one that many products match, a code typed in lower case,
+// pinyin initials, a barcode, and one that matches nothing. Prints medians, the ratio and the
+// 30 ms target of the first page; what the first search of a session costs (it reads the
+// workstation's copy of the search texts) and a search after 200 products were changed (the copy
+// reads them again); then what the search table's trigger costs product saves
+// (inserts and updates of 500 products in one transaction, trigger active against inactive).
 #include "AppError.h"
 #include "InstallationFiles.h"
 #include "PageRows.h"
+#include "ProductKeywordIndex.h"
 #include "ProductService.h"
 #include "RecordSetModel.h"
 #include "ScriptedPrompter.h"
@@ -47,7 +51,7 @@ void run(Tdm &dm, const QString &sql)
 {
     QSqlQuery q(dm.database());
     if (!q.exec(sql))
-        throw AppError(QString(), q.lastError().text());
+        throw AppError(q.lastError().text(), q.lastError().text());
 }
 
 // Products as a shop keeps them: drinks and snacks under a dozen brands, one in seventeen
@@ -67,25 +71,15 @@ const char *GenerateProducts =
     "MOD(:I, 17) <> 0, 'SPM' || :I); "
     "I = I + 1; END END";
 
-// The same search as plain tests, the values written into the text.
-QString rawSql(const QString &keyword)
-{
-    const QString q = QStringLiteral("'%") + keyword.toUpper() + QStringLiteral("%'");
-    QStringList tests;
-    for (const char *column :
-         {"SPCODE", "SPNAME", "SPKG", "SPSN", "IMCODE", "SPNOTE", "SPPINPAI", "SPCOLOR"})
-        tests << QStringLiteral("UPPER(%1) LIKE %2").arg(QLatin1String(column), q);
-    return PageRows(QStringLiteral("SELECT * FROM ZLSPINFO WHERE SpState=TRUE AND (") +
-                        tests.join(QStringLiteral(" OR ")) + QLatin1Char(')'),
-                    0, PageSize);
-}
-
 void benchKeyword(Tdm &dm, const char *label, const QString &keyword, int runs)
 {
     RecordSetModel model;
-    const ProductService::KeywordTerm search = ProductService::keywordSearch(keyword);
+    const ProductService::KeywordTerm search = ProductService::keywordSearch(dm, keyword);
+    if (!search.sql.contains(QStringLiteral("ZLSPSEARCH")))
+        throw AppError(QString(), QStringLiteral("the account set has no search table"));
     const QString page = PageRows(search.sql, 0, PageSize);
-    const QString raw = rawSql(keyword);
+    const ProductService::KeywordTerm scan = ProductService::keywordScan(keyword);
+    const QString raw = PageRows(scan.sql, 0, PageSize);
     std::vector<double> ours, base;
     int rawRows = 0;
     // The picker's own read; it asks for the columns' descriptions once per statement.
@@ -98,9 +92,7 @@ void benchKeyword(Tdm &dm, const char *label, const QString &keyword, int runs)
         model.load(q, columns);
     };
     const auto fetchedRaw = [&] {
-        QSqlQuery q = dm.query();
-        if (!q.exec(raw))
-            throw AppError(QString(), q.lastError().text());
+        QSqlQuery q = dm.exec(raw, scan.values);
         rawRows = 0;
         while (q.next()) {
             for (int c = 0; c < model.columnCount(); ++c)
@@ -121,10 +113,118 @@ void benchKeyword(Tdm &dm, const char *label, const QString &keyword, int runs)
         }
     }
     const double o = median(ours), b = median(base);
-    std::printf("%-22s %-12s: ours %7.1f ms (%3d rows)  raw LIKE %7.1f ms (%3d rows)  "
+    std::printf("%-22s %-12s: ours %7.1f ms (%3d rows)  today's scan %7.1f ms (%3d rows)  "
                 "ratio %5.2f  (<= 30 ms) %s\n",
                 label, qPrintable(keyword), o, model.rowCount(), b, rawRows, o / b,
                 o <= 30 ? "met" : "MISSED");
+}
+
+// One search and its first page, read into the picker's model.
+double searchOnce(Tdm &dm, const QString &keyword)
+{
+    return timed([&] {
+        RecordSetModel model;
+        const ProductService::KeywordTerm search = ProductService::keywordSearch(dm, keyword);
+        QSqlQuery q = dm.exec(PageRows(search.sql, 0, PageSize), search.values);
+        model.load(q, RecordSetModel::Columns::of(q));
+    });
+}
+
+void benchCopy(Tdm &dm, int runs)
+{
+    std::vector<double> first, changed;
+    for (int i = 0; i < runs; ++i) {
+        ProductKeywordIndex::forget();
+        first.push_back(searchOnce(dm, QStringLiteral("xyzq")));
+        {
+            Transaction tr(dm.database());
+            dm.exec(QStringLiteral("UPDATE ZLSPINFO SET SPNOTE = ? WHERE SPCODE BETWEEN "
+                                   "'SP010000' AND 'SP010199'"),
+                    {QStringLiteral("改%1").arg(i)});
+            tr.commit();
+        }
+        changed.push_back(searchOnce(dm, QStringLiteral("xyzq")));
+    }
+    std::printf("first search of a session (reads the copy of the texts): %.1f ms; after 200 "
+                "products changed: %.1f ms\n",
+                median(first), median(changed));
+}
+
+// The product table as it stands without the search table's trigger: same columns and indexes.
+const char *RawProducts =
+    "CREATE TABLE BENCH_RAW (SPCODE VARCHAR(60) NOT NULL, SPNAME VARCHAR(200), "
+    "SPPINPAI VARCHAR(200), SPCOLOR VARCHAR(200), SPKG VARCHAR(200), SPSN VARCHAR(60), "
+    "CLASSID INTEGER, SPDW VARCHAR(200), SPINPRICE NUMERIC(18, 4), SPOUTPRICE NUMERIC(18, 4), "
+    "SPNOTE VARCHAR(1000), INPUTDATE VARCHAR(30), LASTDATE VARCHAR(30), OPERMAN VARCHAR(100), "
+    "SPSTATE BOOLEAN, SPLOW NUMERIC(18, 4), SPHI NUMERIC(18, 4), IMCODE VARCHAR(200), "
+    "SPFIELD1 VARCHAR(200), SPFIELD2 VARCHAR(200), SPFIELD3 VARCHAR(200), "
+    "SPFIELD4 VARCHAR(200), SPFIELD5 VARCHAR(200), CONSTRAINT UQ_BENCH_RAW UNIQUE (SPCODE))";
+
+// Product saves with and without the search table's trigger: 500 products inserted one
+// statement each (as the entry window and the import write them), then updated, then deleted,
+// each in one transaction, alternated with the same work on a copy of the product table without
+// the trigger; the trigger's rows are gone again after the delete.
+void benchSaves(Tdm &dm, int runs)
+{
+    constexpr int Batch = 500;
+    std::vector<double> insertOn, insertOff, updateOn, updateOff;
+    for (const char *sql : {RawProducts, "CREATE DESCENDING INDEX IDX_BENCH_RAW_DESC ON "
+                                         "BENCH_RAW (SPCODE)"}) {
+        Transaction tr(dm.database());
+        run(dm, QString::fromLatin1(sql));
+        tr.commit();
+    }
+    const auto once = [&](bool active) {
+        const QString table = active ? QStringLiteral("ZLSPINFO") : QStringLiteral("BENCH_RAW");
+        QSqlQuery insert(dm.database()), update(dm.database());
+        insert.prepare(
+            QStringLiteral(
+                "INSERT INTO %1 (SPCODE, SPNAME, SPKG, SPSN, IMCODE, SPNOTE, SPPINPAI, "
+                "SPCOLOR, SPSTATE) VALUES (?, ?, '500ml', ?, ?, '', '统一', '绿色', TRUE)")
+                .arg(table));
+        update.prepare(QStringLiteral("UPDATE %1 SET SPNAME = ? WHERE SPCODE = ?").arg(table));
+        const double ins = timed([&] {
+            Transaction tr(dm.database());
+            for (int i = 0; i < Batch; ++i) {
+                insert.addBindValue(QStringLiteral("BENCH%1").arg(i));
+                insert.addBindValue(QStringLiteral("绿茶饮料%1").arg(i));
+                insert.addBindValue(QStringLiteral("692%1").arg(i, 10, 10, QLatin1Char('0')));
+                insert.addBindValue(QStringLiteral("LCYL%1").arg(i));
+                if (!insert.exec())
+                    throw AppError(QStringLiteral("insert: ") + insert.lastError().text(),
+                                   QString());
+            }
+            tr.commit();
+        });
+        const double upd = timed([&] {
+            Transaction tr(dm.database());
+            for (int i = 0; i < Batch; ++i) {
+                update.addBindValue(QStringLiteral("冰绿茶%1").arg(i));
+                update.addBindValue(QStringLiteral("BENCH%1").arg(i));
+                if (!update.exec())
+                    throw AppError(QStringLiteral("update: ") + update.lastError().text(),
+                                   QString());
+            }
+            tr.commit();
+        });
+        Transaction tr(dm.database());
+        run(dm, QStringLiteral("DELETE FROM %1 WHERE SPCODE STARTING WITH 'BENCH'").arg(table));
+        tr.commit();
+        (active ? insertOn : insertOff).push_back(ins);
+        (active ? updateOn : updateOff).push_back(upd);
+    };
+    for (int i = 0; i < runs; ++i) {
+        once(i % 2 == 0);
+        once(i % 2 != 0);
+    }
+    const double io = median(insertOn), ix = median(insertOff);
+    const double uo = median(updateOn), ux = median(updateOff);
+    std::printf("save %d products, one transaction: insert %.1f ms with the trigger, %.1f ms "
+                "without (ratio %.2f, %+.0f us a product)\n",
+                Batch, io, ix, io / ix, (io - ix) * 1000 / Batch);
+    std::printf("                                   update %.1f ms with the trigger, %.1f ms "
+                "without (ratio %.2f, %+.0f us a product)\n",
+                uo, ux, uo / ux, (uo - ux) * 1000 / Batch);
 }
 } // namespace
 
@@ -149,6 +249,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s\n", qPrintable(prompter.lastText()));
             return 1;
         }
+        // Generated with the search table's trigger, as products are saved.
         const double generation = timed([&] {
             Transaction tr(dm.database());
             run(dm, QString::fromUtf8(GenerateProducts));
@@ -161,6 +262,8 @@ int main(int argc, char **argv)
         benchKeyword(dm, "initials, lower case", QStringLiteral("spm4321"), runs);
         benchKeyword(dm, "barcode", QStringLiteral("6900395"), runs);
         benchKeyword(dm, "nothing matches", QStringLiteral("xyzq"), runs);
+        benchCopy(dm, runs);
+        benchSaves(dm, runs);
     } catch (const AppError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.fullText()));
         return 1;

@@ -64,6 +64,91 @@ QSet<QString> stepsDone(QSqlDatabase &db, QString *error)
     return done;
 }
 
+// The keyword search of products reads ZLSPSEARCH: per product its code, state, its place in
+// the product table's own order (the record number of its row, which stays with the row through
+// updates) and the eight searched columns upper-cased, cast to bytes and joined by the byte FF
+// (never part of UTF-8 text, so no keyword can match across two columns). Texts up to 1000 bytes
+// sit in TXT, narrow enough to scan quickly; longer ones in the blob LONGTXT. TXN is the number
+// of the transaction that wrote the row last: a workstation's copy of the texts learns from it
+// what other workstations changed. A trigger keeps the rows in step with ZLSPINFO in the saving
+// transaction. The statements hold no ":" (the driver
+// would take ":NAME" for a bound value), hence a procedure for the row and MERGE in the trigger.
+SchemaStep productSearchStep()
+{
+    const QString columns = QStringLiteral("%1SPCODE, %1SPNAME, %1SPKG, %1SPSN, %1IMCODE, "
+                                           "%1SPNOTE, %1SPPINPAI, %1SPCOLOR");
+    QStringList changed{QStringLiteral("NEW.SPSTATE IS DISTINCT FROM OLD.SPSTATE")};
+    for (const char *name :
+         {"SPCODE", "SPNAME", "SPKG", "SPSN", "IMCODE", "SPNOTE", "SPPINPAI", "SPCOLOR"})
+        changed << QStringLiteral("NEW.%1 IS DISTINCT FROM OLD.%1").arg(QLatin1String(name));
+    QStringList parts;
+    for (const char *name : {"A", "B", "C", "D", "E", "F", "G", "H"})
+        parts << QStringLiteral("CAST(UPPER(COALESCE(%1, '')) AS VARCHAR(4000) CHARACTER SET "
+                                "OCTETS)")
+                     .arg(QLatin1String(name));
+    return {
+        QStringLiteral("PRODUCT_KEYWORD_SEARCH"),
+        {SchemaUpgrade::createTable(
+             QStringLiteral("ZLSPSEARCH"),
+             QStringLiteral("(SPCODE VARCHAR(60) NOT NULL, SPSTATE BOOLEAN, POS BIGINT NOT NULL, "
+                            "TXN BIGINT NOT NULL, TXT VARCHAR(1000) CHARACTER SET OCTETS, LONGTXT "
+                            "BLOB SUB_TYPE 0, "
+                            "CONSTRAINT PK_ZLSPSEARCH PRIMARY KEY (SPCODE))")),
+         SchemaUpgrade::createIndex(QStringLiteral("IDX_ZLSPSEARCH_POS"),
+                                    QStringLiteral("INDEX IDX_ZLSPSEARCH_POS ON ZLSPSEARCH (POS)")),
+         SchemaUpgrade::createIndex(QStringLiteral("IDX_ZLSPSEARCH_TXN"),
+                                    QStringLiteral("INDEX IDX_ZLSPSEARCH_TXN ON ZLSPSEARCH (TXN)")),
+         // RDB$DB_KEY of a product row: bytes 5-8 the record number's low 32 bits (least
+         // significant first), byte 3 its next 8 bits; the table is read in record number order.
+         QStringLiteral(
+             "CREATE OR ALTER PROCEDURE ZLSPSEARCH_ROW (DBKEY CHAR(8) CHARACTER SET OCTETS, "
+             "A VARCHAR(1000), B VARCHAR(1000), C VARCHAR(1000), D VARCHAR(1000), "
+             "E VARCHAR(1000), F VARCHAR(1000), G VARCHAR(1000), H VARCHAR(1000)) "
+             "RETURNS (POS BIGINT, SHORTTXT VARCHAR(1000) CHARACTER SET OCTETS, "
+             "LONGTXT BLOB SUB_TYPE 0) AS "
+             "DECLARE T VARCHAR(32007) CHARACTER SET OCTETS; "
+             "BEGIN "
+             "POS = ASCII_VAL(SUBSTRING(DBKEY FROM 5 FOR 1)) "
+             "+ 256 * ASCII_VAL(SUBSTRING(DBKEY FROM 6 FOR 1)) "
+             "+ 65536 * ASCII_VAL(SUBSTRING(DBKEY FROM 7 FOR 1)) "
+             "+ 16777216 * ASCII_VAL(SUBSTRING(DBKEY FROM 8 FOR 1)) "
+             "+ 4294967296 * ASCII_VAL(SUBSTRING(DBKEY FROM 3 FOR 1)); "
+             "T = %1; "
+             "IF (OCTET_LENGTH(T) <= 1000) THEN SHORTTXT = T; ELSE LONGTXT = T; "
+             "SUSPEND; "
+             "END")
+             .arg(parts.join(QStringLiteral(" || x'FF' || "))),
+         // A change of other columns (prices, category) leaves the search row alone.
+         QStringLiteral(
+             "CREATE OR ALTER TRIGGER ZLSPINFO_SEARCH FOR ZLSPINFO ACTIVE "
+             "AFTER INSERT OR UPDATE OR DELETE POSITION 100 AS "
+             "BEGIN "
+             "IF (DELETING) THEN DELETE FROM ZLSPSEARCH WHERE SPCODE = OLD.SPCODE; "
+             "ELSE IF (INSERTING) THEN "
+             "INSERT INTO ZLSPSEARCH (SPCODE, SPSTATE, POS, TXN, TXT, LONGTXT) "
+             "SELECT NEW.SPCODE, NEW.SPSTATE, R.POS, CURRENT_TRANSACTION, R.SHORTTXT, R.LONGTXT "
+             "FROM ZLSPSEARCH_ROW(NEW.RDB$DB_KEY, %1) R; "
+             "ELSE IF (%2) THEN "
+             "MERGE INTO ZLSPSEARCH S USING (SELECT R.POS, R.SHORTTXT, R.LONGTXT "
+             "FROM ZLSPSEARCH_ROW(NEW.RDB$DB_KEY, %1) R) N ON S.SPCODE = OLD.SPCODE "
+             "WHEN MATCHED THEN UPDATE SET SPCODE = NEW.SPCODE, SPSTATE = NEW.SPSTATE, "
+             "TXN = CURRENT_TRANSACTION, TXT = N.SHORTTXT, LONGTXT = N.LONGTXT "
+             "WHEN NOT MATCHED THEN INSERT (SPCODE, SPSTATE, POS, TXN, TXT, LONGTXT) "
+             "VALUES (NEW.SPCODE, NEW.SPSTATE, N.POS, CURRENT_TRANSACTION, "
+             "N.SHORTTXT, N.LONGTXT); "
+             "END")
+             .arg(columns.arg(QStringLiteral("NEW.")), changed.join(QStringLiteral(" OR "))),
+         // The products saved before the trigger existed; a repeated fill starts afresh.
+         QStringLiteral("EXECUTE BLOCK AS BEGIN "
+                        "DELETE FROM ZLSPSEARCH; "
+                        "INSERT INTO ZLSPSEARCH (SPCODE, SPSTATE, POS, TXN, TXT, LONGTXT) "
+                        "SELECT P.SPCODE, P.SPSTATE, R.POS, CURRENT_TRANSACTION, R.SHORTTXT, "
+                        "R.LONGTXT FROM ZLSPINFO P "
+                        "CROSS JOIN ZLSPSEARCH_ROW(P.RDB$DB_KEY, %1) R; "
+                        "END")
+             .arg(columns.arg(QStringLiteral("P.")))}};
+}
+
 } // namespace
 
 QString SchemaUpgrade::createIndex(const QString &index, const QString &definition)
@@ -126,6 +211,10 @@ const QList<SchemaStep> &SchemaUpgrade::steps()
 {
     // Append new steps at the end; a shipped step is never changed (account sets that ran it
     // would not run it again), a correction is a step of its own.
-    static const QList<SchemaStep> list{};
+    static const QList<SchemaStep> list{
+        // Product keyword search: one narrow row per product holding its searched columns
+        // upper-cased as bytes, scanned instead of the wide product rows (ProductService).
+        productSearchStep(),
+    };
     return list;
 }

@@ -354,7 +354,7 @@ private Q_SLOTS:
                  QStringList({"BUSBILL", "BUSBILL_2", "REPORTS", "SCHEMA_STEPS", "SKFKBILL",
                               "SYSFIELDINFO", "ZLCOMPANY", "ZLCUSTOM", "ZLCUSTOMCLASS",
                               "ZLEMPLOYEE", "ZLEMPLOYEECLASS", "ZLFUNMODULE", "ZLSPCLASS",
-                              "ZLSPINFO", "ZLTYPE", "ZLUSERINFO", "ZLUSERMODULE"}));
+                              "ZLSPINFO", "ZLSPSEARCH", "ZLTYPE", "ZLUSERINFO", "ZLUSERMODULE"}));
         QCOMPARE(column(ManagementConnection, sql), QStringList({"MUTILDBTABLE"}));
     }
 
@@ -365,8 +365,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("account set")
             << AccountConnection
-            << QStringList{"BUSBILL(BILLCODE) DESC", "BUSBILL(DDATE)", "BUSBILL_2(BILLCODE)",
-                           "SKFKBILL(BUSBILLCODE)", "ZLSPINFO(SPCODE) DESC"};
+            << QStringList{"BUSBILL(BILLCODE) DESC", "BUSBILL(DDATE)",        "BUSBILL_2(BILLCODE)",
+                           "SKFKBILL(BUSBILLCODE)",  "ZLSPINFO(SPCODE) DESC", "ZLSPSEARCH(POS)",
+                           "ZLSPSEARCH(TXN)"};
         QTest::newRow("management") << ManagementConnection << QStringList{};
     }
 

@@ -707,7 +707,7 @@ void TfrmSXCHBill::searchKeyword(int row, const QString &keyword)
     if (!hasCustomer())
         return;
     // The same search as the picker's keyword box: codes and initials in any letter case.
-    const ProductService::KeywordTerm search = ProductService::keywordSearch(keyword);
+    const ProductService::KeywordTerm search = ProductService::keywordSearch(m_dm, keyword);
     TfrmSelectSp dialog(m_dm, m_prompter, this);
     dialog.setAddAllowed(m_productAddAllowed);
     dialog.bIsSnScan = true;

@@ -26,7 +26,7 @@ KindSql kindSql(PickerListService::Kind kind)
     case PickerListService::Kind::Product:
         return {ProductService::listBaseSql(),
                 QStringLiteral(" WHERE SpState=TRUE "),
-                {}}; // searched by ProductService::keywordTerm
+                {}}; // searched by ProductService::keywordSearch
     case PickerListService::Kind::Customer:
         return {CustomerService::baseSql(),
                 QStringLiteral(" WHERE CUSSTATE=TRUE "),
@@ -92,8 +92,8 @@ bool PickerListService::listKeyword(const QString &keyword)
     const KindSql k = kindSql(m_kind);
     if (m_kind == Kind::Product) {
         // Products are searched the way the note grid's keyword entry searches them.
-        const ProductService::KeywordTerm term = ProductService::keywordTerm(key);
-        listStatement(k.base + k.inUse + term.sql, term.values);
+        const ProductService::KeywordTerm search = ProductService::keywordSearch(m_dm, key);
+        listStatement(search.sql, search.values);
         return true;
     }
     QStringList tests;

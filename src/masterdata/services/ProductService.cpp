@@ -4,6 +4,7 @@
 #include "DateFormats.h"
 #include "MasterDataService.h"
 #include "PinyinInitials.h"
+#include "ProductKeywordIndex.h"
 #include "Session.h"
 #include "Tdm.h"
 #include "TextHelpers.h"
@@ -11,6 +12,8 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QMutex>
+#include <QSet>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -18,6 +21,9 @@ namespace {
 
 // Firebird accepts at most 1500 values in one IN list.
 constexpr int InListChunk = 1000;
+// Up to this many products found by the workstation's copy of the search texts are read by code;
+// more are found faster by walking the search table in order.
+constexpr int SearchCandidates = 500;
 
 QString placeholders(int count)
 {
@@ -49,14 +55,47 @@ QString text(const QSqlQuery &q, const char *field)
 
 ProductService::ProductService(Tdm &dm) : m_dm(dm) {}
 
-ProductService::KeywordTerm ProductService::keywordTerm(const QString &keyword)
+namespace {
+
+// Set when an account set's search table is filled and kept by its trigger; it never goes away.
+bool searchTableReady(Tdm &dm)
 {
-    const QString key = keyword.trimmed();
+    static QMutex mutex;
+    static QSet<QString> ready;
+    const QString database = dm.database().databaseName();
+    {
+        QMutexLocker lock(&mutex);
+        if (ready.contains(database))
+            return true;
+    }
+    try {
+        QSqlQuery q = dm.exec(QStringLiteral("SELECT COUNT(*) FROM SCHEMA_STEPS WHERE NAME = ?"),
+                              {QStringLiteral("PRODUCT_KEYWORD_SEARCH")});
+        if (!q.next() || q.value(0).toInt() == 0)
+            return false;
+    } catch (const AppError &) {
+        return false; // an account set that could not be brought up to date
+    }
+    QMutexLocker lock(&mutex);
+    ready.insert(database);
+    return true;
+}
+
+// No column is wider than 1000 characters, so a longer keyword matches nothing; cut to one
+// character more it still matches nothing and fits the statement's parameter.
+QString searchKey(const QString &keyword)
+{
+    return keyword.trimmed().left(1001);
+}
+
+} // namespace
+
+ProductService::KeywordTerm ProductService::keywordScan(const QString &keyword)
+{
+    const QString key = searchKey(keyword);
     if (key.isEmpty())
         return {};
-    // CONTAINING folds the letter case itself and knows no wildcards; measured on 50,000
-    // products it scans faster than UPPER(...) LIKE. The cast lets a keyword longer than a
-    // column's width search it (and find nothing there) instead of failing as too long.
+    // CONTAINING folds the letter case itself and knows no wildcards.
     static const QStringList columns{QStringLiteral("SPCODE"),   QStringLiteral("SPNAME"),
                                      QStringLiteral("SPKG"),     QStringLiteral("SPSN"),
                                      QStringLiteral("IMCODE"),   QStringLiteral("SPNOTE"),
@@ -64,17 +103,69 @@ ProductService::KeywordTerm ProductService::keywordTerm(const QString &keyword)
     KeywordTerm term;
     QStringList tests;
     for (const QString &column : columns) {
-        tests << column + QStringLiteral(" CONTAINING CAST(? AS VARCHAR(1000))");
+        tests << column + QStringLiteral(" CONTAINING CAST(? AS VARCHAR(1001))");
         term.values << key;
     }
-    term.sql = QStringLiteral(" AND (") + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    term.sql = listBaseSql() + QStringLiteral(" WHERE SpState=TRUE AND (") +
+               tests.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     return term;
 }
 
-ProductService::KeywordTerm ProductService::keywordSearch(const QString &keyword)
+ProductService::KeywordTerm ProductService::keywordSearch(Tdm &dm, const QString &keyword)
 {
-    KeywordTerm term = keywordTerm(keyword);
-    term.sql = listBaseSql() + QStringLiteral(" WHERE SpState=TRUE ") + term.sql;
+    const QString key = searchKey(keyword);
+    if (key.isEmpty())
+        return {};
+    if (!searchTableReady(dm))
+        return keywordScan(key);
+    // The search texts are upper-cased by the engine's UPPER and compared as bytes: the same
+    // matches as CONTAINING over the columns. The keyword is upper-cased by the same UPPER once
+    // here, not once for every row. Few matches are found in the workstation's copy of the texts
+    // and read by code; many by walking the search table in the products' order, which reaches
+    // the first page after a few rows. Either way the products are read for the page only.
+    QByteArray upperKey;
+    try {
+        QSqlQuery q = dm.exec(QStringLiteral("SELECT CAST(UPPER(CAST(? AS VARCHAR(1001))) AS "
+                                             "VARCHAR(4004) CHARACTER SET OCTETS) FROM "
+                                             "RDB$DATABASE"),
+                              {key});
+        if (!q.next())
+            return keywordScan(key);
+        upperKey = q.value(0).toByteArray();
+    } catch (const AppError &) {
+        return keywordScan(key); // the search still works, only slower
+    }
+    static const QString match =
+        QStringLiteral("S.SPSTATE = TRUE AND (S.TXT CONTAINING %1 OR S.LONGTXT CONTAINING %1)")
+            .arg(QStringLiteral("CAST(? AS VARCHAR(4004) CHARACTER SET OCTETS)"));
+    static const QString page = QStringLiteral(
+        "SELECT P.* FROM (SELECT S.SPCODE, S.POS FROM ZLSPSEARCH S WHERE %1 ORDER BY %2) M "
+        "JOIN ZLSPINFO P ON P.SPCODE = M.SPCODE WHERE P.SpState=TRUE");
+    KeywordTerm term;
+    std::optional<ProductKeywordIndex::Candidates> found;
+    try {
+        found = ProductKeywordIndex::find(dm, upperKey, SearchCandidates);
+    } catch (const AppError &) {
+        // The statement below finds the same rows by itself.
+    }
+    if (found) {
+        // The products the workstation's copy found and every row written since the copy's
+        // horizon, each checked against the keyword; sorted here, as they are few.
+        QStringList marks;
+        for (const QString &code : found->codes) {
+            marks << QStringLiteral("?");
+            term.values << code;
+        }
+        term.values << found->horizon << upperKey << upperKey;
+        const QString rows = marks.isEmpty() ? QStringLiteral("S.TXN >= ?")
+                                             : QStringLiteral("(S.SPCODE IN (%1) OR S.TXN >= ?)")
+                                                   .arg(marks.join(QLatin1Char(',')));
+        term.sql = page.arg(rows + QStringLiteral(" AND ") + match, QStringLiteral("S.POS + 0"));
+        return term;
+    }
+    // Many products match: walking the place index reaches the first page after a few rows.
+    term.sql = page.arg(match, QStringLiteral("S.POS"));
+    term.values = {upperKey, upperKey};
     return term;
 }
 

@@ -46,18 +46,20 @@ public:
     static QString listSql(const QString &currentSql, const QString &condition, bool hideDisabled);
 
     // A keyword search over the products in use, as the picker and the note grid's code column
-    // run it: the term to append to "... WHERE SpState=TRUE " and the values bound to it.
+    // run it: a statement and the values bound to it.
     struct KeywordTerm
     {
         QString sql;
         QVariantList values;
     };
-    // Code, name, 规格 (model), barcode, pinyin initials, note, brand or colour containing the
-    // keyword, in any letter case. The keyword is taken as typed: "%" and "_" are plain
-    // characters. A blank keyword gives no term.
-    static KeywordTerm keywordTerm(const QString &keyword);
-    // The whole statement of the products in use matching the keyword, without paging or order.
-    static KeywordTerm keywordSearch(const QString &keyword);
+    // The products in use whose code, name, 规格 (model), barcode, pinyin initials, note, brand or
+    // colour contains the keyword, in any letter case, in the product table's own order, without
+    // paging. The keyword is taken as typed ("%" and "_" are plain characters) and trimmed; a
+    // blank keyword gives an empty statement. Reads the narrow search table kept by a trigger
+    // when the account set has it, else scans the products.
+    static KeywordTerm keywordSearch(Tdm &dm, const QString &keyword);
+    // The same search written over the product rows themselves (no search table needed).
+    static KeywordTerm keywordScan(const QString &keyword);
 
     std::optional<ProductRecord> load(const QString &code);
     // New product: creation and change times, operator, and zero low/high amounts are set here.
