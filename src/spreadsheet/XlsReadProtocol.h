@@ -39,7 +39,8 @@ enum Reason : std::uint8_t
     Unreadable = 1,
     Password = 2,
     NoSheets = 3,
-    BadSheet = 4
+    BadSheet = 4,
+    BadStrings = 5 // the workbook's shared string table is damaged
 };
 
 enum CellType : std::uint8_t

@@ -451,14 +451,9 @@ void TestSpreadsheet::longTexts()
     else
         XlsWriter::write(path, QStringLiteral("备注"), table);
 
-    // libfreexl 1.0.6 reads a shared string over at most two records of the table (8,221 wide
-    // characters): the rest of a longer one is taken for the strings that follow. The file is
-    // sound: its records hold the text whole (as xlrd reads it too).
+    // The file is sound: its records hold the text whole (as xlrd reads it too).
     if (!xlsx)
         QVERIFY(sharedStrings(path).contains(text));
-    const bool wide = std::any_of(text.begin(), text.end(), [](QChar c) { return c > u'\xff'; });
-    if (!xlsx && text.size() * (wide ? 2 : 1) > 16442)
-        QEXPECT_FAIL("", "libfreexl reads a shared string over two records at most", Abort);
     SheetReadBack reader(path);
     const QString actual = reader.cell(1, 1).toString();
     QVERIFY2(
