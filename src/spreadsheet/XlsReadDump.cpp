@@ -102,16 +102,23 @@ XlsReadDump::~XlsReadDump()
 }
 
 // Reads the shared strings of the workbook and opens a copy of it whose strings are their
-// numbers; a workbook without shared strings (or not one we can take apart: libfreexl says
-// what is wrong with it) is opened as it is.
+// numbers; a workbook without shared strings is opened as it is.
 bool XlsReadDump::openWithSharedStrings(const char *path)
 {
     std::string copy;
     {
         std::string file;
         std::string stream;
-        if (!readFile(path, &file) || !CompoundFileImage::readStream(file, u"Workbook", &stream))
-            return true;
+        if (!readFile(path, &file))
+            return true; // libfreexl says why it cannot open it
+        if (!CompoundFileImage::readStream(file, u"Workbook", &stream)) {
+            // An Excel 5/95 workbook ("Book") has no shared strings: libfreexl reads it. Any
+            // other file is not a workbook, or a damaged one: it never reaches libfreexl.
+            if (CompoundFileImage::readStream(file, u"Book", &stream))
+                return true;
+            failure(FREEXL_OK, XlsReadProtocol::NotWorkbook);
+            return false;
+        }
         file = std::string();
         switch (m_shared.read(stream)) {
         case XlsSharedStrings::Result::NoTable:

@@ -40,7 +40,8 @@ enum Reason : std::uint8_t
     Password = 2,
     NoSheets = 3,
     BadSheet = 4,
-    BadStrings = 5 // the workbook's shared string table is damaged
+    BadStrings = 5, // the workbook's shared string table is damaged
+    NotWorkbook = 6 // not a compound file holding a workbook, or a damaged one
 };
 
 enum CellType : std::uint8_t
