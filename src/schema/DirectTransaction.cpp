@@ -102,6 +102,18 @@ struct Attachment
 };
 
 std::mutex cacheMutex;
+
+// Firebird's number of the UTF8 character set, as XSQLVAR.sqlsubtype gives it for text.
+constexpr short CharsetUtf8 = 4;
+
+// The characters of well-formed UTF-8: every byte that does not continue one starts one.
+qsizetype utf8Characters(const QByteArray &utf8)
+{
+    qsizetype count = 0;
+    for (const char c : utf8)
+        count += (quint8(c) & 0xC0) != 0x80;
+    return count;
+}
 std::map<QString, Attachment> &attachments()
 {
     static std::map<QString, Attachment> all;
@@ -237,7 +249,9 @@ void DirectTransaction::run(Prepared &p, const QVariantList &values, QVariantLis
     // Every value gets its own buffer; the engine converts a value to the parameter's type.
     std::vector<QByteArray> data(static_cast<size_t>(count));
     std::vector<short> nulls(static_cast<size_t>(count), 0);
-    static char noData[8] = {};
+    // NULLs go in with the type the engine described, so that the message keeps one layout
+    // from execute to execute.
+    static const char noData[32768 + 8] = {};
     for (int i = 0; i < count; ++i) {
         XSQLVAR &v = p.in->sqlvar[i];
         const XSQLVAR &d = p.described[size_t(i)];
@@ -251,11 +265,8 @@ void DirectTransaction::run(Prepared &p, const QVariantList &values, QVariantLis
         QByteArray &buffer = data[size_t(i)];
         if (isNull) {
             nulls[size_t(i)] = -1;
-            v.sqltype = SQL_TEXT + 1;
-            v.sqlsubtype = 0;
-            v.sqlscale = 0;
-            v.sqllen = 1;
-            v.sqldata = noData;
+            v.sqltype = short(d.sqltype | 1);
+            v.sqldata = const_cast<char *>(noData);
             continue;
         }
         switch (typeId) {
@@ -317,14 +328,22 @@ void DirectTransaction::run(Prepared &p, const QVariantList &values, QVariantLis
             if (utf8.size() > 32765)
                 throw Failure(QStringLiteral("文字太长。"), 0, 0);
             const quint16 length = quint16(utf8.size());
-            buffer.resize(2 + utf8.size());
+            // A text that fits a UTF8 VARCHAR parameter goes in as exactly that type: the engine
+            // then takes it over as it is, without checking it again, so "fits" is counted in
+            // characters here. Anything else goes in as its own length for the engine to check.
+            const bool fits = (d.sqltype & ~1) == SQL_VARYING &&
+                              (d.sqlsubtype & 0xFF) == CharsetUtf8 && utf8.size() <= d.sqllen &&
+                              utf8Characters(utf8) <= d.sqllen / 4;
+            const qsizetype room = fits ? d.sqllen : utf8.size();
+            buffer = QByteArray(2 + room, Qt::Uninitialized);
             std::memcpy(buffer.data(), &length, 2);
             std::memcpy(buffer.data() + 2, utf8.constData(), size_t(utf8.size()));
+            std::memset(buffer.data() + 2 + utf8.size(), 0, size_t(room - utf8.size()));
             v.sqltype = SQL_VARYING + 1;
             v.sqlscale = 0;
             if (!isText(short(d.sqltype & ~1)))
                 v.sqlsubtype = 0;
-            v.sqllen = short(utf8.size());
+            v.sqllen = short(room);
             break;
         }
         }

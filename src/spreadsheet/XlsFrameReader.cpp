@@ -84,6 +84,11 @@ void XlsFrameReader::failed(const QByteArray &payload)
         throw AppError(QStringLiteral("工作表不存在。"));
     case XlsReadProtocol::Unreadable:
         throw AppError(unreadableMessage(), QStringLiteral("（FreeXL %1）").arg(code));
+    case XlsReadProtocol::NotWorkbook:
+        throw AppError(unreadableMessage(),
+                       QStringLiteral("（不是Excel 97-2003工作簿，或者文件结构已损坏）"));
+    case XlsReadProtocol::BadStrings:
+        throw AppError(unreadableMessage(), QStringLiteral("（文件中的共享字符串表已损坏）"));
     default:
         malformed("失败原因");
     }

@@ -1,9 +1,14 @@
 #include "XlsReadDump.h"
 
+#include "CompoundFileImage.h"
 #include "XlsReadProtocol.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <freexl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +47,50 @@ void putText(std::string &out, const char *text)
 
 constexpr std::size_t FlushSize = 64 * 1024;
 
+bool readFile(const char *path, std::string *bytes)
+{
+    FILE *file = std::fopen(path, "rb");
+    if (!file)
+        return false;
+    char block[64 * 1024];
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0)
+        bytes->append(block, got);
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+// A file without a name holding `bytes`, for libfreexl to open by the path
+// "/proc/self/fd/<descriptor>"; -1 when none can be made.
+int anonymousFile(const std::string &bytes)
+{
+    int fd = memfd_create("qcsale-xlsread", MFD_CLOEXEC);
+    if (fd < 0) {
+        FILE *file = std::tmpfile(); // already unlinked
+        if (!file)
+            return -1;
+        fd = dup(fileno(file));
+        std::fclose(file);
+        if (fd < 0)
+            return -1;
+    }
+    const char *data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            ::close(fd);
+            return -1;
+        }
+        data += written;
+        left -= std::size_t(written);
+    }
+    return fd;
+}
+
 } // namespace
 
 XlsReadDump::XlsReadDump(Sink sink) : m_sink(std::move(sink)) {}
@@ -52,9 +101,65 @@ XlsReadDump::~XlsReadDump()
         freexl_close(m_handle);
 }
 
+// Reads the shared strings of the workbook and opens a copy of it whose strings are their
+// numbers; a workbook without shared strings is opened as it is.
+bool XlsReadDump::openWithSharedStrings(const char *path)
+{
+    std::string copy;
+    {
+        std::string file;
+        std::string stream;
+        if (!readFile(path, &file))
+            return true; // libfreexl says why it cannot open it
+        if (!CompoundFileImage::readStream(file, u"Workbook", &stream)) {
+            // An Excel 5/95 workbook ("Book") has no shared strings: libfreexl reads it. Any
+            // other file is not a workbook, or a damaged one: it never reaches libfreexl.
+            if (CompoundFileImage::readStream(file, u"Book", &stream))
+                return true;
+            failure(FREEXL_OK, XlsReadProtocol::NotWorkbook);
+            return false;
+        }
+        file = std::string();
+        switch (m_shared.read(stream)) {
+        case XlsSharedStrings::Result::NoTable:
+            return true;
+        case XlsSharedStrings::Result::Encrypted:
+            failure(FREEXL_OK, XlsReadProtocol::Password);
+            return false;
+        case XlsSharedStrings::Result::Damaged:
+            failure(FREEXL_OK, XlsReadProtocol::BadStrings);
+            return false;
+        case XlsSharedStrings::Result::Read:
+            break;
+        }
+        copy = CompoundFileImage::build(u"Workbook", m_shared.indexedStream(stream));
+    }
+    const int fd = anonymousFile(copy);
+    copy = std::string();
+    if (fd < 0) {
+        failure(errno, XlsReadProtocol::Unreadable);
+        return false;
+    }
+    const std::string copyPath = "/proc/self/fd/" + std::to_string(fd);
+    // libfreexl opens the copy by its own descriptor; ours is not needed after that.
+    const int opened = freexl_open(copyPath.c_str(), &m_handle);
+    ::close(fd);
+    m_ownStrings = true;
+    if (opened != FREEXL_OK) {
+        if (m_handle)
+            freexl_close(m_handle);
+        m_handle = nullptr;
+        failure(opened, XlsReadProtocol::Unreadable);
+        return false;
+    }
+    return true;
+}
+
 bool XlsReadDump::open(const char *path)
 {
-    const int opened = freexl_open(path, &m_handle);
+    if (!openWithSharedStrings(path))
+        return false;
+    const int opened = m_handle ? FREEXL_OK : freexl_open(path, &m_handle);
     if (opened != FREEXL_OK) {
         if (m_handle)
             freexl_close(m_handle);
@@ -155,8 +260,15 @@ void XlsReadDump::rows(unsigned sheet)
                 putU64(payload, bits);
                 break;
             }
-            case FREEXL_CELL_TEXT:
             case FREEXL_CELL_SST_TEXT:
+                if (m_ownStrings) {
+                    const std::string *text = m_shared.text(value.value.text_value);
+                    putU8(payload, XlsReadProtocol::Text);
+                    putText(payload, text ? text->c_str() : value.value.text_value);
+                    break;
+                }
+                [[fallthrough]];
+            case FREEXL_CELL_TEXT:
                 putU8(payload, XlsReadProtocol::Text);
                 putText(payload, value.value.text_value);
                 break;

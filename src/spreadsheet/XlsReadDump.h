@@ -1,11 +1,14 @@
 #pragma once
 
+#include "XlsSharedStrings.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
 
 // The work of qcsale-xlsread: opens an .xls workbook with libfreexl and writes what it finds as
-// the frames of XlsReadProtocol.h. Plain C++ without Qt, so that the program stays small and
+// the frames of XlsReadProtocol.h. The shared strings are read here (XlsSharedStrings), whole;
+// libfreexl reads everything else. Plain C++ without Qt, so that the program stays small and
 // starts fast; the frames go to `sink` in blocks of some 64 KB and at the end of every answer.
 class XlsReadDump
 {
@@ -26,6 +29,7 @@ public:
     void rows(unsigned sheet);
 
 private:
+    bool openWithSharedStrings(const char *path);
     bool select(unsigned sheet, std::uint32_t *rows, std::uint16_t *columns);
     void failure(int code, std::uint8_t reason);
     void frame(char tag, const std::string &payload);
@@ -35,4 +39,6 @@ private:
     std::string m_out;
     const void *m_handle = nullptr;
     unsigned m_sheetCount = 0;
+    XlsSharedStrings m_shared;
+    bool m_ownStrings = false;
 };

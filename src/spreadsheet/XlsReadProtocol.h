@@ -39,7 +39,9 @@ enum Reason : std::uint8_t
     Unreadable = 1,
     Password = 2,
     NoSheets = 3,
-    BadSheet = 4
+    BadSheet = 4,
+    BadStrings = 5, // the workbook's shared string table is damaged
+    NotWorkbook = 6 // not a compound file holding a workbook, or a damaged one
 };
 
 enum CellType : std::uint8_t

@@ -22,7 +22,8 @@ printf '%-16s %8s %10s %s\n' target seconds runs result
 # run here: libfreexl 1.0.6 overreads on some damaged workbooks, which the program survives by
 # reading .xls files in a process of its own. Run it by hand with
 # QCSALE_FUZZ_TARGETS=fuzz_xls_freexl to look for faults in that program's own code.
-targets="fuzz_inifile fuzz_unpack fuzz_pinyin fuzz_template fuzz_expression fuzz_xls fuzz_xlsx"
+targets="fuzz_inifile fuzz_unpack fuzz_pinyin fuzz_template fuzz_expression fuzz_xls fuzz_xls_strings
+    fuzz_xlsx"
 for target in ${QCSALE_FUZZ_TARGETS:-$targets}; do
     kept="tests/fuzz/corpus/${target#fuzz_}"
     crashes="build-fuzz/crashes/$target"

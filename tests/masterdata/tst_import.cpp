@@ -1,6 +1,7 @@
 #include "AppError.h"
 #include "AppFixture.h"
 #include "DataGrid.h"
+#include "Decimal.h"
 #include "SpreadsheetImportService.h"
 #include "Tdm.h"
 #include "TfrmExcelToCustom.h"
@@ -241,6 +242,36 @@ private Q_SLOTS:
                               "false", "ZGJ", "admin", "0"}));
         QCOMPARE(row("SELECT SPNAME, SPOUTPRICE, SPFIELD1 FROM ZLSPINFO WHERE SPCODE='1002'"),
                  QStringList({"乐器", "3.25", "7"}));
+    }
+
+    // Prices given as numbers keep four decimals, rounded the way the text of the number rounds,
+    // and the prices kept as text read the same, whichever way they are worked out.
+    void numberCellsRoundToFourPlaces()
+    {
+        const QList<QPair<double, QString>> cases{
+            {12.5, "12.5"},        {0.1 + 0.2, "0.3"},
+            {-7.25, "-7.25"},      {1.23456, "1.2346"},
+            {1.23454, "1.2345"},   {0.00004, "0"},
+            {-0.0005, "-0.0005"},  {99999999.9999, "99999999.9999"},
+            {1e10, "10000000000"}, {123456789012.5, "123456789012.5"}};
+        Rows rows{{"商品编码", "商品名称", "送货单价", "送货单价二"}};
+        for (int i = 0; i < cases.size(); ++i)
+            rows.append({QStringLiteral("P%1").arg(i), "货", cases.at(i).first, cases.at(i).first});
+        for (const bool xlsx : {false, true}) {
+            runImport<TfrmExcelToSp>(workbook(rows, xlsx));
+            QCOMPARE(fx->prompter.lastText(), QStringLiteral("本次导入操作已完成。"));
+            for (int i = 0; i < cases.size(); ++i) {
+                const QStringList stored =
+                    row(QStringLiteral(
+                            "SELECT CAST(SPOUTPRICE AS VARCHAR(30)), SPFIELD1 FROM ZLSPINFO WHERE "
+                            "SPCODE='P%1'")
+                            .arg(i));
+                QCOMPARE(stored.value(1), cases.at(i).second);
+                QVERIFY2(Decimal::parse(stored.value(0)) == Decimal::parse(cases.at(i).second),
+                         qPrintable(stored.join(QLatin1Char('|'))));
+            }
+            dm->exec("DELETE FROM ZLSPINFO");
+        }
     }
 
     void employeesImported()

@@ -640,6 +640,23 @@ private Q_SLOTS:
                               << QVariant(QStringLiteral("𠮷野家's 茶"));
         QTest::newRow("empty text") << "SPNAME" << QVariant(QString("")) << QVariant(QString(""));
         QTest::newRow("boolean") << "SPSTATE" << QVariant(false) << QVariant(false);
+        QTest::newRow("null text") << "SPNAME" << QVariant() << QVariant();
+        QTest::newRow("null stamp") << "INPUTDATE" << QVariant(QDateTime()) << QVariant();
+        // SPNAME holds 200 characters, 800 bytes of UTF-8.
+        QTest::newRow("text filling the column")
+            << "SPNAME" << QVariant(QString(200, u'茶')) << QVariant(QString(200, u'茶'));
+    }
+
+    // A text longer than its column is refused, also when its bytes would fit the column.
+    void directTextTooLong()
+    {
+        for (const QString &text : {QString(201, u'a'), QString(201, u'茶'), QString(801, u'a')}) {
+            DirectTransaction tr(QSqlDatabase::database(AccountConnection));
+            QVERIFY_THROWS_EXCEPTION(
+                DirectTransaction::Failure,
+                tr.execute(QStringLiteral("INSERT INTO ZLSPINFO (SPCODE, SPNAME) VALUES ('长', ?)"),
+                           {text}));
+        }
     }
     void directValuesRoundTrip()
     {

@@ -5,6 +5,7 @@
 #include "SpreadsheetTable.h"
 #include "WorkbookReader.h"
 #include "XlsFrameReader.h"
+#include "XlsSharedStrings.h"
 #include "XlsWorkbookReader.h"
 #include "XlsWriter.h"
 #include "XlsxWriter.h"
@@ -240,6 +241,9 @@ private Q_SLOTS:
     void workbookThatTripsLibfreexl();
     void xmlScanner_data();
     void xmlScanner();
+    void sharedStringTable_data();
+    void sharedStringTable();
+    void damagedSharedStringsInAFile();
 
 private:
     QString smallXls();
@@ -451,14 +455,9 @@ void TestSpreadsheet::longTexts()
     else
         XlsWriter::write(path, QStringLiteral("备注"), table);
 
-    // libfreexl 1.0.6 reads a shared string over at most two records of the table (8,221 wide
-    // characters): the rest of a longer one is taken for the strings that follow. The file is
-    // sound: its records hold the text whole (as xlrd reads it too).
+    // The file is sound: its records hold the text whole (as xlrd reads it too).
     if (!xlsx)
         QVERIFY(sharedStrings(path).contains(text));
-    const bool wide = std::any_of(text.begin(), text.end(), [](QChar c) { return c > u'\xff'; });
-    if (!xlsx && text.size() * (wide ? 2 : 1) > 16442)
-        QEXPECT_FAIL("", "libfreexl reads a shared string over two records at most", Abort);
     SheetReadBack reader(path);
     const QString actual = reader.cell(1, 1).toString();
     QVERIFY2(
@@ -820,4 +819,178 @@ void TestSpreadsheet::xmlScanner()
 }
 
 QTEST_GUILESS_MAIN(TestSpreadsheet)
+namespace {
+
+// A BIFF8 workbook stream for the shared-string reader: BOF, one BOUNDSHEET, the given table
+// records (the first an SST, the rest CONTINUE), EXTSST, EOF, then a sheet's BOF and EOF.
+struct BiffStream
+{
+    QByteArray bytes;
+
+    BiffStream &record(quint16 type, const QByteArray &body)
+    {
+        char header[4];
+        qToLittleEndian(type, header);
+        qToLittleEndian(quint16(body.size()), header + 2);
+        bytes.append(header, 4).append(body);
+        return *this;
+    }
+
+    static std::string build(const QList<QByteArray> &table, bool encrypted = false)
+    {
+        BiffStream s;
+        s.record(0x0809, QByteArray::fromHex("00060500000000000000000000000000"));
+        if (encrypted)
+            s.record(0x002F, QByteArray(6, '\1'));
+        const qsizetype sheetOffset = s.bytes.size() + 4;
+        s.record(0x0085, QByteArray::fromHex("00000000000001") + "S");
+        for (qsizetype i = 0; i < table.size(); ++i)
+            s.record(i == 0 ? 0x00FC : 0x003C, table.at(i));
+        s.record(0x00FF, QByteArray::fromHex("0800"));
+        s.record(0x000A, QByteArray());
+        qToLittleEndian(quint32(s.bytes.size()), s.bytes.data() + sheetOffset);
+        s.record(0x0809, QByteArray::fromHex("00061000000000000000000000000000"));
+        s.record(0x000A, QByteArray());
+        return s.bytes.toStdString();
+    }
+};
+
+QByteArray le16(quint16 value)
+{
+    char bytes[2];
+    qToLittleEndian(value, bytes);
+    return QByteArray(bytes, 2);
+}
+
+QByteArray le32(quint32 value)
+{
+    char bytes[4];
+    qToLittleEndian(value, bytes);
+    return QByteArray(bytes, 4);
+}
+
+QByteArray wide(const QString &text)
+{
+    QByteArray out;
+    for (QChar c : text)
+        out += le16(c.unicode());
+    return out;
+}
+
+} // namespace
+
+void TestSpreadsheet::sharedStringTable_data()
+{
+    QTest::addColumn<QList<QByteArray>>("table");
+    QTest::addColumn<bool>("encrypted");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QStringList>("strings");
+
+    using R = XlsSharedStrings::Result;
+    const QByteArray counts2 = le32(2) + le32(2);
+    const QByteArray next = le16(4) + '\0' + "next";
+    // Compressed characters in the SST record, 16-bit ones after the CONTINUE's option byte.
+    QTest::newRow("width switch at a record boundary")
+        << QList<QByteArray>{counts2 + le16(4) + '\0' + "ab",
+                             '\1' + wide(QStringLiteral("中文")) + next}
+        << false << int(R::Read) << QStringList{QStringLiteral("ab中文"), QStringLiteral("next")};
+    // Rich text (two runs) and a phonetic block: characters over four records, the runs and
+    // the phonetic block split over the last two, a header that ends a record exactly.
+    QTest::newRow("text, runs and phonetic block over four CONTINUEs")
+        << QList<QByteArray>{counts2 + le16(5) + '\x0D' + le16(2) + le32(6) +
+                                 wide(QStringLiteral("栖")),
+                             '\0' + QByteArray("ab"),
+                             '\1' + wide(QStringLiteral("川")),
+                             '\0' + QByteArray("c") + le32(0x00010000),
+                             le32(0x00020003) + QByteArray(6, 'p'),
+                             next}
+        << false << int(R::Read) << QStringList{QStringLiteral("栖ab川c"), QStringLiteral("next")};
+    QTest::newRow("empty and surrogate pair")
+        << QList<QByteArray>{counts2 + le16(0) + '\0' + le16(2) + '\1' + le16(0xD83D) +
+                             le16(0xDE00)}
+        << false << int(R::Read) << QStringList{QString(), QStringLiteral("😀")};
+    QTest::newRow("fewer strings than counted")
+        << QList<QByteArray>{le32(3) + le32(3) + le16(1) + '\0' + "a" + le16(1) + '\0' + "b"}
+        << false << int(R::Damaged) << QStringList();
+    QTest::newRow("characters beyond the last record")
+        << QList<QByteArray>{le32(1) + le32(1) + le16(9) + '\0' + "abc", '\0' + QByteArray("de")}
+        << false << int(R::Damaged) << QStringList();
+    QTest::newRow("bad option byte")
+        << QList<QByteArray>{le32(1) + le32(1) + le16(4) + '\0' + "ab", '\7' + QByteArray("cd")}
+        << false << int(R::Damaged) << QStringList();
+    QTest::newRow("half a wide character at a record end")
+        << QList<QByteArray>{le32(1) + le32(1) + le16(2) + '\1' + le16(0x4E2D) + 'x',
+                             '\1' + le16(0x4E2D)}
+        << false << int(R::Damaged) << QStringList();
+    QTest::newRow("runs beyond the table")
+        << QList<QByteArray>{le32(1) + le32(1) + le16(1) + '\x08' + le16(100) + "a"} << false
+        << int(R::Damaged) << QStringList();
+    QTest::newRow("count beyond any table")
+        << QList<QByteArray>{le32(0xFFFFFFFF) + le32(0xFFFFFFFF)} << false << int(R::Damaged)
+        << QStringList();
+    QTest::newRow("password protected")
+        << QList<QByteArray>{le32(1) + le32(1) + le16(1) + '\0' + "a"} << true << int(R::Encrypted)
+        << QStringList();
+}
+
+// The shared strings are read whole over any records, damaged tables are refused, and the
+// copy handed to libfreexl numbers the strings and still finds its sheet.
+void TestSpreadsheet::sharedStringTable()
+{
+    QFETCH(QList<QByteArray>, table);
+    QFETCH(bool, encrypted);
+    QFETCH(int, result);
+    QFETCH(QStringList, strings);
+
+    const std::string stream = BiffStream::build(table, encrypted);
+    XlsSharedStrings shared;
+    QCOMPARE(int(shared.read(stream)), result);
+    if (result != int(XlsSharedStrings::Result::Read))
+        return;
+    QStringList actual;
+    for (const std::string &text : shared.strings())
+        actual << QString::fromStdString(text);
+    QCOMPARE(actual, strings);
+
+    const std::string indexed = shared.indexedStream(stream);
+    XlsSharedStrings numbers;
+    QCOMPARE(numbers.read(indexed), XlsSharedStrings::Result::Read);
+    QCOMPARE(numbers.strings().size(), std::size_t(strings.size()));
+    for (int i = 0; i < strings.size(); ++i) {
+        QCOMPARE(numbers.strings()[std::size_t(i)], std::to_string(i));
+        QCOMPARE(QString::fromStdString(*shared.text(std::to_string(i).c_str())), strings.at(i));
+    }
+    QVERIFY(!shared.text("99") && !shared.text("1x") && !shared.text(""));
+    // The BOUNDSHEET record (the second) points at the sheet's BOF in the copy.
+    const quint32 sheet = qFromLittleEndian<quint32>(indexed.data() + 24);
+    QVERIFY(sheet + 2 <= indexed.size());
+    QCOMPARE(qFromLittleEndian<quint16>(indexed.data() + sheet), quint16(0x0809));
+    QCOMPARE(qFromLittleEndian<quint16>(indexed.data() + sheet + 6), quint16(0x0010));
+}
+
+// A workbook whose table is damaged is refused by the reading program with the reason.
+void TestSpreadsheet::damagedSharedStringsInAFile()
+{
+    QByteArray bytes = readAll(smallXls());
+    // The SST record in the stream after the 512-byte header: claim more strings than it holds.
+    qsizetype at = 512;
+    while (at + 4 <= bytes.size() && qFromLittleEndian<quint16>(bytes.constData() + at) != 0x00FC)
+        at += 4 + qFromLittleEndian<quint16>(bytes.constData() + at + 2);
+    QVERIFY(at + 12 <= bytes.size());
+    qToLittleEndian(quint32(100000), bytes.data() + at + 8);
+    const QString path = m_dir.filePath(QStringLiteral("坏的共享字符串.xls"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    try {
+        WorkbookReader::open(path)->readRows(0, [](const SheetRow &) { return true; });
+        QFAIL("a damaged table was read");
+    } catch (const AppError &error) {
+        QCOMPARE(error.message(), XlsFrameReader::unreadableMessage());
+        QVERIFY2(error.detail().contains(QStringLiteral("共享字符串表")),
+                 qPrintable(error.detail()));
+    }
+}
+
 #include "tst_spreadsheet.moc"

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -146,9 +147,52 @@ QString cellText(const QVariant &cell)
 
 std::optional<Decimal> cellNumber(const QVariant &cell)
 {
-    if (cell.typeId() == QMetaType::Double)
-        return Decimal::parse(QString::number(cell.toDouble(), 'f', Decimal::Places));
+    if (cell.typeId() == QMetaType::Double) {
+        const double number = cell.toDouble();
+        // A price that has at most four decimals (nearly every one) is scaled directly: the
+        // product lies so close to a whole number that rounding its exact value to four
+        // places cannot give another one. Others are rounded through their exact text.
+        const double scaled = number * double(Decimal::Scale);
+        if (std::fabs(scaled) < 1e15) {
+            const double whole = std::nearbyint(scaled);
+            if (std::fabs(scaled - whole) < 1e-3)
+                return Decimal::fromRaw(qint64(whole));
+        }
+        return Decimal::parse(QString::number(number, 'f', Decimal::Places));
+    }
     return Decimal::parse(cellText(cell));
+}
+
+// The same text as Decimal::toString, without its detours: it is made for every price of every
+// row.
+QString decimalText(Decimal value)
+{
+    char buffer[32];
+    char *const end = buffer + sizeof buffer;
+    char *p = end;
+    const qint64 raw = value.raw();
+    quint64 magnitude = raw < 0 ? 0 - quint64(raw) : quint64(raw);
+    quint64 fraction = magnitude % quint64(Decimal::Scale);
+    magnitude /= quint64(Decimal::Scale);
+    if (fraction != 0) {
+        int digits = Decimal::Places;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --digits;
+        }
+        for (; digits > 0; --digits) {
+            *--p = char('0' + fraction % 10);
+            fraction /= 10;
+        }
+        *--p = '.';
+    }
+    do {
+        *--p = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (raw < 0)
+        *--p = '-';
+    return QString::fromLatin1(p, end - p);
 }
 
 QDate cellDate(const QVariant &cell)
@@ -299,7 +343,8 @@ SpreadsheetImportService::Result SpreadsheetImportService::import(WorkbookReader
             headerRow = row.number;
             return true;
         }
-        const QString suffix = rowSuffix(row.number);
+        // Only a refused row needs its number in words.
+        const auto suffix = [&row] { return rowSuffix(row.number); };
         CheckedRow checked;
         checked.number = row.number;
         checked.values.reserve(kind.fields.size());
@@ -311,18 +356,18 @@ SpreadsheetImportService::Result SpreadsheetImportService::import(WorkbookReader
                 throw ImportRefusal{Kind::Error, QStringLiteral("“%1”列的单元格是公式，请先把公式"
                                                                 "转换为数值再导入。")
                                                          .arg(field.caption) +
-                                                     suffix};
+                                                     suffix()};
             switch (field.type) {
             case Type::Code:
                 if (blank(cell))
                     throw ImportRefusal{Kind::Notice,
                                         QStringLiteral("编码列有空值，不能导入，请打开EXCEL文件填写"
                                                        "好编码列的内容。") +
-                                            suffix};
+                                            suffix()};
                 break;
             case Type::Name:
                 if (blank(cell))
-                    throw ImportRefusal{Kind::Warning, kind.nameMissing + suffix};
+                    throw ImportRefusal{Kind::Warning, kind.nameMissing + suffix()};
                 break;
             default:
                 break;
@@ -337,10 +382,10 @@ SpreadsheetImportService::Result SpreadsheetImportService::import(WorkbookReader
                             Kind::Error,
                             QStringLiteral("“%1”列的“%2”不是有效的数字。")
                                     .arg(field.caption, cellText(cell).trimmed().left(50)) +
-                                suffix};
+                                suffix()};
                     number = *parsed;
                 }
-                value = number.toString();
+                value = decimalText(number);
             } else if (field.type == Type::Date) {
                 QDate date = today;
                 if (!blank(cell)) {
@@ -350,7 +395,7 @@ SpreadsheetImportService::Result SpreadsheetImportService::import(WorkbookReader
                             Kind::Error,
                             QStringLiteral("“%1”列的“%2”不是有效的日期。")
                                     .arg(field.caption, cellText(cell).trimmed().left(50)) +
-                                suffix};
+                                suffix()};
                 }
                 value = date;
             } else {
@@ -363,7 +408,7 @@ SpreadsheetImportService::Result SpreadsheetImportService::import(WorkbookReader
                                                 .arg(field.caption)
                                                 .arg(text.size())
                                                 .arg(width) +
-                                            suffix};
+                                            suffix()};
                 value = text;
             }
             checked.values.append(value);
@@ -381,7 +426,7 @@ SpreadsheetImportService::Result SpreadsheetImportService::import(WorkbookReader
             throw ImportRefusal{Kind::Error,
                                 QStringLiteral("%1“%2”在系统中已经存在，不能重复导入。")
                                         .arg(kind.fields.at(0).caption, code) +
-                                    suffix};
+                                    suffix()};
         const int earlier = seen.value(code, 0);
         if (earlier > 0)
             throw ImportRefusal{Kind::Error,
