@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "FirebirdConnection.h"
+#include "SchemaUpgrade.h"
 
 #include <QAtomicInteger>
 #include <QHash>
@@ -34,6 +35,36 @@ QHash<int, Decimal> monthlySums(QSqlDatabase &db, const QString &sql, const QDat
         sums.insert(q.value(0).toInt(), Decimal::fromVariant(q.value(1)).value_or(Decimal()));
     return sums;
 }
+
+QSqlQuery prepared(QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!q.prepare(sql))
+        throw AppError(QStringLiteral("读取首页统计失败。"),
+                       FirebirdConnection::errorText(q.lastError()));
+    return q;
+}
+
+void execute(QSqlQuery &q)
+{
+    if (!q.exec())
+        throw AppError(QStringLiteral("读取首页统计失败。"),
+                       FirebirdConnection::errorText(q.lastError()));
+}
+
+// Whether the account set keeps the month totals and the notes' debts (its upgrade step is
+// recorded only once the triggers are in place and the totals filled).
+bool hasKeptTotals(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT COUNT(*) FROM SCHEMA_STEPS WHERE NAME = ?")))
+        return false;
+    q.addBindValue(SchemaUpgrade::DashboardTotalsStep);
+    return q.exec() && q.next() && q.value(0).toInt() > 0;
+}
 } // namespace
 
 DashboardService::DashboardService(QSqlDatabase db) : m_db(std::move(db)) {}
@@ -44,19 +75,39 @@ DashboardFigures DashboardService::load(const QDate &today)
     const QDate first = thisMonth.addMonths(-(MonthCount - 1));
     const QDate last = thisMonth.addMonths(1).addDays(-1);
 
-    // Grouped on the narrow month number; the date index picks the notes of the twelve months.
-    const QHash<int, Decimal> delivered = monthlySums(
-        m_db,
-        QStringLiteral("SELECT EXTRACT(YEAR FROM DDATE) * 100 + EXTRACT(MONTH FROM DDATE), "
-                       "SUM(YSMONEY) FROM BUSBILL WHERE ISSH = TRUE AND DDATE BETWEEN ? AND ? "
-                       "GROUP BY 1"),
-        first, last);
-    const QHash<int, Decimal> received = monthlySums(
-        m_db,
-        QStringLiteral("SELECT EXTRACT(YEAR FROM DDATE) * 100 + EXTRACT(MONTH FROM DDATE), "
-                       "SUM(BILLMONEY) FROM SKFKBILL WHERE ISSH = TRUE AND DDATE BETWEEN ? AND ? "
-                       "GROUP BY 1"),
-        first, last);
+    // The totals kept by triggers, when this account set has them (an account set whose upgrade
+    // has not run yet is read the long way).
+    const bool kept = hasKeptTotals(m_db);
+
+    QHash<int, Decimal> delivered;
+    QHash<int, Decimal> received;
+    if (kept) {
+        QSqlQuery q = prepared(m_db, QStringLiteral("SELECT YM, SUM(DELIVERED), SUM(RECEIVED) "
+                                                    "FROM MONTH_MONEY WHERE YM BETWEEN ? AND ? "
+                                                    "GROUP BY YM"));
+        q.addBindValue(monthKey(first));
+        q.addBindValue(monthKey(last));
+        execute(q);
+        while (q.next()) {
+            const int key = q.value(0).toInt();
+            delivered.insert(key, Decimal::fromVariant(q.value(1)).value_or(Decimal()));
+            received.insert(key, Decimal::fromVariant(q.value(2)).value_or(Decimal()));
+        }
+    } else {
+        // Grouped on the narrow month number; the date index picks the notes of the months.
+        delivered = monthlySums(m_db,
+                                QStringLiteral("SELECT EXTRACT(YEAR FROM DDATE) * 100 + "
+                                               "EXTRACT(MONTH FROM DDATE), SUM(YSMONEY) FROM "
+                                               "BUSBILL WHERE ISSH = TRUE AND DDATE BETWEEN ? "
+                                               "AND ? GROUP BY 1"),
+                                first, last);
+        received = monthlySums(m_db,
+                               QStringLiteral("SELECT EXTRACT(YEAR FROM DDATE) * 100 + "
+                                              "EXTRACT(MONTH FROM DDATE), SUM(BILLMONEY) FROM "
+                                              "SKFKBILL WHERE ISSH = TRUE AND DDATE BETWEEN ? "
+                                              "AND ? GROUP BY 1"),
+                               first, last);
+    }
 
     DashboardFigures figures;
     for (int i = 0; i < MonthCount; ++i) {
@@ -69,17 +120,14 @@ DashboardFigures DashboardService::load(const QDate &today)
     // statistics, over all dates; overpaid notes lower a customer's debt, paid ones add nothing
     // and are left out. Grouped on the code alone: every further column in the grouping (the
     // name at its full declared width) makes Firebird sort a far wider record per note.
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     const QString debtSql =
-        QStringLiteral("SELECT FIRST %1 CUSCODE, SUM(YSMONEY - GETEDMONEY) FROM BUSBILL "
-                       "WHERE ISSH = TRUE AND YSMONEY <> GETEDMONEY GROUP BY CUSCODE "
-                       "HAVING SUM(YSMONEY - GETEDMONEY) > 0 ORDER BY 2 DESC, 1")
-            .arg(DebtorCount);
-    if (!q.exec(debtSql))
-        throw AppError(QStringLiteral("读取首页统计失败。"),
-                       FirebirdConnection::errorText(q.lastError()));
+        kept ? QStringLiteral("SELECT FIRST %1 CUSCODE, SUM(OWED) FROM BUSBILL_OWED "
+                              "GROUP BY CUSCODE HAVING SUM(OWED) > 0 ORDER BY 2 DESC, 1")
+             : QStringLiteral("SELECT FIRST %1 CUSCODE, SUM(YSMONEY - GETEDMONEY) FROM BUSBILL "
+                              "WHERE ISSH = TRUE AND YSMONEY <> GETEDMONEY GROUP BY CUSCODE "
+                              "HAVING SUM(YSMONEY - GETEDMONEY) > 0 ORDER BY 2 DESC, 1");
+    QSqlQuery q = prepared(m_db, debtSql.arg(DebtorCount));
+    execute(q);
     while (q.next())
         figures.debtors.append({q.value(0).toString(), QString(),
                                 Decimal::fromVariant(q.value(1)).value_or(Decimal())});
