@@ -32,7 +32,7 @@ QString describe(const DashboardFigures &f)
                      .arg(m.first.toString(QStringLiteral("yyyy-MM")), m.delivered.toString(),
                           m.received.toString());
     for (const DashboardFigures::Debtor &d : f.debtors)
-        parts << QStringLiteral("%1 %2 %3").arg(d.cusCode, d.cusName, d.owed.toString());
+        parts << QStringLiteral("%1 %2 %3").arg(d.cusCode.trimmed(), d.cusName, d.owed.toString());
     return parts.join(QLatin1Char('|'));
 }
 } // namespace
@@ -121,7 +121,7 @@ private:
         const RecordSet rows = StatisticsService(*dm).run(StatisticsKind::Receivables, all);
         std::map<QString, Decimal> owed;
         for (int r = 0; r < rows.rows.size(); ++r)
-            owed[rows.value(r, QStringLiteral("CUSCODE")).toString()] +=
+            owed[rows.value(r, QStringLiteral("CUSCODE")).toString().trimmed()] +=
                 Decimal::fromVariant(rows.value(r, QStringLiteral("NOGETMONEY")))
                     .value_or(Decimal());
         return owed;
@@ -137,7 +137,7 @@ private:
             debtors += money > Decimal() ? 1 : 0;
         QCOMPARE(f.debtors.size(), qMin(debtors, DashboardService::DebtorCount));
         for (const DashboardFigures::Debtor &d : f.debtors)
-            QCOMPARE(d.owed, owed.at(d.cusCode));
+            QCOMPARE(d.owed, owed.at(d.cusCode.trimmed()));
     }
 
 private Q_SLOTS:
@@ -185,13 +185,23 @@ private Q_SLOTS:
         }
 
         // Changes made with plain statements (the SQL console, another program) count too: a
-        // note moved to another customer and month, its code changed, a receipt's amount.
+        // note moved to another customer and month, its code changed, a receipt's amount, a
+        // null amount, a customer code with a trailing blank (the same customer) and a note
+        // without a customer code (one customer of its own).
         dm->exec(QStringLiteral("UPDATE BUSBILL SET CUSCODE = 'K2', DDATE = '2026-01-31', "
                                 "BILLCODE = 'MOVED' WHERE CUSCODE = 'K5'"));
         dm->exec(QStringLiteral("UPDATE SKFKBILL SET BILLMONEY = 45 WHERE BILLMONEY = 50"));
         dm->exec(QStringLiteral("UPDATE BUSBILL SET YSMONEY = NULL WHERE YSMONEY = 30"));
-        compareWithNotes(load());
-        QCOMPARE(load().debtors.at(1).cusCode, QStringLiteral("K2"));
+        dm->exec(QStringLiteral("UPDATE BUSBILL SET CUSCODE = 'K1 ' WHERE YSMONEY = 100 AND "
+                                "CUSCODE = 'K1'"));
+        dm->exec(QStringLiteral("UPDATE BUSBILL SET CUSCODE = NULL WHERE CUSCODE = 'K4'"));
+        const DashboardFigures changed = load();
+        compareWithNotes(changed);
+        QCOMPARE(changed.debtors.size(), 3);
+        QCOMPARE(changed.debtors.at(0).cusCode.trimmed(), QStringLiteral("K1"));
+        QCOMPARE(changed.debtors.at(0).owed, dec("250"));
+        QCOMPARE(changed.debtors.at(1).cusCode, QStringLiteral("K2"));
+        QVERIFY(changed.debtors.at(2).cusCode.isEmpty());
     }
 
     // An account set made before the totals existed gets them, filled, when it is opened, and

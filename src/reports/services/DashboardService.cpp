@@ -1,6 +1,7 @@
 #include "DashboardService.h"
 
 #include "AppError.h"
+#include "DirectQuery.h"
 #include "FirebirdConnection.h"
 #include "SchemaUpgrade.h"
 
@@ -8,6 +9,13 @@
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 // yyyymm of a date, as the statements group it.
@@ -118,19 +126,22 @@ DashboardFigures DashboardService::load(const QDate &today)
 
     // What each customer still owes on its audited notes: the same sums as the receivables
     // statistics, over all dates; overpaid notes lower a customer's debt, paid ones add nothing
-    // and are left out. Grouped on the code alone: every further column in the grouping (the
-    // name at its full declared width) makes Firebird sort a far wider record per note.
-    const QString debtSql =
-        kept ? QStringLiteral("SELECT FIRST %1 CUSCODE, SUM(OWED) FROM BUSBILL_OWED "
-                              "GROUP BY CUSCODE HAVING SUM(OWED) > 0 ORDER BY 2 DESC, 1")
-             : QStringLiteral("SELECT FIRST %1 CUSCODE, SUM(YSMONEY - GETEDMONEY) FROM BUSBILL "
-                              "WHERE ISSH = TRUE AND YSMONEY <> GETEDMONEY GROUP BY CUSCODE "
-                              "HAVING SUM(YSMONEY - GETEDMONEY) > 0 ORDER BY 2 DESC, 1");
-    QSqlQuery q = prepared(m_db, debtSql.arg(DebtorCount));
-    execute(q);
-    while (q.next())
-        figures.debtors.append({q.value(0).toString(), QString(),
-                                Decimal::fromVariant(q.value(1)).value_or(Decimal())});
+    // and are left out.
+    if (kept) {
+        figures.debtors = keptDebtors();
+    } else {
+        // Grouped on the code alone: every further column in the grouping (the name at its full
+        // declared width) makes Firebird sort a far wider record per note.
+        QSqlQuery q = prepared(
+            m_db, QStringLiteral("SELECT FIRST %1 CUSCODE, SUM(YSMONEY - GETEDMONEY) FROM BUSBILL "
+                                 "WHERE ISSH = TRUE AND YSMONEY <> GETEDMONEY GROUP BY CUSCODE "
+                                 "HAVING SUM(YSMONEY - GETEDMONEY) > 0 ORDER BY 2 DESC, 1")
+                      .arg(DebtorCount));
+        execute(q);
+        while (q.next())
+            figures.debtors.append({q.value(0).toString(), QString(),
+                                    Decimal::fromVariant(q.value(1)).value_or(Decimal())});
+    }
     if (figures.debtors.isEmpty())
         return figures;
 
@@ -156,6 +167,66 @@ DashboardFigures DashboardService::load(const QDate &today)
     for (DashboardFigures::Debtor &d : figures.debtors)
         d.cusName = byCode.value(d.cusCode, d.cusCode);
     return figures;
+}
+
+QList<DashboardFigures::Debtor> DashboardService::keptDebtors()
+{
+    // The notes' debts are added up here: sorting them by the customer code in the database
+    // costs several times more than reading them.
+    struct Debt
+    {
+        bool nullCode = false;
+        std::string code; // without trailing blanks, which the database does not count
+        Decimal owed;
+    };
+    std::vector<Debt> debts;
+    std::unordered_map<std::string, size_t> byCode;
+    size_t withoutCode = size_t(-1);
+    try {
+        DirectQuery reader(m_db);
+        reader.run(QStringLiteral("SELECT CUSCODE, OWED FROM BUSBILL_OWED"), {},
+                   [&](const DirectQuery::Row &row) {
+                       const Decimal money = Decimal::fromRaw(row.scaled(1));
+                       if (row.isNull(0)) {
+                           if (withoutCode == size_t(-1)) {
+                               withoutCode = debts.size();
+                               debts.push_back({true, std::string(), Decimal()});
+                           }
+                           debts[withoutCode].owed += money;
+                           return;
+                       }
+                       std::string_view code = row.text(0);
+                       while (!code.empty() && code.back() == ' ')
+                           code.remove_suffix(1);
+                       const auto [at, added] = byCode.emplace(std::string(code), debts.size());
+                       if (added)
+                           debts.push_back({false, at->first, Decimal()});
+                       debts[at->second].owed += money;
+                   });
+    } catch (const AppError &e) {
+        throw AppError(QStringLiteral("读取首页统计失败。"), e.detail());
+    }
+    // Only customers who owe something; the largest debt first, a tie by the code (no code
+    // first, as the database orders a null).
+    debts.erase(std::remove_if(debts.begin(), debts.end(),
+                               [](const Debt &d) { return !(d.owed > Decimal()); }),
+                debts.end());
+    std::sort(debts.begin(), debts.end(), [](const Debt &a, const Debt &b) {
+        if (a.owed != b.owed)
+            return a.owed > b.owed;
+        if (a.nullCode != b.nullCode)
+            return a.nullCode;
+        return a.code < b.code;
+    });
+    QList<DashboardFigures::Debtor> debtors;
+    for (const Debt &d : debts) {
+        if (debtors.size() >= DebtorCount)
+            break;
+        debtors.append(
+            {d.nullCode ? QString() : QString::fromUtf8(d.code.data(), qsizetype(d.code.size())),
+             QString(), d.owed});
+    }
+    return debtors;
 }
 
 DashboardFigures DashboardService::loadOnOwnConnection(const QString &sourceConnection,

@@ -399,6 +399,8 @@ StatisticsFilter withoutProductFields(const StatisticsFilter &filter)
     return notes;
 }
 
+// The products read first, before what they cost tells whether to read on by product.
+constexpr qsizetype FirstCodes = 128;
 // Firebird takes at most 1500 values in an IN list.
 constexpr qsizetype MostCodesAtOnce = 1000;
 } // namespace
@@ -459,7 +461,8 @@ std::vector<StatisticsService::ProductGroup> StatisticsService::leadingProductGr
     ProductGrouper grouper(products);
     size_t done = 0;
     qint64 linesRead = 0, linesKept = 0;
-    qsizetype batch = qBound<qsizetype>(32, qsizetype(wanted) + 16, MostCodesAtOnce);
+    // The first batch also tells what reading on by product will cost.
+    qsizetype batch = qBound<qsizetype>(32, qsizetype(wanted) + 16, FirstCodes);
     while (done < codes.size()) {
         const size_t end = qMin(codes.size(), done + size_t(batch));
         QStringList marks;
@@ -477,6 +480,8 @@ std::vector<StatisticsService::ProductGroup> StatisticsService::leadingProductGr
         std::string note;
         reader.run(sql, values, [&](const DirectQuery::Row &row) {
             ++linesRead;
+            if (row.isNull(0))
+                return;
             note.assign(withoutTrailingBlanks(row.text(0)));
             if (notes.find(note) == notes.end())
                 return;
@@ -487,16 +492,18 @@ std::vector<StatisticsService::ProductGroup> StatisticsService::leadingProductGr
         if (qint64(grouper.size()) >= wanted)
             break;
         // Reading on by product costs more than reading the period's lines at once when the
-        // rows are few per product (a narrow filter): the lines kept so far tell how many the
-        // period holds, the lines read how many the next batch will cost.
+        // rows are few per product (a narrow filter) or many are asked for (a late page): the
+        // lines kept so far tell how many the period holds, the lines and rows read so far how
+        // many lines the rest will cost.
         const double perCode = double(linesRead) / double(done);
         const double periodLines = double(linesKept) / double(done) * double(codes.size());
         const double groupsPerCode = double(qMax<size_t>(1, grouper.size())) / double(done);
-        batch = qBound<qsizetype>(
-            32, qsizetype(double(wanted - qint64(grouper.size())) / groupsPerCode * 1.25) + 16,
-            MostCodesAtOnce);
-        if (double(linesRead) + perCode * double(batch) > periodLines && done < codes.size())
+        const double codesLeft =
+            qMin(double(codes.size() - done),
+                 double(wanted - qint64(grouper.size())) / groupsPerCode * 1.25 + 16);
+        if (double(linesRead) + perCode * codesLeft > periodLines)
             return productGroups(reader, kind, filter, products);
+        batch = qBound<qsizetype>(32, qsizetype(codesLeft), MostCodesAtOnce);
     }
     return grouper.take();
 }
