@@ -3,11 +3,13 @@
 // dashboard figures as the home page reads them (a connection of its own opened, three
 // statements, closed) and on an open connection, against the baseline of the same numbers read
 // through the statistics windows' statements (bill totals per month over the twelve months, and
-// the receivables of all dates). Prints medians, the ratio and the target.
+// the receivables of all dates), and against the same figures read from the notes as an account
+// set without the kept totals reads them. Prints medians, the ratio and the target.
 #include "AccountSetGenerator.h"
 #include "AppError.h"
 #include "DashboardService.h"
 #include "InstallationFiles.h"
+#include "SchemaUpgrade.h"
 #include "ScriptedPrompter.h"
 #include "Session.h"
 #include "Settings.h"
@@ -19,6 +21,7 @@
 #include <QSqlQuery>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -31,12 +34,17 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-double timed(const std::function<void()> &work)
+// Wall time in ms; the process's processor time (the embedded engine's threads included) in ms
+// goes to `cpu`, which the load of other programs on the machine hardly changes.
+double timed(const std::function<void()> &work, std::vector<double> &cpu)
 {
     QElapsedTimer t;
+    const std::clock_t c = std::clock();
     t.start();
     work();
-    return double(t.nsecsElapsed()) / 1e6;
+    const double wall = double(t.nsecsElapsed()) / 1e6;
+    cpu.push_back(double(std::clock() - c) * 1000.0 / CLOCKS_PER_SEC);
+    return wall;
 }
 } // namespace
 
@@ -90,32 +98,55 @@ int main(int argc, char **argv)
         openConnection();
         baseline();
         floor();
-        std::vector<double> own, reused, base, floors;
+        std::vector<double> own, reused, base, floors, longWay;
+        std::vector<double> ownCpu, reusedCpu, baseCpu, floorCpu, longWayCpu;
         for (int i = 0; i < runs; ++i) {
-            own.push_back(timed([&] { ownConnection(); }));
-            reused.push_back(timed(openConnection));
-            base.push_back(timed(baseline));
-            floors.push_back(timed(floor));
+            own.push_back(timed([&] { ownConnection(); }, ownCpu));
+            reused.push_back(timed(openConnection, reusedCpu));
+            base.push_back(timed(baseline, baseCpu));
+            floors.push_back(timed(floor, floorCpu));
         }
+        // The same figures read from the notes, as an account set whose totals are not kept yet
+        // reads them (the step's record is put back; an account set without it would fill the
+        // totals again at its next opening).
+        const QVariantList step{SchemaUpgrade::DashboardTotalsStep};
+        dm.exec(QStringLiteral("DELETE FROM SCHEMA_STEPS WHERE NAME = ?"), step);
+        const DashboardFigures readLongWay = open.load(today);
+        for (int i = 0; i < runs; ++i)
+            longWay.push_back(timed(openConnection, longWayCpu));
+        dm.exec(QStringLiteral("INSERT INTO SCHEMA_STEPS (NAME) VALUES (?)"), step);
+        const auto text = [](const DashboardFigures &f) {
+            QStringList parts;
+            for (const DashboardFigures::Month &m : f.months)
+                parts << m.delivered.toString() << m.received.toString();
+            for (const DashboardFigures::Debtor &d : f.debtors)
+                parts << d.cusCode << d.owed.toString();
+            return parts.join(QLatin1Char(' '));
+        };
+        const bool same = text(readLongWay) == text(figures);
         const double ownMs = median(own), reusedMs = median(reused), baseMs = median(base);
         std::printf("account set %s, today %s, %d runs (medians)\n", qPrintable(size.tag()),
                     qPrintable(today.toString(Qt::ISODate)), runs);
-        std::printf("%-58s %9s %9s\n", "", "ms", "x base");
-        std::printf("%-58s %9.1f %9.2f\n", "dashboard, own connection (as the home page reads it)",
-                    ownMs, baseMs / ownMs);
-        std::printf("%-58s %9.1f %9.2f\n", "dashboard, open connection", reusedMs,
-                    baseMs / reusedMs);
-        std::printf("%-58s %9.1f %9.2f\n", "baseline: month totals + receivables statements",
-                    baseMs, 1.0);
-        std::printf("%-58s %9.1f %9.2f\n", "floor: one read of every audited note's record",
-                    median(floors), baseMs / median(floors));
+        std::printf("%-58s %9s %9s %9s\n", "", "ms", "x base", "cpu ms");
+        std::printf("%-58s %9.1f %9.2f %9.1f\n",
+                    "dashboard, own connection (as the home page reads it)", ownMs, baseMs / ownMs,
+                    median(ownCpu));
+        std::printf("%-58s %9.1f %9.2f %9.1f\n", "dashboard, open connection", reusedMs,
+                    baseMs / reusedMs, median(reusedCpu));
+        std::printf("%-58s %9.1f %9.2f %9.1f\n", "baseline: month totals + receivables statements",
+                    baseMs, 1.0, median(baseCpu));
+        std::printf("%-58s %9.1f %9.2f %9.1f\n", "floor: one read of every audited note's record",
+                    median(floors), baseMs / median(floors), median(floorCpu));
+        std::printf("%-58s %9.1f %9.2f %9.1f\n", "notes read, totals not kept (open connection)",
+                    median(longWay), baseMs / median(longWay), median(longWayCpu));
+        std::printf("kept totals give the same figures as the notes: %s\n", same ? "yes" : "NO");
         std::printf(
             "this month: delivered %s, received %s; %lld debtors shown, first owes %s\n",
             qPrintable(figures.thisMonth().delivered.toString()),
             qPrintable(figures.thisMonth().received.toString()), qlonglong(figures.debtors.size()),
             qPrintable(figures.debtors.isEmpty() ? QString()
                                                  : figures.debtors.first().owed.toString()));
-        const bool met = ownMs <= TargetMs;
+        const bool met = ownMs <= TargetMs && same;
         std::printf("target: <= %.0f ms with its own connection: %s\n", TargetMs,
                     met ? "met" : "MISSED");
         return met ? 0 : 2;

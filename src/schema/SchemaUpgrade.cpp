@@ -207,6 +207,134 @@ QStringList SchemaUpgrade::bringUpToDate(QSqlDatabase &db, const QList<SchemaSte
     return failed;
 }
 
+namespace {
+
+// The year statistics read the lines of the first products of a year by their code.
+SchemaStep statisticsProductIndex()
+{
+    return {QStringLiteral("STATS_BUSBILL_2_SPCODE"),
+            {SchemaUpgrade::createIndex(
+                QStringLiteral("IDX_BUSBILL_2_SPCODE"),
+                QStringLiteral("INDEX IDX_BUSBILL_2_SPCODE ON BUSBILL_2 (SPCODE)"))}};
+}
+
+// The dashboard reads the money of twelve months and the largest debts without going through
+// every note (a note's record is several kilobytes wide once read).
+//
+// MONTH_MONEY holds changes only: a trigger adds a row for each change of an audited note's
+// receivable or an audited receipt's amount, and the money of a month is the sum of its rows.
+// Nothing is ever updated there, so two workstations saving at once never wait on one another.
+//
+// BUSBILL_OWED holds one row per audited note whose receivable differs from the money received
+// (what the receivables statistics count), with that difference: a note's row changes only with
+// the note itself.
+SchemaStep dashboardTotals()
+{
+    // yyyymm of a date.
+    const auto month = [](const char *date) {
+        return QStringLiteral("EXTRACT(YEAR FROM %1) * 100 + EXTRACT(MONTH FROM %1)")
+            .arg(QLatin1String(date));
+    };
+    // Statements are prepared through QtSql, which would take ":name" for a placeholder: the
+    // triggers' inserts repeat the month expression instead of naming a local variable.
+    const QString noteTrigger =
+        QStringLiteral(
+            "CREATE OR ALTER TRIGGER BUSBILL_DASHBOARD FOR BUSBILL ACTIVE "
+            "AFTER INSERT OR UPDATE OR DELETE POSITION 100 AS "
+            "DECLARE old_month INTEGER; DECLARE new_month INTEGER; "
+            "DECLARE old_owes BOOLEAN; DECLARE new_owes BOOLEAN; "
+            "BEGIN "
+            // Context variables of the missing side are null: an insert has no old row, a delete
+            // no new one.
+            "  IF (OLD.ISSH IS TRUE AND OLD.YSMONEY IS NOT NULL) THEN old_month = %1; "
+            "  IF (NEW.ISSH IS TRUE AND NEW.YSMONEY IS NOT NULL) THEN new_month = %2; "
+            "  IF (old_month IS NOT DISTINCT FROM new_month) THEN "
+            "  BEGIN "
+            "    IF (new_month IS NOT NULL AND OLD.YSMONEY <> NEW.YSMONEY) THEN "
+            "      INSERT INTO MONTH_MONEY (YM, DELIVERED, RECEIVED) "
+            "      VALUES (%2, NEW.YSMONEY - OLD.YSMONEY, 0); "
+            "  END ELSE BEGIN "
+            "    IF (old_month IS NOT NULL) THEN "
+            "      INSERT INTO MONTH_MONEY (YM, DELIVERED, RECEIVED) "
+            "      VALUES (%1, -OLD.YSMONEY, 0); "
+            "    IF (new_month IS NOT NULL) THEN "
+            "      INSERT INTO MONTH_MONEY (YM, DELIVERED, RECEIVED) "
+            "      VALUES (%2, NEW.YSMONEY, 0); "
+            "  END "
+            // A null amount makes the comparison null: such a note owes nothing countable.
+            "  old_owes = COALESCE(OLD.ISSH IS TRUE AND OLD.YSMONEY <> OLD.GETEDMONEY, FALSE); "
+            "  new_owes = COALESCE(NEW.ISSH IS TRUE AND NEW.YSMONEY <> NEW.GETEDMONEY, FALSE); "
+            "  IF (old_owes AND (NOT new_owes OR OLD.BILLCODE IS DISTINCT FROM NEW.BILLCODE)) "
+            "  THEN DELETE FROM BUSBILL_OWED WHERE BILLCODE = OLD.BILLCODE; "
+            "  IF (new_owes AND NOT (old_owes AND OLD.BILLCODE = NEW.BILLCODE "
+            "      AND OLD.CUSCODE IS NOT DISTINCT FROM NEW.CUSCODE "
+            "      AND OLD.YSMONEY - OLD.GETEDMONEY = NEW.YSMONEY - NEW.GETEDMONEY)) THEN "
+            "    UPDATE OR INSERT INTO BUSBILL_OWED (BILLCODE, CUSCODE, OWED) "
+            "    VALUES (NEW.BILLCODE, NEW.CUSCODE, NEW.YSMONEY - NEW.GETEDMONEY) "
+            "    MATCHING (BILLCODE); "
+            "END")
+            .arg(month("OLD.DDATE"), month("NEW.DDATE"));
+    const QString receiptTrigger =
+        QStringLiteral("CREATE OR ALTER TRIGGER SKFKBILL_DASHBOARD FOR SKFKBILL ACTIVE "
+                       "AFTER INSERT OR UPDATE OR DELETE POSITION 100 AS "
+                       "DECLARE old_month INTEGER; DECLARE new_month INTEGER; "
+                       "BEGIN "
+                       "  IF (OLD.ISSH IS TRUE AND OLD.BILLMONEY IS NOT NULL) THEN old_month = %1; "
+                       "  IF (NEW.ISSH IS TRUE AND NEW.BILLMONEY IS NOT NULL) THEN new_month = %2; "
+                       "  IF (old_month IS NOT DISTINCT FROM new_month) THEN "
+                       "  BEGIN "
+                       "    IF (new_month IS NOT NULL AND OLD.BILLMONEY <> NEW.BILLMONEY) THEN "
+                       "      INSERT INTO MONTH_MONEY (YM, DELIVERED, RECEIVED) "
+                       "      VALUES (%2, 0, NEW.BILLMONEY - OLD.BILLMONEY); "
+                       "  END ELSE BEGIN "
+                       "    IF (old_month IS NOT NULL) THEN "
+                       "      INSERT INTO MONTH_MONEY (YM, DELIVERED, RECEIVED) "
+                       "      VALUES (%1, 0, -OLD.BILLMONEY); "
+                       "    IF (new_month IS NOT NULL) THEN "
+                       "      INSERT INTO MONTH_MONEY (YM, DELIVERED, RECEIVED) "
+                       "      VALUES (%2, 0, NEW.BILLMONEY); "
+                       "  END "
+                       "END")
+            .arg(month("OLD.DDATE"), month("NEW.DDATE"));
+    // The fill runs in one snapshot: a change committed by another workstation after it began
+    // is neither deleted nor counted here, and its trigger's row stands.
+    const QString fill =
+        QStringLiteral("EXECUTE BLOCK AS BEGIN "
+                       "  DELETE FROM MONTH_MONEY; "
+                       "  DELETE FROM BUSBILL_OWED; "
+                       "  INSERT INTO MONTH_MONEY (YM, DELIVERED, RECEIVED) "
+                       "    SELECT YM, SUM(DELIVERED), SUM(RECEIVED) FROM ("
+                       "      SELECT %1 AS YM, YSMONEY AS DELIVERED, 0 AS RECEIVED FROM BUSBILL "
+                       "      WHERE ISSH IS TRUE AND YSMONEY IS NOT NULL AND DDATE IS NOT NULL "
+                       "      UNION ALL "
+                       "      SELECT %1, 0, BILLMONEY FROM SKFKBILL "
+                       "      WHERE ISSH IS TRUE AND BILLMONEY IS NOT NULL AND DDATE IS NOT NULL) "
+                       "    GROUP BY YM; "
+                       "  INSERT INTO BUSBILL_OWED (BILLCODE, CUSCODE, OWED) "
+                       "    SELECT BILLCODE, CUSCODE, YSMONEY - GETEDMONEY FROM BUSBILL "
+                       "    WHERE ISSH IS TRUE AND YSMONEY <> GETEDMONEY; "
+                       "END")
+            .arg(month("DDATE"));
+    return {
+        SchemaUpgrade::DashboardTotalsStep,
+        {SchemaUpgrade::createTable(QStringLiteral("MONTH_MONEY"),
+                                    QStringLiteral("(YM INTEGER NOT NULL, "
+                                                   "DELIVERED NUMERIC(18,4) NOT NULL, "
+                                                   "RECEIVED NUMERIC(18,4) NOT NULL)")),
+         SchemaUpgrade::createIndex(QStringLiteral("IDX_MONTH_MONEY_YM"),
+                                    QStringLiteral("INDEX IDX_MONTH_MONEY_YM ON MONTH_MONEY "
+                                                   "(YM)")),
+         SchemaUpgrade::createTable(QStringLiteral("BUSBILL_OWED"),
+                                    QStringLiteral("(BILLCODE VARCHAR(60) NOT NULL PRIMARY KEY, "
+                                                   "CUSCODE VARCHAR(60), "
+                                                   "OWED NUMERIC(18,4) NOT NULL)")),
+         noteTrigger, receiptTrigger, fill}};
+}
+
+} // namespace
+
+const QString SchemaUpgrade::DashboardTotalsStep = QStringLiteral("DASHBOARD_TOTALS");
+
 const QList<SchemaStep> &SchemaUpgrade::steps()
 {
     // Append new steps at the end; a shipped step is never changed (account sets that ran it
@@ -215,6 +343,10 @@ const QList<SchemaStep> &SchemaUpgrade::steps()
         // Product keyword search: one narrow row per product holding its searched columns
         // upper-cased as bytes, scanned instead of the wide product rows (ProductService).
         productSearchStep(),
+        // Statistics and the home page's dashboard: the product index of the year statistics,
+        // the money of each month and what each note still owes, kept by triggers.
+        statisticsProductIndex(),
+        dashboardTotals(),
     };
     return list;
 }

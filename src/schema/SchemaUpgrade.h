@@ -25,6 +25,9 @@ struct SchemaStep
 class SchemaUpgrade
 {
 public:
+    // The step after which the dashboard's totals are kept by triggers.
+    static const QString DashboardTotalsStep;
+
     // Every step, in the order they run. Names never change once shipped.
     static const QList<SchemaStep> &steps();
 

@@ -70,6 +70,7 @@ class TestStatistics : public QObject
 private:
     StatisticsFixture fx;
     bool m_edgeLines = false;
+    bool m_generated = false;
 
     RecordSet run(StatisticsKind kind, const StatisticsFilter &filter)
     {
@@ -99,6 +100,22 @@ private:
             {"G2", "P1", "螺丝", "", 5, 25}};
         for (const QVariantList &l : lines)
             fx.exec(line, l);
+    }
+
+    // A generated account set of two years, 2020 and 2021, before the fixture's notes (one
+    // connection per process).
+    void generateOnce()
+    {
+        if (m_generated)
+            return;
+        m_generated = true;
+        AccountSetGenerator::Size size = AccountSetGenerator::Size::small();
+        size.firstDay = QDate(2020, 1, 1);
+        try {
+            AccountSetGenerator::generate(*fx.dm, size);
+        } catch (const AppError &e) {
+            QFAIL(qPrintable(e.fullText()));
+        }
     }
 
 private Q_SLOTS:
@@ -255,15 +272,7 @@ private Q_SLOTS:
         Tdm *dm = fx.dm.get();
         StatisticsFilter base = november();
         if (generated) {
-            // Generated into the same account set two years before the fixture's notes (one
-            // connection per process).
-            AccountSetGenerator::Size size = AccountSetGenerator::Size::small();
-            size.firstDay = QDate(2020, 1, 1);
-            try {
-                AccountSetGenerator::generate(*dm, size);
-            } catch (const AppError &e) {
-                QFAIL(qPrintable(e.fullText()));
-            }
+            generateOnce();
             base.begin = QDate(2020, 1, 1);
             base.end = QDate(2021, 12, 31);
         }
@@ -368,6 +377,77 @@ private Q_SLOTS:
         const QStringList fields = PlainStatisticsSql::comparedFields(kind);
         QCOMPARE(PlainStatisticsSql::canonicalRows(whole, fields),
                  PlainStatisticsSql::canonicalRows(plain(*fx.dm, kind, filter), fields));
+    }
+
+    // A year's first pages are read product by product: put together they are the year's rows
+    // in their order, with filters on the notes and on the lines, and when a narrow filter makes
+    // the service go back to reading the year at once; lines with trailing blanks, null texts
+    // and unknown products group as the database groups them.
+    void yearPagesReadByProduct_data()
+    {
+        QTest::addColumn<int>("year");
+        QTest::addColumn<StatisticsField>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<AuditFilter>("audit");
+        const auto none = StatisticsField::SpColor;
+        QTest::newRow("whole year") << 2020 << none << "" << AuditFilter::All;
+        QTest::newRow("audited") << 2021 << none << "" << AuditFilter::Audited;
+        QTest::newRow("one customer")
+            << 2020 << StatisticsField::Customer << "" << AuditFilter::All;
+        QTest::newRow("brand on the lines")
+            << 2021 << StatisticsField::SpPinPai << "品牌3" << AuditFilter::All;
+        QTest::newRow("category") << 2021 << StatisticsField::Category << "1)" << AuditFilter::All;
+        QTest::newRow("edge lines") << 2027 << none << "" << AuditFilter::All;
+    }
+    void yearPagesReadByProduct()
+    {
+        QFETCH(int, year);
+        QFETCH(StatisticsField, field);
+        QFETCH(QString, value);
+        QFETCH(AuditFilter, audit);
+        generateOnce();
+        addEdgeLines();
+        StatisticsFilter filter;
+        filter.begin = QDate(year, 1, 1);
+        filter.end = QDate(year, 12, 31);
+        filter.audit = audit;
+        if (field == StatisticsField::Customer) {
+            // A customer of the generated notes.
+            QSqlQuery q = fx.dm->exec(QStringLiteral("SELECT FIRST 1 CUSNAME FROM BUSBILL WHERE "
+                                                     "DDATE BETWEEN ? AND ? ORDER BY BILLCODE"),
+                                      {filter.begin, filter.end});
+            QVERIFY(q.next());
+            value = q.value(0).toString();
+        } else if (field == StatisticsField::Category) {
+            QSqlQuery q = fx.dm->exec(QStringLiteral(
+                "SELECT MIN(CLASSID) FROM ZLSPINFO WHERE SPCODE STARTING WITH 'SP'"));
+            QVERIFY(q.next());
+            value = q.value(0).toString() + QStringLiteral(")类");
+        }
+        if (!value.isEmpty())
+            filter.fields.insert(field, value);
+        StatisticsService service(*fx.dm);
+        const RecordSet whole = service.run(StatisticsKind::ProductByYear, filter);
+        QVERIFY(!whole.rows.isEmpty());
+        service.setFewNotes(0);
+        const int size = 7;
+        QVector<QVector<QVariant>> paged;
+        for (int page = 0;; ++page) {
+            const RecordSet part = service.page(StatisticsKind::ProductByYear, filter, page, size);
+            paged += part.rows;
+            if (part.rows.size() < size)
+                break;
+        }
+        QCOMPARE(paged.size(), whole.rows.size());
+        for (int r = 0; r < paged.size(); ++r)
+            QCOMPARE(
+                PlainStatisticsSql::canonicalRows({whole.fields, {paged[r]}}, whole.fields),
+                PlainStatisticsSql::canonicalRows({whole.fields, {whole.rows[r]}}, whole.fields));
+        const QStringList fields =
+            PlainStatisticsSql::comparedFields(StatisticsKind::ProductByYear);
+        QCOMPARE(PlainStatisticsSql::canonicalRows(whole, fields),
+                 PlainStatisticsSql::canonicalRows(
+                     plain(*fx.dm, StatisticsKind::ProductByYear, filter), fields));
     }
 
     void monthPresets_data()

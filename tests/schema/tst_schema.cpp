@@ -351,10 +351,11 @@ private Q_SLOTS:
             "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
             "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL ORDER BY 1");
         QCOMPARE(column(AccountConnection, sql),
-                 QStringList({"BUSBILL", "BUSBILL_2", "REPORTS", "SCHEMA_STEPS", "SKFKBILL",
-                              "SYSFIELDINFO", "ZLCOMPANY", "ZLCUSTOM", "ZLCUSTOMCLASS",
-                              "ZLEMPLOYEE", "ZLEMPLOYEECLASS", "ZLFUNMODULE", "ZLSPCLASS",
-                              "ZLSPINFO", "ZLSPSEARCH", "ZLTYPE", "ZLUSERINFO", "ZLUSERMODULE"}));
+                 QStringList({"BUSBILL",         "BUSBILL_2",    "BUSBILL_OWED",  "MONTH_MONEY",
+                              "REPORTS",         "SCHEMA_STEPS", "SKFKBILL",      "SYSFIELDINFO",
+                              "ZLCOMPANY",       "ZLCUSTOM",     "ZLCUSTOMCLASS", "ZLEMPLOYEE",
+                              "ZLEMPLOYEECLASS", "ZLFUNMODULE",  "ZLSPCLASS",     "ZLSPINFO",
+                              "ZLSPSEARCH",      "ZLTYPE",       "ZLUSERINFO",    "ZLUSERMODULE"}));
         QCOMPARE(column(ManagementConnection, sql), QStringList({"MUTILDBTABLE"}));
     }
 
@@ -365,9 +366,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("account set")
             << AccountConnection
-            << QStringList{"BUSBILL(BILLCODE) DESC", "BUSBILL(DDATE)",        "BUSBILL_2(BILLCODE)",
-                           "SKFKBILL(BUSBILLCODE)",  "ZLSPINFO(SPCODE) DESC", "ZLSPSEARCH(POS)",
-                           "ZLSPSEARCH(TXN)"};
+            << QStringList{"BUSBILL(BILLCODE) DESC", "BUSBILL(DDATE)",  "BUSBILL_2(BILLCODE)",
+                           "BUSBILL_2(SPCODE)",      "MONTH_MONEY(YM)", "SKFKBILL(BUSBILLCODE)",
+                           "ZLSPINFO(SPCODE) DESC",  "ZLSPSEARCH(POS)", "ZLSPSEARCH(TXN)"};
         QTest::newRow("management") << ManagementConnection << QStringList{};
     }
 

@@ -1,12 +1,21 @@
 #include "DashboardService.h"
 
 #include "AppError.h"
+#include "DirectQuery.h"
 #include "FirebirdConnection.h"
+#include "SchemaUpgrade.h"
 
 #include <QAtomicInteger>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 // yyyymm of a date, as the statements group it.
@@ -34,6 +43,36 @@ QHash<int, Decimal> monthlySums(QSqlDatabase &db, const QString &sql, const QDat
         sums.insert(q.value(0).toInt(), Decimal::fromVariant(q.value(1)).value_or(Decimal()));
     return sums;
 }
+
+QSqlQuery prepared(QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!q.prepare(sql))
+        throw AppError(QStringLiteral("读取首页统计失败。"),
+                       FirebirdConnection::errorText(q.lastError()));
+    return q;
+}
+
+void execute(QSqlQuery &q)
+{
+    if (!q.exec())
+        throw AppError(QStringLiteral("读取首页统计失败。"),
+                       FirebirdConnection::errorText(q.lastError()));
+}
+
+// Whether the account set keeps the month totals and the notes' debts (its upgrade step is
+// recorded only once the triggers are in place and the totals filled).
+bool hasKeptTotals(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT COUNT(*) FROM SCHEMA_STEPS WHERE NAME = ?")))
+        return false;
+    q.addBindValue(SchemaUpgrade::DashboardTotalsStep);
+    return q.exec() && q.next() && q.value(0).toInt() > 0;
+}
 } // namespace
 
 DashboardService::DashboardService(QSqlDatabase db) : m_db(std::move(db)) {}
@@ -44,19 +83,39 @@ DashboardFigures DashboardService::load(const QDate &today)
     const QDate first = thisMonth.addMonths(-(MonthCount - 1));
     const QDate last = thisMonth.addMonths(1).addDays(-1);
 
-    // Grouped on the narrow month number; the date index picks the notes of the twelve months.
-    const QHash<int, Decimal> delivered = monthlySums(
-        m_db,
-        QStringLiteral("SELECT EXTRACT(YEAR FROM DDATE) * 100 + EXTRACT(MONTH FROM DDATE), "
-                       "SUM(YSMONEY) FROM BUSBILL WHERE ISSH = TRUE AND DDATE BETWEEN ? AND ? "
-                       "GROUP BY 1"),
-        first, last);
-    const QHash<int, Decimal> received = monthlySums(
-        m_db,
-        QStringLiteral("SELECT EXTRACT(YEAR FROM DDATE) * 100 + EXTRACT(MONTH FROM DDATE), "
-                       "SUM(BILLMONEY) FROM SKFKBILL WHERE ISSH = TRUE AND DDATE BETWEEN ? AND ? "
-                       "GROUP BY 1"),
-        first, last);
+    // The totals kept by triggers, when this account set has them (an account set whose upgrade
+    // has not run yet is read the long way).
+    const bool kept = hasKeptTotals(m_db);
+
+    QHash<int, Decimal> delivered;
+    QHash<int, Decimal> received;
+    if (kept) {
+        QSqlQuery q = prepared(m_db, QStringLiteral("SELECT YM, SUM(DELIVERED), SUM(RECEIVED) "
+                                                    "FROM MONTH_MONEY WHERE YM BETWEEN ? AND ? "
+                                                    "GROUP BY YM"));
+        q.addBindValue(monthKey(first));
+        q.addBindValue(monthKey(last));
+        execute(q);
+        while (q.next()) {
+            const int key = q.value(0).toInt();
+            delivered.insert(key, Decimal::fromVariant(q.value(1)).value_or(Decimal()));
+            received.insert(key, Decimal::fromVariant(q.value(2)).value_or(Decimal()));
+        }
+    } else {
+        // Grouped on the narrow month number; the date index picks the notes of the months.
+        delivered = monthlySums(m_db,
+                                QStringLiteral("SELECT EXTRACT(YEAR FROM DDATE) * 100 + "
+                                               "EXTRACT(MONTH FROM DDATE), SUM(YSMONEY) FROM "
+                                               "BUSBILL WHERE ISSH = TRUE AND DDATE BETWEEN ? "
+                                               "AND ? GROUP BY 1"),
+                                first, last);
+        received = monthlySums(m_db,
+                               QStringLiteral("SELECT EXTRACT(YEAR FROM DDATE) * 100 + "
+                                              "EXTRACT(MONTH FROM DDATE), SUM(BILLMONEY) FROM "
+                                              "SKFKBILL WHERE ISSH = TRUE AND DDATE BETWEEN ? "
+                                              "AND ? GROUP BY 1"),
+                               first, last);
+    }
 
     DashboardFigures figures;
     for (int i = 0; i < MonthCount; ++i) {
@@ -67,22 +126,22 @@ DashboardFigures DashboardService::load(const QDate &today)
 
     // What each customer still owes on its audited notes: the same sums as the receivables
     // statistics, over all dates; overpaid notes lower a customer's debt, paid ones add nothing
-    // and are left out. Grouped on the code alone: every further column in the grouping (the
-    // name at its full declared width) makes Firebird sort a far wider record per note.
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    const QString debtSql =
-        QStringLiteral("SELECT FIRST %1 CUSCODE, SUM(YSMONEY - GETEDMONEY) FROM BUSBILL "
-                       "WHERE ISSH = TRUE AND YSMONEY <> GETEDMONEY GROUP BY CUSCODE "
-                       "HAVING SUM(YSMONEY - GETEDMONEY) > 0 ORDER BY 2 DESC, 1")
-            .arg(DebtorCount);
-    if (!q.exec(debtSql))
-        throw AppError(QStringLiteral("读取首页统计失败。"),
-                       FirebirdConnection::errorText(q.lastError()));
-    while (q.next())
-        figures.debtors.append({q.value(0).toString(), QString(),
-                                Decimal::fromVariant(q.value(1)).value_or(Decimal())});
+    // and are left out.
+    if (kept) {
+        figures.debtors = keptDebtors();
+    } else {
+        // Grouped on the code alone: every further column in the grouping (the name at its full
+        // declared width) makes Firebird sort a far wider record per note.
+        QSqlQuery q = prepared(
+            m_db, QStringLiteral("SELECT FIRST %1 CUSCODE, SUM(YSMONEY - GETEDMONEY) FROM BUSBILL "
+                                 "WHERE ISSH = TRUE AND YSMONEY <> GETEDMONEY GROUP BY CUSCODE "
+                                 "HAVING SUM(YSMONEY - GETEDMONEY) > 0 ORDER BY 2 DESC, 1")
+                      .arg(DebtorCount));
+        execute(q);
+        while (q.next())
+            figures.debtors.append({q.value(0).toString(), QString(),
+                                    Decimal::fromVariant(q.value(1)).value_or(Decimal())});
+    }
     if (figures.debtors.isEmpty())
         return figures;
 
@@ -108,6 +167,66 @@ DashboardFigures DashboardService::load(const QDate &today)
     for (DashboardFigures::Debtor &d : figures.debtors)
         d.cusName = byCode.value(d.cusCode, d.cusCode);
     return figures;
+}
+
+QList<DashboardFigures::Debtor> DashboardService::keptDebtors()
+{
+    // The notes' debts are added up here: sorting them by the customer code in the database
+    // costs several times more than reading them.
+    struct Debt
+    {
+        bool nullCode = false;
+        std::string code; // without trailing blanks, which the database does not count
+        Decimal owed;
+    };
+    std::vector<Debt> debts;
+    std::unordered_map<std::string, size_t> byCode;
+    size_t withoutCode = size_t(-1);
+    try {
+        DirectQuery reader(m_db);
+        reader.run(QStringLiteral("SELECT CUSCODE, OWED FROM BUSBILL_OWED"), {},
+                   [&](const DirectQuery::Row &row) {
+                       const Decimal money = Decimal::fromRaw(row.scaled(1));
+                       if (row.isNull(0)) {
+                           if (withoutCode == size_t(-1)) {
+                               withoutCode = debts.size();
+                               debts.push_back({true, std::string(), Decimal()});
+                           }
+                           debts[withoutCode].owed += money;
+                           return;
+                       }
+                       std::string_view code = row.text(0);
+                       while (!code.empty() && code.back() == ' ')
+                           code.remove_suffix(1);
+                       const auto [at, added] = byCode.emplace(std::string(code), debts.size());
+                       if (added)
+                           debts.push_back({false, at->first, Decimal()});
+                       debts[at->second].owed += money;
+                   });
+    } catch (const AppError &e) {
+        throw AppError(QStringLiteral("读取首页统计失败。"), e.detail());
+    }
+    // Only customers who owe something; the largest debt first, a tie by the code (no code
+    // first, as the database orders a null).
+    debts.erase(std::remove_if(debts.begin(), debts.end(),
+                               [](const Debt &d) { return !(d.owed > Decimal()); }),
+                debts.end());
+    std::sort(debts.begin(), debts.end(), [](const Debt &a, const Debt &b) {
+        if (a.owed != b.owed)
+            return a.owed > b.owed;
+        if (a.nullCode != b.nullCode)
+            return a.nullCode;
+        return a.code < b.code;
+    });
+    QList<DashboardFigures::Debtor> debtors;
+    for (const Debt &d : debts) {
+        if (debtors.size() >= DebtorCount)
+            break;
+        debtors.append(
+            {d.nullCode ? QString() : QString::fromUtf8(d.code.data(), qsizetype(d.code.size())),
+             QString(), d.owed});
+    }
+    return debtors;
 }
 
 DashboardFigures DashboardService::loadOnOwnConnection(const QString &sourceConnection,

@@ -52,5 +52,8 @@ public:
                                                 const QDate &today);
 
 private:
+    // The largest debts from the notes' debts kept by triggers.
+    QList<DashboardFigures::Debtor> keptDebtors();
+
     QSqlDatabase m_db;
 };

@@ -304,29 +304,25 @@ QDate stretchEnd(StatisticsKind kind, const QDate &from)
 }
 } // namespace
 
-std::vector<StatisticsService::ProductGroup>
-StatisticsService::productGroups(DirectQuery &reader, StatisticsKind kind,
-                                 const StatisticsFilter &filter,
-                                 const std::unordered_set<std::string> &products)
+namespace {
+// Adds up lines into product groups with the grouping rules of the database: one group per
+// period and product texts, a null text apart from an empty one, trailing blanks not counted,
+// and only lines of the given products. A line's columns 1 to 7 are the texts, 8 the quantity
+// and 9 the amount.
+class ProductGrouper
 {
-    // Grouping the lines in the database on seven wide texts makes it sort several kilobytes per
-    // line: a year of lines took many seconds. The lines are read straight from the client
-    // library instead and totalled here with the grouping rules of the database: one row per
-    // period and product texts, a null text apart from an empty one, trailing blanks not
-    // counted, and only lines of the given products.
-    const Statement lines = statement(kind, filter);
-    // Group by key; lines of a product not given are dropped (npos).
-    constexpr size_t Dropped = size_t(-1);
-    std::unordered_map<std::string, size_t> index;
-    index.reserve(4096);
-    std::vector<ProductGroup> groups;
-    std::string key;
-    reader.run(lines.sql, lines.values, [&](const DirectQuery::Row &row) {
+public:
+    explicit ProductGrouper(const std::unordered_set<std::string> &products) : m_products(products)
+    {
+        m_index.reserve(4096);
+    }
+
+    void add(int period, const DirectQuery::Row &row)
+    {
         if (row.isNull(1))
             return;
-        const int period = periodOf(kind, row.date(0));
         // The key: the period, then each text by its length (0 for null) and its bytes.
-        key.assign(reinterpret_cast<const char *>(&period), sizeof period);
+        m_key.assign(reinterpret_cast<const char *>(&period), sizeof period);
         for (int i = 0; i < ProductTextCount; ++i) {
             quint16 length = 0;
             std::string_view text;
@@ -334,14 +330,14 @@ StatisticsService::productGroups(DirectQuery &reader, StatisticsKind kind,
                 text = withoutTrailingBlanks(row.text(i + 1));
                 length = quint16(text.size() + 1);
             }
-            key.append(reinterpret_cast<const char *>(&length), sizeof length);
-            key.append(text);
+            m_key.append(reinterpret_cast<const char *>(&length), sizeof length);
+            m_key.append(text);
         }
-        auto at = index.find(key);
-        if (at == index.end()) {
+        auto at = m_index.find(m_key);
+        if (at == m_index.end()) {
             const std::string code(withoutTrailingBlanks(row.text(1)));
-            if (products.find(code) == products.end()) {
-                index.emplace(key, Dropped);
+            if (m_products.find(code) == m_products.end()) {
+                m_index.emplace(m_key, Dropped);
                 return;
             }
             ProductGroup g;
@@ -355,12 +351,12 @@ StatisticsService::productGroups(DirectQuery &reader, StatisticsKind kind,
                     --n;
                 g.trimmed[i] = n;
             }
-            groups.push_back(std::move(g));
-            at = index.emplace(key, groups.size() - 1).first;
+            m_groups.push_back(std::move(g));
+            at = m_index.emplace(m_key, m_groups.size() - 1).first;
         }
         if (at->second == Dropped)
             return;
-        ProductGroup &g = groups[at->second];
+        ProductGroup &g = m_groups[at->second];
         if (!row.isNull(8)) {
             g.qty += decimalOf(row, 8);
             g.hasQty = true;
@@ -369,9 +365,147 @@ StatisticsService::productGroups(DirectQuery &reader, StatisticsKind kind,
             g.money += decimalOf(row, 9);
             g.hasMoney = true;
         }
+    }
+
+    size_t size() const { return m_groups.size(); }
+
+    // The groups in the order of the grouping.
+    std::vector<ProductGroup> take()
+    {
+        std::sort(m_groups.begin(), m_groups.end(), groupBefore);
+        m_index.clear();
+        return std::move(m_groups);
+    }
+
+private:
+    // Lines of a product not given are dropped.
+    static constexpr size_t Dropped = size_t(-1);
+    const std::unordered_set<std::string> &m_products;
+    std::unordered_map<std::string, size_t> m_index;
+    std::vector<ProductGroup> m_groups;
+    std::string m_key;
+};
+
+// The filter without its conditions on the lines' product texts.
+StatisticsFilter withoutProductFields(const StatisticsFilter &filter)
+{
+    StatisticsFilter notes = filter;
+    for (auto it = notes.fields.begin(); it != notes.fields.end();) {
+        if (isProductField(it.key()))
+            it = notes.fields.erase(it);
+        else
+            ++it;
+    }
+    return notes;
+}
+
+// The products read first, before what they cost tells whether to read on by product.
+constexpr qsizetype FirstCodes = 128;
+// Firebird takes at most 1500 values in an IN list.
+constexpr qsizetype MostCodesAtOnce = 1000;
+} // namespace
+
+std::vector<StatisticsService::ProductGroup>
+StatisticsService::productGroups(DirectQuery &reader, StatisticsKind kind,
+                                 const StatisticsFilter &filter,
+                                 const std::unordered_set<std::string> &products)
+{
+    // Grouping the lines in the database on seven wide texts makes it sort several kilobytes per
+    // line: a year of lines took many seconds. The lines are read straight from the client
+    // library instead and totalled here (ProductGrouper).
+    const Statement lines = statement(kind, filter);
+    ProductGrouper grouper(products);
+    reader.run(lines.sql, lines.values,
+               [&](const DirectQuery::Row &row) { grouper.add(periodOf(kind, row.date(0)), row); });
+    return grouper.take();
+}
+
+std::vector<StatisticsService::ProductGroup> StatisticsService::leadingProductGroups(
+    DirectQuery &reader, StatisticsKind kind, const StatisticsFilter &filter,
+    const std::unordered_set<std::string> &products, qint64 wanted)
+{
+    // The rows of one period come in the order of the product code first, so the first rows of
+    // a year are those of its first products: their lines are read by product code (all dates),
+    // kept when their note is one of the period's, a batch of products after the other until
+    // the rows asked for are complete. A year's lines are several kilobytes each once read;
+    // this reads a small share of them for the first pages.
+    const int period = periodOf(kind, filter.begin);
+    Statement notesSql = condition(kind, withoutProductFields(filter));
+    notesSql.sql = QStringLiteral("SELECT a.BILLCODE FROM BUSBILL a") + notesSql.sql;
+    std::unordered_set<std::string> notes;
+    reader.run(notesSql.sql, notesSql.values, [&](const DirectQuery::Row &row) {
+        notes.emplace(withoutTrailingBlanks(row.text(0)));
     });
-    std::sort(groups.begin(), groups.end(), groupBefore);
-    return groups;
+    if (qsizetype(notes.size()) <= m_fewNotes)
+        return productGroups(reader, kind, filter, products);
+
+    // The products in the order of the rows.
+    std::vector<QString> codes;
+    codes.reserve(products.size());
+    for (const std::string &code : products)
+        codes.push_back(QString::fromUtf8(code.data(), qsizetype(code.size())));
+    std::sort(codes.begin(), codes.end(),
+              [](const QString &a, const QString &b) { return a.compare(b) < 0; });
+
+    // The conditions on the lines' own texts, as the line statement has them.
+    QString lineConditions;
+    QVariantList lineValues;
+    for (auto it = filter.fields.cbegin(); it != filter.fields.cend(); ++it) {
+        if (!isProductField(it.key()) || it.key() == StatisticsField::Category ||
+            it.value().trimmed().isEmpty())
+            continue;
+        lineConditions += QStringLiteral(" AND ") + columnOf(it.key()) + QStringLiteral("=?");
+        lineValues << it.value().trimmed();
+    }
+
+    ProductGrouper grouper(products);
+    size_t done = 0;
+    qint64 linesRead = 0, linesKept = 0;
+    // The first batch also tells what reading on by product will cost.
+    qsizetype batch = qBound<qsizetype>(32, qsizetype(wanted) + 16, FirstCodes);
+    while (done < codes.size()) {
+        const size_t end = qMin(codes.size(), done + size_t(batch));
+        QStringList marks;
+        QVariantList values;
+        for (size_t i = done; i < end; ++i) {
+            marks << QStringLiteral("?");
+            values << codes[i];
+        }
+        values += lineValues;
+        const QString sql =
+            QStringLiteral("SELECT b.BILLCODE, b.SPCODE, b.SPNAME, b.SPKG, b.SPDW, b.SPPINPAI,"
+                           " b.SPCOLOR, b.SPSN, b.SPQTY, b.SPMONEY FROM BUSBILL_2 b"
+                           " WHERE b.SPCODE IN (") +
+            marks.join(QLatin1Char(',')) + QLatin1Char(')') + lineConditions;
+        std::string note;
+        reader.run(sql, values, [&](const DirectQuery::Row &row) {
+            ++linesRead;
+            if (row.isNull(0))
+                return;
+            note.assign(withoutTrailingBlanks(row.text(0)));
+            if (notes.find(note) == notes.end())
+                return;
+            ++linesKept;
+            grouper.add(period, row);
+        });
+        done = end;
+        if (qint64(grouper.size()) >= wanted)
+            break;
+        // Reading on by product costs more than reading the period's lines at once when the
+        // rows are few per product (a narrow filter) or many are asked for (a late page): the
+        // lines kept so far tell how many the period holds, the lines and rows read so far how
+        // many lines the rest will cost.
+        const double perCode = double(linesRead) / double(done);
+        const double periodLines = double(linesKept) / double(done) * double(codes.size());
+        const double groupsPerCode = double(qMax<size_t>(1, grouper.size())) / double(done);
+        const double codesLeft =
+            qMin(double(codes.size() - done),
+                 double(wanted - qint64(grouper.size())) / groupsPerCode * 1.25 + 16);
+        if (double(linesRead) + perCode * codesLeft > periodLines)
+            return productGroups(reader, kind, filter, products);
+        batch = qBound<qsizetype>(32, qsizetype(codesLeft), MostCodesAtOnce);
+    }
+    return grouper.take();
 }
 
 RecordSet StatisticsService::productTotals(StatisticsKind kind, const StatisticsFilter &filter,
@@ -390,7 +524,11 @@ RecordSet StatisticsService::productTotals(StatisticsKind kind, const Statistics
         StatisticsFilter stretch = filter;
         stretch.begin = from;
         stretch.end = qMin(stretchEnd(kind, from), filter.end);
-        std::vector<ProductGroup> part = productGroups(reader, kind, stretch, products);
+        // A year is one period: its first rows can be read product by product.
+        std::vector<ProductGroup> part = wanted >= 0 && kind == StatisticsKind::ProductByYear
+                                             ? leadingProductGroups(reader, kind, stretch, products,
+                                                                    wanted - qint64(groups.size()))
+                                             : productGroups(reader, kind, stretch, products);
         groups.insert(groups.end(), std::make_move_iterator(part.begin()),
                       std::make_move_iterator(part.end()));
         from = stretch.end.addDays(1);

@@ -39,6 +39,11 @@ public:
     // totals leave the category out (they choose it among the products).
     static Statement condition(StatisticsKind kind, const StatisticsFilter &filter);
 
+    // A year with at most this many notes has its product totals read from the year's lines at
+    // once; a larger one has its first pages read product by product (tests lower it to reach
+    // that way on small data).
+    void setFewNotes(qsizetype notes) { m_fewNotes = notes; }
+
     // The whole statement of a kind; for the product totals, the lines they add up.
     static Statement statement(StatisticsKind kind, const StatisticsFilter &filter);
 
@@ -68,6 +73,13 @@ private:
     std::vector<ProductGroup> productGroups(DirectQuery &reader, StatisticsKind kind,
                                             const StatisticsFilter &filter,
                                             const std::unordered_set<std::string> &products);
+    // The first groups of a stretch that is one period, at least `wanted` of them in their order
+    // (all of them when it has fewer).
+    std::vector<ProductGroup> leadingProductGroups(DirectQuery &reader, StatisticsKind kind,
+                                                   const StatisticsFilter &filter,
+                                                   const std::unordered_set<std::string> &products,
+                                                   qint64 wanted);
 
     Tdm &m_dm;
+    qsizetype m_fewNotes = 2000;
 };
