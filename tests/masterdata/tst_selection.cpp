@@ -34,18 +34,27 @@ private:
                    const QString &b, const QString &c, const QString &initials, bool inUse = true,
                    int classId = 0)
     {
-        if (kind == QLatin1String("sp"))
-            dm->exec("INSERT INTO ZLSPINFO (SPCODE, SPNAME, SPKG, SPSN, SPNOTE, IMCODE, SPSTATE, "
-                     "CLASSID, SPPINPAI, SPCOLOR) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                     {code, name, a, b, c, initials, inUse, classId, a + "牌", b + "色"});
-        else if (kind == QLatin1String("cus"))
-            dm->exec("INSERT INTO ZLCUSTOM (CUSCODE, CUSNAME, CUSMAN, CUSPHONE, CUSADDR, IMCODE, "
-                     "CUSSTATE, CLASSID) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                     {code, name, a, b, c, initials, inUse, classId});
-        else
-            dm->exec("INSERT INTO ZLEMPLOYEE (EMPCODE, EMPNAME, EMPPHONE, EMPADDR, EMPNOTE, "
-                     "IMCODE, EMPSTATE, CLASSID) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                     {code, name, a, b, c, initials, inUse, classId});
+        TestDataBuilder data(*dm);
+        if (kind == QLatin1String("sp")) {
+            auto draft = data.product(code);
+            draft.name(name).model(a).barcode(b).note(c).pinyin(initials).category(classId);
+            draft.brand(a + "牌").color(b + "色");
+            if (!inUse)
+                draft.disabled();
+            draft.add();
+        } else if (kind == QLatin1String("cus")) {
+            auto draft = data.customer(code);
+            draft.name(name).contact(a, b, c).pinyin(initials).category(classId);
+            if (!inUse)
+                draft.disabled();
+            draft.add();
+        } else {
+            auto draft = data.employee(code);
+            draft.name(name).contact(a, b).note(c).pinyin(initials).category(classId);
+            if (!inUse)
+                draft.disabled();
+            draft.add();
+        }
     }
     std::unique_ptr<TfrmSelectBase> dialog(const QString &kind)
     {
