@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 #include "DeliveryBillService.h"
 #include "Tdm.h"
+#include "TestDataBuilder.h"
 
 #include <QSqlQuery>
 #include <memory>
@@ -53,10 +54,12 @@ struct StatisticsFixture
 
     void addProduct(const char *code, const char *name, int classId)
     {
-        exec(QStringLiteral("INSERT INTO ZLSPINFO (SPCODE, SPNAME, SPKG, SPDW, SPPINPAI, "
-                            "SPCOLOR, SPSN, CLASSID, SPSTATE) VALUES (?, ?, '', '个', '', '', '', "
-                            "?, TRUE)"),
-             {QString::fromUtf8(code), QString::fromUtf8(name), classId});
+        TestDataBuilder(*dm)
+            .product(QString::fromUtf8(code))
+            .name(QString::fromUtf8(name))
+            .unit(QStringLiteral("个"))
+            .category(classId)
+            .add();
     }
 
     QString note(const QDate &date, const char *cusCode, const char *cusName, const char *man,

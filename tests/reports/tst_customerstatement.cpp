@@ -8,6 +8,7 @@
 #include "StatisticsFixture.h"
 #include "StatisticsService.h"
 #include "TBillType.h"
+#include "TestDecimal.h"
 #include "TfrmBillReport.h"
 #include "TfrmCustomerStatement.h"
 #include "WorkbookReader.h"
@@ -19,17 +20,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-namespace {
-Decimal money(const char *text)
-{
-    return Decimal::fromText(QString::fromLatin1(text));
-}
-
-Decimal dec(const QVariant &v)
-{
-    return Decimal::fromVariant(v).value_or(Decimal());
-}
-} // namespace
+namespace {} // namespace
 
 // Customer 东方 (C1), today 2026-12-15:
 //
@@ -61,7 +52,7 @@ private:
         r.unitCode = QStringLiteral("C1");
         r.unitName = QStringLiteral("东方");
         r.busBillCode = note;
-        r.billMoney = money(amount);
+        r.billMoney = dec(amount);
         r.operMan = QStringLiteral("管理员");
         ReceiptService receipts(*fx.dm);
         receipts.audit(receipts.saveNew(r), QStringLiteral("管理员"));
@@ -145,9 +136,8 @@ private Q_SLOTS:
                  QStringList({"期初余额", "销售送货单", "销售收款单", "销售收款单", "销售送货单",
                               "销售收款单", "销售送货单", "销售收款单", "期末余额"}));
         QCOMPARE(rows.value(3, "BUSBILLCODE").toString(), code["A"]);
-        const QList<Decimal> balances{money("30"), money("120"), money("80"),
-                                      money("70"), money("120"), money("60"),
-                                      money("70"), money("60"),  money("60")};
+        const QList<Decimal> balances{dec("30"), dec("120"), dec("80"), dec("70"), dec("120"),
+                                      dec("60"), dec("70"),  dec("60"), dec("60")};
         for (int r = 0; r < rows.rows.size(); ++r) {
             QCOMPARE(dec(rows.value(r, "BALANCE")), balances[r]);
             // The customer goes by the name on file, whatever the notes say.
@@ -156,12 +146,12 @@ private Q_SLOTS:
         QVERIFY(!column(rows, "BILLCODE").contains(code["D"]));
         QCOMPARE(s.accounts.size(), 1);
         const CustomerStatementAccount &a = s.accounts.first();
-        QCOMPARE(a.opening, money("30"));
-        QCOMPARE(a.debit, money("150"));
-        QCOMPARE(a.credit, money("120"));
-        QCOMPARE(a.closing, money("60"));
-        QCOMPARE(dec(rows.value(8, "YSMONEY")), money("150"));
-        QCOMPARE(dec(rows.value(8, "SKMONEY")), money("120"));
+        QCOMPARE(a.opening, dec("30"));
+        QCOMPARE(a.debit, dec("150"));
+        QCOMPARE(a.credit, dec("120"));
+        QCOMPARE(a.closing, dec("60"));
+        QCOMPARE(dec(rows.value(8, "YSMONEY")), dec("150"));
+        QCOMPARE(dec(rows.value(8, "SKMONEY")), dec("120"));
     }
 
     // The balances agree with 客户应收款统计 over every note up to the day before the period and
@@ -203,7 +193,7 @@ private Q_SLOTS:
         if (begin.month() != 11)
             QCOMPARE(s.accounts.first().opening, receivablesUpTo(begin.addDays(-1), "东方"));
         else
-            QCOMPARE(receivablesUpTo(begin.addDays(-1), "东方"), money("20"));
+            QCOMPARE(receivablesUpTo(begin.addDays(-1), "东方"), dec("20"));
         // The statement of the month before ends where this one starts.
         const CustomerStatement before =
             statement(begin.addMonths(-1), begin.addDays(-1), QStringLiteral("C1"), settled);
@@ -221,8 +211,8 @@ private Q_SLOTS:
         QVERIFY(column(with.rows, "BILLCODE").contains(code["E"]));
         QVERIFY(!column(without.rows, "BILLCODE").contains(code["E"]));
         QVERIFY(!column(without.rows, "BUSBILLCODE").contains(code["E"]));
-        QCOMPARE(without.accounts.first().debit, money("140"));
-        QCOMPARE(without.accounts.first().credit, money("110"));
+        QCOMPARE(without.accounts.first().debit, dec("140"));
+        QCOMPARE(without.accounts.first().credit, dec("110"));
         // The over-paid note C is not settled: it stays.
         QVERIFY(column(without.rows, "BILLCODE").contains(code["C"]));
     }
@@ -237,13 +227,13 @@ private Q_SLOTS:
         QCOMPARE(all.accounts[1].cusCode, QStringLiteral("C2"));
         QCOMPARE(all.accounts[1].cusName, QStringLiteral("西方"));
         QCOMPARE(all.accounts[1].opening, Decimal());
-        QCOMPARE(all.accounts[1].closing, money("25"));
+        QCOMPARE(all.accounts[1].closing, dec("25"));
         QCOMPARE(all.rows.rows.size(), 9 + 3);
 
         const CustomerStatement quiet = statement({2026, 11, 1}, {2026, 11, 30}, "C3");
         QCOMPARE(quiet.accounts.first().cusName, QStringLiteral("南方"));
-        QCOMPARE(quiet.accounts.first().opening, money("20"));
-        QCOMPARE(quiet.accounts.first().closing, money("20"));
+        QCOMPARE(quiet.accounts.first().opening, dec("20"));
+        QCOMPARE(quiet.accounts.first().closing, dec("20"));
         QCOMPARE(column(quiet.rows, "BILLKIND"), QStringList({"期初余额", "期末余额"}));
 
         CustomerStatementService service(*fx.dm);

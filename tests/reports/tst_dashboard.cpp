@@ -122,8 +122,7 @@ private:
         std::map<QString, Decimal> owed;
         for (int r = 0; r < rows.rows.size(); ++r)
             owed[rows.value(r, QStringLiteral("CUSCODE")).toString().trimmed()] +=
-                Decimal::fromVariant(rows.value(r, QStringLiteral("NOGETMONEY")))
-                    .value_or(Decimal());
+                dec(rows.value(r, QStringLiteral("NOGETMONEY")));
         return owed;
     }
 

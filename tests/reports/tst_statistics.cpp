@@ -5,6 +5,7 @@
 #include "StatisticsFixture.h"
 #include "StatisticsPeriods.h"
 #include "StatisticsService.h"
+#include "TestDecimal.h"
 
 #include <QSqlError>
 
@@ -26,7 +27,7 @@ Decimal total(const RecordSet &rows, const QString &field)
 {
     Decimal sum;
     for (int r = 0; r < rows.rows.size(); ++r)
-        sum += Decimal::fromVariant(rows.value(r, field)).value_or(Decimal());
+        sum += dec(rows.value(r, field));
     return sum;
 }
 
@@ -50,7 +51,7 @@ int findRow(const RecordSet &rows, const QList<QPair<QString, QString>> &match)
 
 QString money(const RecordSet &rows, int row, const QString &field)
 {
-    return Decimal::fromVariant(rows.value(row, field)).value_or(Decimal()).toString();
+    return dec(rows.value(row, field)).toString();
 }
 
 RecordSet plain(Tdm &dm, StatisticsKind kind, const StatisticsFilter &filter)
@@ -84,6 +85,8 @@ private:
         if (m_edgeLines)
             return;
         m_edgeLines = true;
+        // Written raw: blanks, NULLs and lines of unknown products are what older data holds and
+        // what the services would not write.
         const QString header =
             QStringLiteral("INSERT INTO BUSBILL (BILLCODE, DDATE, CUSCODE, CUSNAME, BILLMAN, ISSH) "
                            "VALUES (?, ?, 'C1', '东方', '张三', TRUE)");
