@@ -445,6 +445,8 @@ SpreadsheetImportService::Result SpreadsheetImportService::import(WorkbookReader
     // in batches while this thread writes the batches before them.
     BatchQueue queue(QueuedBatches);
     std::atomic<int> lastRowRead{0};
+    // Hands a checked batch on; false when no more rows are wanted.
+    std::function<bool(CheckedBatch &&)> deliver;
     const auto readAndCheck = [&]() {
         try {
             QHash<QString, int> seen; // code -> worksheet row
@@ -560,7 +562,7 @@ SpreadsheetImportService::Result SpreadsheetImportService::import(WorkbookReader
                 batch.rows.push_back(std::move(checked));
                 lastRowRead.store(row.number, std::memory_order_relaxed);
                 if (int(batch.rows.size()) == BatchRows) {
-                    if (!queue.push(std::move(batch)))
+                    if (!deliver(std::move(batch)))
                         return false;
                     batch = CheckedBatch(valueCount);
                 }
@@ -592,7 +594,7 @@ SpreadsheetImportService::Result SpreadsheetImportService::import(WorkbookReader
                             .arg(mergedCaption) +
                         rowSuffix(mergedRow)};
             if (!batch.rows.empty())
-                queue.push(std::move(batch));
+                deliver(std::move(batch));
             queue.finish(nullptr);
         } catch (...) {
             // Nothing leaves the thread: the failure is thrown again by the writing thread.
@@ -737,28 +739,12 @@ SpreadsheetImportService::Result SpreadsheetImportService::import(WorkbookReader
         }
     };
 
-    std::thread reading(readAndCheck);
-    // However this thread leaves, the reading thread is stopped and joined first.
-    const auto joinReading = qScopeGuard([&] {
-        queue.stop();
-        reading.join();
-    });
     int written = 0;
     // A row the database refuses is reported only once the whole sheet has been checked: a row
     // the checks refuse, wherever it stands, names the fault the user has to mend first.
     std::exception_ptr writeFailure;
-    for (;;) {
-        CheckedBatch batch(0);
-        const BatchQueue::Pop got = queue.pop(batch, std::chrono::milliseconds(100));
-        if (got == BatchQueue::Pop::End)
-            break;
-        if (got == BatchQueue::Pop::Waited) {
-            // The reading lags behind: show how far it got, and let the user cancel.
-            const int row = lastRowRead.load(std::memory_order_relaxed);
-            if (progress && !progress(Phase::Checking, row, qMax(total, row)))
-                return {0, true};
-            continue;
-        }
+    // Writes a batch (unless a row has already failed) and tells the progress; false: cancelled.
+    const auto consume = [&](const CheckedBatch &batch) {
         if (!writeFailure) {
             try {
                 writeBatch(batch);
@@ -767,8 +753,42 @@ SpreadsheetImportService::Result SpreadsheetImportService::import(WorkbookReader
                 writeFailure = std::current_exception();
             }
         }
-        if (progress && !progress(Phase::Writing, written, qMax(total - 1, written)))
+        return !progress || progress(Phase::Writing, written, qMax(total - 1, written));
+    };
+    if (!reader.readsOnAnyThread()) {
+        // The reader must stay on this thread: each batch is written as soon as it is checked.
+        deliver = [&](CheckedBatch &&batch) {
+            if (consume(batch))
+                return true;
+            queue.stop();
+            return false;
+        };
+        readAndCheck();
+        if (queue.stopped())
             return {0, true};
+    } else {
+        deliver = [&](CheckedBatch &&batch) { return queue.push(std::move(batch)); };
+        std::thread reading(readAndCheck);
+        // However this thread leaves, the reading thread is stopped and joined first.
+        const auto joinReading = qScopeGuard([&] {
+            queue.stop();
+            reading.join();
+        });
+        for (;;) {
+            CheckedBatch batch(0);
+            const BatchQueue::Pop got = queue.pop(batch, std::chrono::milliseconds(100));
+            if (got == BatchQueue::Pop::End)
+                break;
+            if (got == BatchQueue::Pop::Waited) {
+                // The reading lags behind: show how far it got, and let the user cancel.
+                const int row = lastRowRead.load(std::memory_order_relaxed);
+                if (progress && !progress(Phase::Checking, row, qMax(total, row)))
+                    return {0, true};
+                continue;
+            }
+            if (!consume(batch))
+                return {0, true};
+        }
     }
     if (const std::exception_ptr failure = queue.failure())
         std::rethrow_exception(failure);
