@@ -313,7 +313,7 @@ public:
     {
         Batch,
         Waited, // nothing arrived within the time given
-        End     // read to the end (or failed) and every batch taken
+        End     // read to the end and every batch taken, or the reading failed
     };
     // Writer.
     Pop pop(CheckedBatch &batch, std::chrono::milliseconds wait)
@@ -321,7 +321,8 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         if (!m_ready.wait_for(lock, wait, [this] { return m_finished || !m_batches.empty(); }))
             return Pop::Waited;
-        if (m_batches.empty())
+        // A failed reading ends the rows at once: the batches before it are never stored.
+        if (m_batches.empty() || m_failure)
             return Pop::End;
         batch = std::move(m_batches.front());
         m_batches.pop_front();
