@@ -149,7 +149,8 @@ int main(int argc, char **argv)
                 options.columns.insert(fields.at(i).column, i);
             options.classId = classId;
             SpreadsheetImportService service(*inst.dm);
-            // When the first row is written, reading and checking are over.
+            // Reading and checking overlap the writing: only the first written batch is timed
+            // apart, to show how soon the writing starts.
             qint64 checked = 0;
             const double cpuStart = cpuSeconds();
             double cpuChecked = 0;
@@ -164,11 +165,11 @@ int main(int argc, char **argv)
                                    return true;
                                })
                        .rows;
-            std::fprintf(
-                stderr,
-                "read and check %.2f s (cpu %.2f s), write and commit %.2f s (cpu %.2f s)\n",
-                checked / 1e9, cpuChecked - cpuStart, (timer.nsecsElapsed() - checked) / 1e9,
-                cpuSeconds() - cpuChecked);
+            std::fprintf(stderr,
+                         "first rows written after %.2f s (cpu %.2f s), the rest read, written and "
+                         "committed in %.2f s (cpu %.2f s)\n",
+                         checked / 1e9, cpuChecked - cpuStart,
+                         (timer.nsecsElapsed() - checked) / 1e9, cpuSeconds() - cpuChecked);
         } else {
             rows = args.at(3).toInt();
             timer.start();

@@ -53,6 +53,8 @@ public:
     // The merged cells of the sheet that the last readRows() read to its end (a merged cell keeps
     // its value in its first cell only). Nothing for .xls files: libfreexl does not report them.
     virtual QList<MergedRange> mergedRanges() const { return {}; }
+    // Whether readRows() may run on another thread than the one that opened the reader.
+    virtual bool readsOnAnyThread() const { return true; }
 };
 
 // Opens the file as a workbook and reads every row of every sheet, discarding the values: the

@@ -26,6 +26,8 @@ public:
     QStringList sheetNames() const override { return m_sheets; }
     int declaredRowCount(int sheet) override;
     void readRows(int sheet, const std::function<bool(const SheetRow &)> &row) override;
+    // The reading process is driven through a QProcess of the thread that opened the reader.
+    bool readsOnAnyThread() const override { return false; }
 
     // The reading program that is started: QCSALE_XLSREAD, or qcsale-xlsread beside the
     // running executable.

@@ -334,6 +334,102 @@ private Q_SLOTS:
         QCOMPARE(count("ZLSPINFO"), 0);
     }
 
+    // Rows are written while later ones are still being read: a fault far down a large sheet
+    // still leaves nothing stored, and a refusal of the checks wins over a database refusal of
+    // an earlier row, as it would had every row been checked first. A text longer than any of
+    // the first rows widens the statement instead of failing.
+    void lateFaultsOfALargeSheet_data()
+    {
+        QTest::addColumn<int>("badRow"); // worksheet row; 0: none
+        QTest::addColumn<QVariantList>("cells");
+        QTest::addColumn<bool>("refuseEarlyName"); // the database refuses row 3's name
+        QTest::addColumn<QString>("message");      // empty: the import succeeds
+        QTest::newRow("price abc at row 3001")
+            << 3001 << QVariantList{"X3001", "货", "abc"} << false
+            << "导入商品资料失败：“成本单价”列的“abc”不是有效的数字。（第3001行）";
+        QTest::newRow("code repeated at row 3001")
+            << 3001 << QVariantList{"P2", "货", 1} << false
+            << "导入商品资料失败：商品编码“P2”在表格中重复出现（第2行和第3001行），编码必须唯一。";
+        QTest::newRow("empty code after a database refusal")
+            << 2900 << QVariantList{QString(), "货", 1} << true
+            << "编码列有空值，不能导入，请打开EXCEL文件填写好编码列的内容。（第2900行）";
+        QTest::newRow("long name at row 2500")
+            << 2500 << QVariantList{"L2500", QString(190, QChar(u'长')), 1} << false << QString();
+    }
+    void lateFaultsOfALargeSheet()
+    {
+        QFETCH(int, badRow);
+        QFETCH(QVariantList, cells);
+        QFETCH(bool, refuseEarlyName);
+        QFETCH(QString, message);
+        if (refuseEarlyName)
+            dm->exec("ALTER TABLE ZLSPINFO ADD CONSTRAINT CK_TEST_NAME CHECK (SPNAME <> '拒绝')");
+        Rows rows{{"商品编码", "商品名称", "成本单价"}};
+        for (int r = 2; r <= 4000; ++r) {
+            if (r == badRow)
+                rows.append(cells);
+            else
+                rows.append(
+                    {QStringLiteral("P%1").arg(r),
+                     r == 3 && refuseEarlyName ? QStringLiteral("拒绝") : QStringLiteral("货"),
+                     r % 7});
+        }
+        runImport<TfrmExcelToSp>(workbook(rows, true));
+        if (message.isEmpty()) {
+            QCOMPARE(fx->prompter.lastText(), QStringLiteral("本次导入操作已完成。"));
+            QCOMPARE(count("ZLSPINFO"), 3999);
+            QCOMPARE(row("SELECT CHAR_LENGTH(SPNAME) FROM ZLSPINFO WHERE SPCODE='L2500'"),
+                     QStringList{"190"});
+        } else {
+            QCOMPARE(fx->prompter.texts(), QStringList{message});
+            QCOMPARE(count("ZLSPINFO"), 0);
+        }
+    }
+
+    // Cancelling in the middle of a large sheet stops both threads and rolls back; the same
+    // connection then imports the sheet in full.
+    void cancelInTheMiddle_data()
+    {
+        QTest::addColumn<bool>("xlsx");
+        QTest::newRow("xls") << false; // read on the calling thread
+        QTest::newRow("xlsx") << true; // read on a second thread
+    }
+    void cancelInTheMiddle()
+    {
+        QFETCH(bool, xlsx);
+        Rows rows{{"商品编码", "商品名称"}};
+        for (int i = 0; i < 6000; ++i)
+            rows.append({QStringLiteral("M%1").arg(i), QStringLiteral("商品%1").arg(i)});
+        const QString path = workbook(rows, xlsx);
+        SpreadsheetImportService service(*dm);
+        SpreadsheetImportService::Options options;
+        options.columns = {{QStringLiteral("SPCODE"), 0}, {QStringLiteral("SPNAME"), 1}};
+        options.classId = m_class;
+        int calls = 0;
+        int lastWritten = 0;
+        {
+            std::unique_ptr<WorkbookReader> reader = WorkbookReader::open(path);
+            const auto result = service.import(
+                *reader, 0, options, [&](SpreadsheetImportService::Phase phase, int done, int) {
+                    ++calls;
+                    if (phase == SpreadsheetImportService::Phase::Writing)
+                        lastWritten = done;
+                    return !(phase == SpreadsheetImportService::Phase::Writing && done >= 2000);
+                });
+            QVERIFY(result.cancelled);
+            QCOMPARE(result.rows, 0);
+        }
+        QVERIFY(lastWritten >= 2000 && lastWritten < 6000);
+        QVERIFY(calls > 0);
+        QCOMPARE(count("ZLSPINFO"), 0);
+
+        std::unique_ptr<WorkbookReader> reader = WorkbookReader::open(path);
+        const auto result = service.import(*reader, 0, options);
+        QVERIFY(!result.cancelled);
+        QCOMPARE(result.rows, 6000);
+        QCOMPARE(count("ZLSPINFO"), 6000);
+    }
+
     // The product list exported to .xls and .xlsx imports into an empty account set unchanged.
     void exportedListRoundTrips()
     {

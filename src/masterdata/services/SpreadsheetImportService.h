@@ -55,11 +55,12 @@ struct ImportRefusal
     QString text;
 };
 
-// Imports the rows of a worksheet into products, customers or employees. Every row is read and
-// checked first (required cells, numbers, dates, lengths, codes repeated in the sheet or present
-// in the table); only when all rows pass are they inserted, with one prepared statement, in one
-// transaction. A refusal or a cancellation leaves the table as it was. Every message names the
-// worksheet row as the spreadsheet program numbers it.
+// Imports the rows of a worksheet into products, customers or employees. A second thread reads
+// and checks the rows (required cells, numbers, dates, lengths, codes repeated in the sheet or
+// present in the table) while the calling thread inserts the rows already checked, by blocks, in
+// one transaction that is committed only when every row has passed. A refusal, a failure or a
+// cancellation rolls it back and leaves the table as it was. Every message names the worksheet
+// row as the spreadsheet program numbers it.
 class SpreadsheetImportService
 {
 public:
@@ -77,7 +78,9 @@ public:
         Checking,
         Writing
     };
-    // Told every few hundred rows; returning false cancels the import.
+    // Told on the calling thread every few hundred rows written (Writing, with the rows the
+    // sheet declares as total), and while the reading lags behind the writing (Checking, with
+    // the last worksheet row read); returning false cancels the import.
     using Progress = std::function<bool(Phase phase, int done, int total)>;
     struct Result
     {
