@@ -4,6 +4,7 @@
 #include "Decimal.h"
 #include "SpreadsheetImportService.h"
 #include "Tdm.h"
+#include "TestDataBuilder.h"
 #include "TfrmExcelToCustom.h"
 #include "TfrmExcelToSp.h"
 #include "TfrmExceltoEmp.h"
@@ -86,11 +87,7 @@ private Q_SLOTS:
         QVERIFY2(dm->DataModuleCreate(), qPrintable(fx->prompter.lastText()));
         fx->session.CurrentUserName = QStringLiteral("admin");
         for (const char *table : {"ZLSPCLASS", "ZLCUSTOMCLASS", "ZLEMPLOYEECLASS"}) {
-            QSqlQuery q = dm->exec(QStringLiteral("INSERT INTO %1 (PARENTID, CLASSNAME) VALUES "
-                                                  "(0, '批发') RETURNING ID")
-                                       .arg(QLatin1String(table)));
-            q.next();
-            m_class = q.value(0).toInt();
+            m_class = TestDataBuilder(*dm).category(QLatin1String(table), QStringLiteral("批发"));
         }
         fx->prompter.clear();
     }
@@ -141,7 +138,7 @@ private Q_SLOTS:
         QFETCH(int, kind);
         QFETCH(QString, message);
         QFETCH(bool, xlsx);
-        dm->exec("INSERT INTO ZLSPINFO (SPCODE, SPNAME) VALUES ('OLD', '旧')");
+        TestDataBuilder(*dm).product(QStringLiteral("OLD")).name(QStringLiteral("旧")).add();
         runImport<TfrmExcelToSp>(workbook(rows, xlsx));
         QCOMPARE(fx->prompter.texts(), QStringList{message});
         QCOMPARE(int(fx->prompter.messages.last().kind), kind);
@@ -433,12 +430,20 @@ private Q_SLOTS:
     // The product list exported to .xls and .xlsx imports into an empty account set unchanged.
     void exportedListRoundTrips()
     {
-        dm->exec("INSERT INTO ZLSPINFO (SPCODE, SPNAME, SPKG, SPOUTPRICE, SPINPRICE, SPSTATE, "
-                 "CLASSID) VALUES ('P1', '螺丝', 'M6', 1.5, 0.8, TRUE, ?)",
-                 {m_class});
-        dm->exec("INSERT INTO ZLSPINFO (SPCODE, SPNAME, SPKG, SPOUTPRICE, SPINPRICE, SPSTATE, "
-                 "CLASSID) VALUES ('0012', '螺母', NULL, 20, 12.25, TRUE, ?)",
-                 {m_class});
+        TestDataBuilder data(*dm);
+        data.product(QStringLiteral("P1"))
+            .name(QStringLiteral("螺丝"))
+            .model(QStringLiteral("M6"))
+            .price("1.5")
+            .cost("0.8")
+            .category(m_class)
+            .add();
+        data.product(QStringLiteral("0012"))
+            .name(QStringLiteral("螺母"))
+            .price("20")
+            .cost("12.25")
+            .category(m_class)
+            .add();
         const QString select = QStringLiteral("SELECT LIST(SPCODE || '|' || SPNAME || '|' || "
                                               "COALESCE(SPKG, '') || '|' || SPOUTPRICE || '|' || "
                                               "SPINPRICE, ';') FROM (SELECT * FROM ZLSPINFO "
