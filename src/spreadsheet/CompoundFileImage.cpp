@@ -139,6 +139,26 @@ bool readChain(const Sectors &sectors, const std::vector<std::uint32_t> &fat, st
     return out->size() == size;
 }
 
+// The sector links (FAT or mini FAT entries) held by the given sectors, in order; false when one
+// of the sectors lies outside the file.
+bool readLinks(const Sectors &sectors, const std::vector<std::uint32_t> &numbers,
+               std::vector<std::uint32_t> *links)
+{
+    const std::size_t perSector = sectors.size() / 4;
+    links->reserve(links->size() + numbers.size() * perSector);
+    for (std::uint32_t n : numbers) {
+        const char *data = sectors.sector(n);
+        if (!data)
+            return false;
+        for (std::size_t i = 0; i < perSector; ++i) {
+            std::uint32_t link = 0;
+            std::memcpy(&link, data + i * 4, 4);
+            links->push_back(link);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 namespace CompoundFileImage {
@@ -260,17 +280,8 @@ bool readStream(const std::string &file, const std::u16string &name, std::string
         std::memcpy(&difat, data + (perSector - 1) * 4, 4);
     }
     std::vector<std::uint32_t> fat;
-    fat.reserve(fatSectors.size() * perSector);
-    for (std::uint32_t n : fatSectors) {
-        const char *data = sectors.sector(n);
-        if (!data)
-            return false;
-        for (std::size_t i = 0; i < perSector; ++i) {
-            std::uint32_t link = 0;
-            std::memcpy(&link, data + i * 4, 4);
-            fat.push_back(link);
-        }
-    }
+    if (!readLinks(sectors, fatSectors, &fat))
+        return false;
 
     std::vector<std::uint32_t> directoryChain;
     if (!followChain(fat, get32(file, 0x30), &directoryChain))
@@ -311,18 +322,9 @@ bool readStream(const std::string &file, const std::u16string &name, std::string
             return false;
         std::vector<std::uint32_t> miniFat;
         std::vector<std::uint32_t> miniFatChain;
-        if (!followChain(fat, get32(file, 0x3C), &miniFatChain))
+        if (!followChain(fat, get32(file, 0x3C), &miniFatChain) ||
+            !readLinks(sectors, miniFatChain, &miniFat))
             return false;
-        for (std::uint32_t n : miniFatChain) {
-            const char *data = sectors.sector(n);
-            if (!data)
-                return false;
-            for (std::size_t i = 0; i < perSector; ++i) {
-                std::uint32_t link = 0;
-                std::memcpy(&link, data + i * 4, 4);
-                miniFat.push_back(link);
-            }
-        }
         std::vector<std::uint32_t> chain;
         if (!followChain(miniFat, start, &chain) || std::uint64_t(chain.size()) * 64 < size)
             return false;

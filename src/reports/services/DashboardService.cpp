@@ -24,26 +24,6 @@ int monthKey(const QDate &d)
     return d.year() * 100 + d.month();
 }
 
-QHash<int, Decimal> monthlySums(QSqlDatabase &db, const QString &sql, const QDate &from,
-                                const QDate &to)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!q.prepare(sql))
-        throw AppError(QStringLiteral("读取首页统计失败。"),
-                       FirebirdConnection::errorText(q.lastError()));
-    q.addBindValue(from);
-    q.addBindValue(to);
-    if (!q.exec())
-        throw AppError(QStringLiteral("读取首页统计失败。"),
-                       FirebirdConnection::errorText(q.lastError()));
-    QHash<int, Decimal> sums;
-    while (q.next())
-        sums.insert(q.value(0).toInt(), Decimal::fromVariant(q.value(1)).value_or(Decimal()));
-    return sums;
-}
-
 QSqlQuery prepared(QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery q(db);
@@ -60,6 +40,19 @@ void execute(QSqlQuery &q)
     if (!q.exec())
         throw AppError(QStringLiteral("读取首页统计失败。"),
                        FirebirdConnection::errorText(q.lastError()));
+}
+
+QHash<int, Decimal> monthlySums(QSqlDatabase &db, const QString &sql, const QDate &from,
+                                const QDate &to)
+{
+    QSqlQuery q = prepared(db, sql);
+    q.addBindValue(from);
+    q.addBindValue(to);
+    execute(q);
+    QHash<int, Decimal> sums;
+    while (q.next())
+        sums.insert(q.value(0).toInt(), Decimal::fromVariant(q.value(1)).value_or(Decimal()));
+    return sums;
 }
 
 // Whether the account set keeps the month totals and the notes' debts (its upgrade step is
