@@ -6,12 +6,28 @@
 
 #include <QCollator>
 #include <QDate>
+#include <QHash>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
 
 RecordSetModel::RecordSetModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+const RecordSetModel::Columns &RecordSetModel::Columns::cachedOf(const QString &database,
+                                                                 const QString &sql,
+                                                                 const QSqlQuery &query)
+{
+    static QHash<QString, Columns> known;
+    const QString key = database + QLatin1Char('\n') + sql;
+    auto found = known.constFind(key);
+    if (found == known.constEnd()) {
+        if (known.size() >= 200)
+            known.clear();
+        found = known.insert(key, of(query));
+    }
+    return *found;
+}
 
 RecordSetModel::Columns RecordSetModel::Columns::of(const QSqlQuery &query)
 {

@@ -31,6 +31,10 @@ public:
         QVector<bool> exact;
         // Asks the query; on Firebird that costs the driver several catalogue queries.
         static Columns of(const QSqlQuery &query);
+        // The same, asked once per database and statement text: every page of a list, and every
+        // set of bound values, has the same columns. Used from the UI thread only.
+        static const Columns &cachedOf(const QString &database, const QString &sql,
+                                       const QSqlQuery &query);
     };
 
     // Replaces the rows by all rows of the executed query.

@@ -42,22 +42,6 @@ void addSearch(ListStatement &s, const DocumentListService::Search &search)
         s.sql += QStringLiteral(" AND ISSH=FALSE");
 }
 
-// Every page of a list has the same columns, whose descriptions the driver reads from the
-// catalogue in several queries: they are asked once per database and statement.
-const RecordSetModel::Columns &columnsOf(const QString &database, const QString &sql,
-                                         const QSqlQuery &query)
-{
-    static QHash<QString, RecordSetModel::Columns> known;
-    const QString key = database + QLatin1Char('\n') + sql;
-    auto found = known.constFind(key);
-    if (found == known.constEnd()) {
-        if (known.size() >= 200)
-            known.clear();
-        found = known.insert(key, RecordSetModel::Columns::of(query));
-    }
-    return *found;
-}
-
 } // namespace
 
 ListStatement DocumentListService::deliveryNotes(const Search &search)
@@ -99,5 +83,6 @@ void DocumentListService::readPage(Tdm &dm, RecordSetModel &model, const ListSta
                                    int pageIndex, int pageSize)
 {
     QSqlQuery q = dm.exec(PageRows(statement.sql, pageIndex, pageSize), statement.values);
-    model.load(q, columnsOf(dm.database().databaseName(), statement.sql, q));
+    model.load(q,
+               RecordSetModel::Columns::cachedOf(dm.database().databaseName(), statement.sql, q));
 }

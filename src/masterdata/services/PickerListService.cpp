@@ -42,22 +42,6 @@ KindSql kindSql(PickerListService::Kind kind)
              QStringLiteral("EmpAddr"), QStringLiteral("UPPER:IMCode")}};
 }
 
-// Asking a query for its columns costs the driver several catalogue queries, more than reading a
-// page of a hundred products. Every page of a picker's statement has the same columns, as has
-// every keyword (the values are bound), so they are asked once per database and statement.
-const RecordSetModel::Columns &columnsOf(const QString &database, const QString &sql,
-                                         const QSqlQuery &query)
-{
-    static QHash<QString, RecordSetModel::Columns> known;
-    const QString key = database + QLatin1Char('\n') + sql;
-    auto found = known.constFind(key);
-    if (found == known.constEnd()) {
-        if (known.size() >= 200)
-            known.clear();
-        found = known.insert(key, RecordSetModel::Columns::of(query));
-    }
-    return *found;
-}
 } // namespace
 
 PickerListService::PickerListService(Tdm &dm, Kind kind) : m_dm(dm), m_kind(kind)
@@ -121,5 +105,5 @@ void PickerListService::listStatement(const QString &sql, const QVariantList &va
 void PickerListService::readPage(RecordSetModel &model, int pageIndex, int pageSize) const
 {
     QSqlQuery q = m_dm.exec(PageRows(m_sql, pageIndex, pageSize), m_values);
-    model.load(q, columnsOf(m_dm.database().databaseName(), m_sql, q));
+    model.load(q, RecordSetModel::Columns::cachedOf(m_dm.database().databaseName(), m_sql, q));
 }
