@@ -220,7 +220,12 @@ private Q_SLOTS:
         w3.SpName = "西瓜汁";
         theirs.insert(w3);
         theirs.remove({"W2"});
-        QCOMPARE(codes(made, 0, 10), QStringList({"W3", "W4"}));
+        // Both new products, in the product table's own order (where the engine put W4 depends
+        // on the space freed meanwhile), exactly as the scan reads them.
+        const QStringList page = codes(made, 0, 10);
+        QCOMPARE(page.size(), 2);
+        QVERIFY(page.contains("W3") && page.contains("W4"));
+        QCOMPARE(page, codes(ProductService::keywordScan("汁"), 0, 10));
     }
 
     // An account set from before the search table searches the products directly, and gets the
