@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config qt6-base-dev libqt6sql6-ibase
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
-  libzint-dev libxlsxwriter-dev libfreexl-dev libzip-dev libminizip-dev libsodium-dev zlib1g-dev
+  libzint-dev libxlsxwriter-dev libfreexl-dev libzip-dev libminizip-dev libsodium-dev zlib1g-dev libdeflate-dev
   fonts-noto-cjk fonts-wqy-zenhei fonts-wqy-microhei xvfb xauth
   qt6-translations-l10n clang-format poppler-utils imagemagick ccache pigz
   clang libclang-rt-14-dev

@@ -1,11 +1,11 @@
-// Backup benchmark: packs a generated account set of at least 500 MiB into a ".fbz" with the
-// program's packer and with `pigz -9 -z -p2` (the same zlib stream at level 9 on two threads),
-// alternating them in each run, both outputs synced to disk as the program's backups are, and
-// unpacks it again. Prints medians, throughput, the ratio
-// against pigz and the peak memory of this process.
+// Backup benchmark: packs a generated account set of more than 500 MiB (or a given file) into a
+// ".fbz" with the program's packer and with `pigz -9 -z -p2` (a zlib stream at level 9 on two
+// threads), alternating them in each run, both outputs synced to disk as the program's backups
+// are, and unpacks it again. Prints medians, throughput, the ratio against pigz, both packed
+// sizes and the peak memory of this process.
+#include "AccountSetGenerator.h"
 #include "AppError.h"
 #include "BackupPacking.h"
-#include "FirebirdConnection.h"
 #include "InstallationFiles.h"
 
 #include <QCoreApplication>
@@ -13,9 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QStringList>
 
 #include <algorithm>
 #include <cstdio>
@@ -44,59 +41,14 @@ long peakKiB()
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
-// An account set of the program's own schema grown to at least `mib` MiB with delivery notes of
-// twenty lines each (Chinese names, codes, amounts), the way a shop's data compresses.
-void generate(const QString &folder, int mib)
+// The size of the generated account set: the realistic business of the statistics benchmarks,
+// grown to a bit more than 500 MiB (notes of twelve lines, 130,000 of them).
+AccountSetGenerator::Size benchSize()
 {
-    InstallationFiles::ensure(folder + QLatin1Char('/'), QStringLiteral("masterkey"));
-    const QString file =
-        folder + QStringLiteral("/data/") + InstallationFiles::DefaultAccountSetName + ".FDB";
-    FirebirdTarget target;
-    target.database = file;
-    int batch = 0;
-    while (QFileInfo(file).size() < qint64(mib) * 1048576) {
-        QSqlDatabase db = FirebirdConnection::open(QStringLiteral("generate"), target);
-        {
-            QSqlQuery q(db);
-            db.transaction();
-            const QString sql =
-                QStringLiteral(
-                    "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE J INTEGER; DECLARE C "
-                    "VARCHAR(30); "
-                    "BEGIN WHILE (I < 20000) DO BEGIN "
-                    "C = 'XS.2024' || LPAD(MOD(I, 12) + 1, 2, '0') || '01-' || LPAD(%1 * 20000 + "
-                    "I, 7, "
-                    "'0'); "
-                    "INSERT INTO BUSBILL (BILLCODE, DDATE, BILLMAN, CUSCODE, CUSNAME, CUSADDR, "
-                    "BILLMONEY, BILLQTY, YSMONEY, GETEDMONEY, ISSH, BILLTYPE, BILLNOTE) VALUES "
-                    "(:C, "
-                    "DATE '2024-01-01' + MOD(:I, 365), '张三', 'C' || MOD(:I, 500), '客户' || "
-                    "MOD(:I, "
-                    "500) || '商贸有限公司', '某市某区某路' || MOD(:I, 97) || '号', MOD(:I, 9000) "
-                    "+ "
-                    "0.5, "
-                    "MOD(:I, 40), MOD(:I, 9000), MOD(:I, 70) * 10, MOD(:I, 2) = 0, 'XS', "
-                    "'送货上门'); "
-                    "J = 1; WHILE (J <= 20) DO BEGIN "
-                    "INSERT INTO BUSBILL_2 (BILLCODE, SPCODE, SPNAME, SPKG, SPDW, SPPRICE, SPQTY, "
-                    "JK, "
-                    "JKPRICE, SPMONEY, SH, SPNOTE) VALUES (:C, 'P' || LPAD(MOD(:I * 7 + :J * 13, "
-                    "5000), "
-                    "5, '0'), '商品' || MOD(:I * 7 + :J * 13, 5000) || '号', '规格' || MOD(:J, 9), "
-                    "'个', "
-                    "MOD(:I + :J, 300) + 0.25, MOD(:J, 12) + 1, 1, MOD(:I + :J, 300) + 0.25, "
-                    "(MOD(:I + :J, 300) + 0.25) * (MOD(:J, 12) + 1), :J, IIF(MOD(:I + :J, 11) = 0, "
-                    "'加急', '')); "
-                    "J = J + 1; END I = I + 1; END END")
-                    .arg(batch++);
-            if (!q.exec(sql))
-                throw AppError(QString(), q.lastError().text());
-            db.commit();
-        }
-        db = QSqlDatabase();
-        FirebirdConnection::close(QStringLiteral("generate"));
-    }
-    std::printf("%s\n", file.toLocal8Bit().constData());
+    AccountSetGenerator::Size size;
+    size.notes = 130000;
+    size.linesPerNote = 12;
+    return size;
 }
 } // namespace
 
@@ -105,13 +57,23 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: backup-bench <account set file> [runs]\n"
-                             "       backup-bench --generate <empty folder> [MiB]\n");
+                             "       backup-bench --generate <cache folder>\n");
         return 2;
     }
     if (QString::fromLocal8Bit(argv[1]) == QStringLiteral("--generate") && argc > 2) {
+        // The account set of the realistic generator, made once in the cache folder; its file
+        // is printed. A process of its own, so the engine's memory while generating is not
+        // counted as the packer's.
         try {
-            generate(QString::fromLocal8Bit(argv[2]),
-                     argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 512);
+            const QString file = AccountSetGenerator::cachedInstallation(
+                                     QString::fromLocal8Bit(argv[2]), benchSize()) +
+                                 QStringLiteral("data/") +
+                                 InstallationFiles::DefaultAccountSetName + QStringLiteral(".FDB");
+            if (QFileInfo(file).size() < 500LL * 1048576) {
+                std::fprintf(stderr, "the generated account set is smaller than 500 MiB\n");
+                return 1;
+            }
+            std::printf("%s\n", file.toLocal8Bit().constData());
         } catch (const AppError &e) {
             std::fprintf(stderr, "%s\n", qPrintable(e.fullText()));
             return 1;

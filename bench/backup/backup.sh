@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Backup benchmark: generates an account set of at least 512 MiB once (kept in a cache folder,
-# since generating it takes minutes), then packs it with the program's packer and with
+# Backup benchmark: generates a realistic account set of more than 500 MiB once (kept in a cache
+# folder, since generating it takes minutes), then packs it with the program's packer and with
 # `pigz -9 -z -p2` alternately (target: throughput at least that of pigz), unpacks it, checks the
 # result byte for byte and prints the peak memory (target: at most 100 MiB).
 # Usage: bench/backup/backup.sh [build folder] [runs] [cache folder]
@@ -12,10 +12,5 @@ cache="${3:-/tmp/qcsale-backup-bench}"
 cmake --build "$build" --target backup-bench >/dev/null
 export FIREBIRD_LOCK="${FIREBIRD_LOCK:-$cache/lock}"
 mkdir -p "$FIREBIRD_LOCK"
-if [ ! -f "$cache/set/done" ]; then
-  rm -rf "$cache/set"
-  mkdir -p "$cache/set"
-  "$build/bin/backup-bench" --generate "$cache/set" 512 >"$cache/set/file"
-  touch "$cache/set/done"
-fi
-"$build/bin/backup-bench" "$(cat "$cache/set/file")" "$runs"
+file="$("$build/bin/backup-bench" --generate "$cache")"
+"$build/bin/backup-bench" "$file" "$runs"

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <libdeflate.h>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -73,20 +74,20 @@ bool UnpackStream(QByteArray &stream)
 }
 
 namespace {
-// Blocks deflated independently; each is primed with the window before it, so the stream
-// compresses almost as well as one deflated in one go.
-constexpr qsizetype BlockSize = 128 * 1024;
-constexpr qsizetype Window = 32 * 1024;
-// Blocks read but not yet written, about 8 MiB in and out: enough work queued that the workers
-// never wait for this thread when the machine is busy and it gets its turn late.
-constexpr qsizetype BlocksInFlight = 64;
+// Blocks deflated independently on the workers, then joined into one deflate stream: every block
+// but the last is ended on a byte boundary like a zlib sync flush. libdeflate at level 9 takes
+// less than half of zlib's time at level 9 for a stream a few percent larger; it cannot start
+// from the previous block's window, which large blocks make up for.
+constexpr qsizetype BlockSize = 1024 * 1024;
+// Blocks read but not yet written, about 16 MiB in and 16 MiB out at most: enough work queued
+// that the workers never wait for this thread when the machine is busy and it gets its turn late.
+constexpr qsizetype BlocksInFlight = 16;
 constexpr qint64 ReportEvery = 4 * 1024 * 1024;
 constexpr int Workers = 2;
 
 struct Block
 {
     QByteArray data;
-    QByteArray dictionary;
     QByteArray packed;
     uLong adler = 1;
     bool last = false;
@@ -94,62 +95,101 @@ struct Block
     bool finished = false;
 };
 
-// A worker's deflate state, made once and reset for every block: making it anew for each block
-// would map and clear a quarter of a megabyte every time.
+// A worker's compressor and the inflate state that checks its output, made once for all blocks.
 class Deflater
 {
 public:
-    Deflater()
+    Deflater() : m_compressor(libdeflate_alloc_compressor(9)), m_check(BlockSize, Qt::Uninitialized)
     {
-        m_ok = deflateInit2(&m_z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
-                            Z_DEFAULT_STRATEGY) == Z_OK;
+        m_inflateOk = inflateInit2(&m_z, -MAX_WBITS) == Z_OK;
     }
     ~Deflater()
     {
-        if (m_ok)
-            deflateEnd(&m_z);
+        if (m_compressor)
+            libdeflate_free_compressor(m_compressor);
+        if (m_inflateOk)
+            inflateEnd(&m_z);
     }
     Deflater(const Deflater &) = delete;
     Deflater &operator=(const Deflater &) = delete;
 
-    // Deflates one block as raw deflate data: ended on a byte boundary by a sync flush, or with
-    // the final block when it is the last one.
     void run(Block &block)
     {
         block.adler = adler32(1, reinterpret_cast<const Bytef *>(block.data.constData()),
                               uInt(block.data.size()));
-        block.ok = m_ok && deflateReset(&m_z) == Z_OK && pack(block);
+        block.ok = m_compressor && m_inflateOk && block.data.size() <= m_check.size() &&
+                   pack(block) && join(block);
     }
 
 private:
     bool pack(Block &block)
     {
-        if (!block.dictionary.isEmpty() &&
-            deflateSetDictionary(&m_z,
-                                 reinterpret_cast<const Bytef *>(block.dictionary.constData()),
-                                 uInt(block.dictionary.size())) != Z_OK)
-            return false;
-        block.packed.resize(qsizetype(deflateBound(&m_z, uLong(block.data.size())) + 64));
-        m_z.next_in = reinterpret_cast<Bytef *>(block.data.data());
-        m_z.avail_in = uInt(block.data.size());
-        m_z.next_out = reinterpret_cast<Bytef *>(block.packed.data());
-        m_z.avail_out = uInt(block.packed.size());
-        const int flush = block.last ? Z_FINISH : Z_SYNC_FLUSH;
-        int rc = deflate(&m_z, flush);
-        // The bound leaves room for everything; should it not, the output grows.
-        while ((m_z.avail_in > 0 || m_z.avail_out == 0) && rc == Z_OK) {
-            const qsizetype done = block.packed.size() - qsizetype(m_z.avail_out);
-            block.packed.resize(block.packed.size() * 2);
-            m_z.next_out = reinterpret_cast<Bytef *>(block.packed.data() + done);
-            m_z.avail_out = uInt(block.packed.size() - done);
-            rc = deflate(&m_z, flush);
-        }
-        block.packed.truncate(block.packed.size() - qsizetype(m_z.avail_out));
-        return block.last ? rc == Z_STREAM_END : rc == Z_OK;
+        const size_t bound =
+            libdeflate_deflate_compress_bound(m_compressor, size_t(block.data.size()));
+        // Room for the empty stored block that ends a block on a byte boundary.
+        block.packed.resize(qsizetype(bound + 8));
+        const size_t size =
+            libdeflate_deflate_compress(m_compressor, block.data.constData(),
+                                        size_t(block.data.size()), block.packed.data(), bound);
+        block.packed.truncate(qsizetype(size));
+        return size > 0;
     }
 
+    // Inflates the packed block once, which both proves that it holds the data and finds its
+    // final deflate block. Unless the block is the stream's last, that final block is marked as
+    // not final and followed by an empty stored block, so the next one starts on a byte boundary.
+    bool join(Block &block)
+    {
+        if (inflateReset(&m_z) != Z_OK)
+            return false;
+        m_z.next_in = reinterpret_cast<Bytef *>(block.packed.data());
+        m_z.avail_in = uInt(block.packed.size());
+        m_z.next_out = reinterpret_cast<Bytef *>(m_check.data());
+        m_z.avail_out = uInt(m_check.size());
+        // The bit where the header of the deflate block being read starts, and the bit after
+        // the final block's end.
+        qint64 header = 0;
+        qint64 end = -1;
+        // A call that can make no progress ends the loop with Z_BUF_ERROR.
+        int rc = Z_OK;
+        while (rc == Z_OK) {
+            // Z_BLOCK stops before each block header after the first, and once more after the
+            // final block, which is then marked as read.
+            rc = inflate(&m_z, Z_BLOCK);
+            if (rc != Z_OK || !(m_z.data_type & 128))
+                continue;
+            const qint64 bit = qint64(block.packed.size() - m_z.avail_in) * 8 - (m_z.data_type & 7);
+            if (m_z.data_type & 64)
+                end = bit;
+            else
+                header = bit;
+        }
+        const qsizetype produced = m_check.size() - qsizetype(m_z.avail_out);
+        if (rc != Z_STREAM_END || m_z.avail_in != 0 || produced != block.data.size() ||
+            memcmp(m_check.constData(), block.data.constData(), size_t(produced)) != 0)
+            return false;
+        const qsizetype size = block.packed.size();
+        const qint64 unusedBits = qint64(size) * 8 - end;
+        if (end < 0 || unusedBits < 0 || unusedBits > 7)
+            return false;
+        if (block.last)
+            return true;
+        unsigned char *bytes = reinterpret_cast<unsigned char *>(block.packed.data());
+        bytes[header / 8] &= ~(1u << (header % 8));
+        // The bits left unused in the last byte become the start of the stored block's header:
+        // three zero bits, then zeros up to the byte boundary.
+        const int unused = int(unusedBits);
+        bytes[size - 1] &= (1u << (8 - unused)) - 1;
+        const QByteArray stored =
+            unused >= 3 ? QByteArray("\x00\x00\xff\xff", 4) : QByteArray("\x00\x00\x00\xff\xff", 5);
+        block.packed.append(stored);
+        return true;
+    }
+
+    libdeflate_compressor *m_compressor;
+    QByteArray m_check;
     z_stream m_z{};
-    bool m_ok = false;
+    bool m_inflateOk = false;
 };
 
 bool report(const PackProgress &progress, qint64 done, qint64 total)
@@ -226,9 +266,6 @@ bool PackFile(const QString &source, const QString &target, const PackProgress &
     qint64 read = 0;
     qint64 done = 0;
     qint64 reported = 0;
-    // The end of the block read last, which primes the next one.
-    QByteArray window(Window, Qt::Uninitialized);
-    qsizetype windowSize = 0;
     // Written blocks come back here with their buffers: fresh buffers for every block would
     // cost the kernel a page fault for every 4 KiB of them.
     std::vector<std::shared_ptr<Block>> spare;
@@ -250,11 +287,6 @@ bool PackFile(const QString &source, const QString &target, const PackProgress &
             if (in.read(b->data.data(), size) != size)
                 return false;
             read += size;
-            b->dictionary.resize(windowSize);
-            if (windowSize > 0)
-                memcpy(b->dictionary.data(), window.constData(), size_t(windowSize));
-            windowSize = qMin<qsizetype>(Window, qsizetype(size));
-            memcpy(window.data(), b->data.constData() + size - windowSize, size_t(windowSize));
             b->last = read >= total;
             std::lock_guard<std::mutex> lock(mutex);
             inFlight.push_back(b);

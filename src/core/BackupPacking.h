@@ -18,10 +18,10 @@ bool PackStream(QByteArray &stream);
 bool UnpackStream(QByteArray &stream);
 
 // The same format written and read file to file, holding only a few megabytes in memory whatever
-// the file size. Packing deflates blocks of the file on two threads at once, each block primed
-// with the 32 KiB before it, into one zlib stream at level 9 with the Adler-32 of the whole data:
-// what the in-memory unpacker and zlib itself read. The target is written under a temporary name
-// in its folder and appears under its own name only when complete.
+// the file size. Packing deflates blocks of the file on two threads at once (libdeflate, level 9),
+// checks each block by inflating it, and joins them into one zlib stream with the Adler-32 of the
+// whole data: what the in-memory unpacker and zlib itself read. The target is written under a
+// temporary name in its folder and appears under its own name only when complete.
 //
 // The progress callback, when given, is called from the calling thread with the bytes of the
 // source handled so far and the source's size; returning false cancels, leaving no target.

@@ -87,16 +87,15 @@ private Q_SLOTS:
     void passwordHashRoundTrip();
     void passwordVerifyPlainValues_data();
     void passwordVerifyPlainValues();
-
-private:
-    QTemporaryDir m_dir;
-    QString iniPath(const QString &name) const { return m_dir.filePath(name); }
-
     void packFileRoundTrip_data();
     void packFileRoundTrip();
     void unpackFileRefusesDamage_data();
     void unpackFileRefusesDamage();
     void packFileProgressAndCancel();
+
+private:
+    QTemporaryDir m_dir;
+    QString iniPath(const QString &name) const { return m_dir.filePath(name); }
 };
 
 // The Firebird driver hands NUMERIC columns over through a double, as text such as
@@ -906,11 +905,15 @@ QByteArray databaseLike(qsizetype size, quint32 seed)
 void TestCore::packFileRoundTrip_data()
 {
     QTest::addColumn<qsizetype>("size");
-    // Around the block of 128 KiB and the round of 64 blocks that the packer works in.
-    QTest::newRow("one byte") << qsizetype(1);
-    QTest::newRow("one block") << qsizetype(128 * 1024);
-    QTest::newRow("one block and a byte") << qsizetype(128 * 1024 + 1);
-    QTest::newRow("two rounds and a bit") << qsizetype(2 * 64 * 128 * 1024 + 4000);
+    QTest::addColumn<bool>("noise");
+    // Around the block of 1 MiB and the round of 16 blocks that the packer works in; noise makes
+    // the compressor store blocks as they are, which ends them on other bit positions.
+    const qsizetype block = 1024 * 1024;
+    QTest::newRow("one byte") << qsizetype(1) << false;
+    QTest::newRow("one block") << block << false;
+    QTest::newRow("one block and a byte") << block + 1 << false;
+    QTest::newRow("a round and a bit") << 17 * block + 4000 << false;
+    QTest::newRow("noise, three blocks and a bit") << 3 * block + 5 << true;
 }
 
 // The packed file is what the in-memory unpacker and zlib read; the streaming unpacker reads it
@@ -918,8 +921,16 @@ void TestCore::packFileRoundTrip_data()
 void TestCore::packFileRoundTrip()
 {
     QFETCH(qsizetype, size);
+    QFETCH(bool, noise);
     QTemporaryDir dir;
-    const QByteArray data = databaseLike(size, quint32(size));
+    QByteArray data = databaseLike(size, quint32(size));
+    if (noise) {
+        quint32 x = 99;
+        for (char &c : data) {
+            x = x * 1103515245u + 12345u;
+            c = char(x >> 23);
+        }
+    }
     writeAll(dir.filePath("a.FDB"), data);
     QVERIFY(PackFile(dir.filePath("a.FDB"), dir.filePath("a.fbz")));
 
@@ -983,7 +994,7 @@ void TestCore::unpackFileRefusesDamage()
 void TestCore::packFileProgressAndCancel()
 {
     QTemporaryDir dir;
-    const qsizetype size = 3 * 64 * 128 * 1024 + 17;
+    const qsizetype size = 2 * 16 * 1024 * 1024 + 17;
     writeAll(dir.filePath("a.FDB"), databaseLike(size, 3));
     QList<qint64> seen;
     QVERIFY(PackFile(dir.filePath("a.FDB"), dir.filePath("a.fbz"), [&](qint64 done, qint64 total) {
@@ -1010,7 +1021,7 @@ void TestCore::packFileProgressAndCancel()
     QVERIFY(!UnpackFile(dir.filePath("a.fbz"), dir.filePath("d.FDB"),
                         [&](qint64 done, qint64) { return done < size / 2; }));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-             (QStringList{"a.FDB", "a.fbz", "b.FDB", "c.fbz"}));
+             (QStringList{"a.fbz", "a.FDB", "b.FDB", "c.fbz"}));
     QCOMPARE(readAll(dir.filePath("c.fbz")), QByteArray("old"));
 }
 
