@@ -205,21 +205,30 @@ QString Decimal::format(const QString &pattern) const
 
 QString Decimal::toString() const
 {
-    const Wide value = m_raw;
-    const bool negative = value < 0;
-    const Wide magnitude = negative ? -value : value;
-    QString result;
-    if (negative)
-        result += QLatin1Char('-');
-    result += wideToText(magnitude / Scale);
-    const Wide fraction = magnitude % Scale;
+    // Written from the last digit backwards: at most 19 digits, a sign and a point. Notes are
+    // saved with several amounts a line, so this stays clear of wide arithmetic.
+    char buffer[32];
+    char *const end = buffer + sizeof buffer;
+    char *p = end;
+    const bool negative = m_raw < 0;
+    const quint64 magnitude = negative ? 0 - quint64(m_raw) : quint64(m_raw);
+    quint64 whole = magnitude / quint64(Scale);
+    quint64 fraction = magnitude % quint64(Scale);
     if (fraction != 0) {
-        QString digits = wideToText(fraction).rightJustified(Places, QLatin1Char('0'));
-        while (digits.endsWith(QLatin1Char('0')))
-            digits.chop(1);
-        result += QLatin1Char('.') + digits;
+        int places = Places;
+        for (; fraction % 10 == 0; --places)
+            fraction /= 10;
+        for (; places > 0; --places, fraction /= 10)
+            *--p = char('0' + fraction % 10);
+        *--p = '.';
     }
-    return result;
+    do {
+        *--p = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    if (negative)
+        *--p = '-';
+    return QString::fromLatin1(p, end - p);
 }
 
 Decimal Decimal::dividedRounded(const Decimal &divisor, int decimals) const

@@ -103,17 +103,6 @@ struct Attachment
 
 std::mutex cacheMutex;
 
-// Firebird's number of the UTF8 character set, as XSQLVAR.sqlsubtype gives it for text.
-constexpr short CharsetUtf8 = 4;
-
-// The characters of well-formed UTF-8: every byte that does not continue one starts one.
-qsizetype utf8Characters(const QByteArray &utf8)
-{
-    qsizetype count = 0;
-    for (const char c : utf8)
-        count += (quint8(c) & 0xC0) != 0x80;
-    return count;
-}
 std::map<QString, Attachment> &attachments()
 {
     static std::map<QString, Attachment> all;
@@ -328,22 +317,17 @@ void DirectTransaction::run(Prepared &p, const QVariantList &values, QVariantLis
             if (utf8.size() > 32765)
                 throw Failure(QStringLiteral("文字太长。"), 0, 0);
             const quint16 length = quint16(utf8.size());
-            // A text that fits a UTF8 VARCHAR parameter goes in as exactly that type: the engine
-            // then takes it over as it is, without checking it again, so "fits" is counted in
-            // characters here. Anything else goes in as its own length for the engine to check.
-            const bool fits = (d.sqltype & ~1) == SQL_VARYING &&
-                              (d.sqlsubtype & 0xFF) == CharsetUtf8 && utf8.size() <= d.sqllen &&
-                              utf8Characters(utf8) <= d.sqllen / 4;
-            const qsizetype room = fits ? d.sqllen : utf8.size();
-            buffer = QByteArray(2 + room, Qt::Uninitialized);
+            // Each text goes in at its own length, for the engine to check against its column:
+            // passing it at the column's full length instead makes messages of hundreds of
+            // kilobytes for a block of lines, and copying those costs more than the checks.
+            buffer = QByteArray(2 + utf8.size(), Qt::Uninitialized);
             std::memcpy(buffer.data(), &length, 2);
             std::memcpy(buffer.data() + 2, utf8.constData(), size_t(utf8.size()));
-            std::memset(buffer.data() + 2 + utf8.size(), 0, size_t(room - utf8.size()));
             v.sqltype = SQL_VARYING + 1;
             v.sqlscale = 0;
             if (!isText(short(d.sqltype & ~1)))
                 v.sqlsubtype = 0;
-            v.sqllen = short(room);
+            v.sqllen = short(utf8.size());
             break;
         }
         }

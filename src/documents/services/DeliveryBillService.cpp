@@ -137,12 +137,8 @@ void DeliveryBillService::insertLines(DirectTransaction &tr, const QString &code
                      text(l.spSn), text(l.spPinpai), text(l.spColor), num(l.spPrice), num(l.spQty),
                      num(l.jk), num(l.jkPrice), num(l.spMoney), text(l.spNote), num(l.spInPrice),
                      num(costOf(l)), QVariant(l.sh)});
+    // Every row is inserted or the statement fails, which rolls the whole note back.
     tr.insertRows(QStringLiteral("BUSBILL_2"), columns, rows);
-    // Every line must have arrived; counting once is far cheaper than asking after each insert.
-    const QVariantList stored =
-        tr.firstRow(QStringLiteral("SELECT COUNT(*) FROM BUSBILL_2 WHERE BILLCODE=?"), {code});
-    if (stored.isEmpty() || stored.first().toLongLong() != lines.size())
-        throw AppError(QStringLiteral("保存失败"));
 }
 
 QString DeliveryBillService::saveNew(const DeliveryBill &bill)
