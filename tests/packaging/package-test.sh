@@ -54,9 +54,14 @@ if command -v systemd-analyze >/dev/null; then
     systemd-analyze verify --man=no "$unit" 2>&1 | grep -v "qcsale-server.*is not executable" |
         grep -i "error" && fail "systemd-analyze finds errors in the unit"
 fi
-dpkg-deb -f "$server_deb" Depends | grep -q firebird3.0-server || fail "server depends"
-dpkg-deb --ctrl-tarfile "$server_deb" | tar -t | grep -q postinst || fail "server postinst"
-"$server_root/usr/bin/qcsale-server" --help | grep -q "qcsale-server" || fail "server --help"
+# Outputs are read whole before they are searched: with pipefail, "grep -q" leaving a pipe early
+# would fail the check whenever the writer still had lines to write.
+server_depends=$(dpkg-deb -f "$server_deb" Depends)
+grep -q firebird3.0-server <<<"$server_depends" || fail "server depends"
+server_control=$(dpkg-deb --ctrl-tarfile "$server_deb" | tar -t)
+grep -q postinst <<<"$server_control" || fail "server postinst"
+server_help=$("$server_root/usr/bin/qcsale-server" --help)
+grep -q "qcsale-server" <<<"$server_help" || fail "server --help"
 
 # The unpacked program, started as a user would with an empty data folder.
 export XDG_DATA_HOME="$scratch/xdg"
