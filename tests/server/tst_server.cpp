@@ -364,11 +364,20 @@ private Q_SLOTS:
             silent.back()->connectToHost("127.0.0.1", servicePort);
             QVERIFY(silent.back()->waitForConnected(5000));
         }
-        QTest::qWait(300);
-        QElapsedTimer clock;
-        clock.start();
-        QCOMPARE(exchange(servicePort, "dir\r\n"), QByteArray());
-        QVERIFY(clock.elapsed() < 5000);
+        // Once the server has taken the three silent clients (on a busy machine that may take a
+        // moment; until then a request is still served), a fourth is turned away at once instead
+        // of waiting behind them.
+        qint64 took = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                     QElapsedTimer clock;
+                                     clock.start();
+                                     const bool refused =
+                                         exchange(servicePort, "dir\r\n").isEmpty();
+                                     took = clock.elapsed();
+                                     return refused;
+                                 }()),
+                                 10000);
+        QVERIFY2(took < 5000, qPrintable(QString::number(took)));
         silent.clear();
         QTRY_COMPARE_WITH_TIMEOUT(exchange(servicePort, "dir\r\n"), (dataDir() + "\r\n").toUtf8(),
                                   10000);

@@ -53,14 +53,18 @@ void ExchangeSession::run()
 
 void ExchangeSession::serveDownload(const QString &name)
 {
-    QTemporaryFile file(m_sets.config().backupDir + QStringLiteral(".download-XXXXXX.fbz"));
+    // The temporary file reserves a name and removes it in the end; the backup is written to that
+    // name as a new file, which is read through a file of its own.
+    QTemporaryFile reserved(m_sets.config().backupDir + QStringLiteral(".download-XXXXXX.fbz"));
+    QFile file;
     try {
         QDir().mkpath(m_sets.config().backupDir);
-        if (!file.open())
-            throw AppError(QStringLiteral("建立临时文件失败："), file.errorString());
-        file.close();
-        m_sets.backupTo(name, file.fileName());
-        if (!file.open())
+        if (!reserved.open())
+            throw AppError(QStringLiteral("建立临时文件失败："), reserved.errorString());
+        reserved.close();
+        m_sets.backupTo(name, reserved.fileName());
+        file.setFileName(reserved.fileName());
+        if (!file.open(QIODevice::ReadOnly))
             throw AppError(QStringLiteral("读取备份文件失败："), file.errorString());
     } catch (const AppError &e) {
         writeLine(QStringLiteral("服务器备份账套 [%1] 失败：%2").arg(name, e.fullText()));

@@ -310,22 +310,12 @@ void ServerAccountSets::backupTo(const QString &name, const QString &fbzPath) co
     const QString copy = m_config.backupDir + uniqueStem() + QStringLiteral(".FDB");
     RemoveOnExit cleanup({copy});
     gbakCopy(accountSetPath(name), copy);
-
-    QFile in(copy);
-    if (!in.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("读取备份副本失败："), in.errorString());
-    QByteArray data = in.readAll();
-    in.close();
-    if (!PackStream(data))
-        throw AppError(QStringLiteral("压缩备份文件失败。"));
-    QFile out(fbzPath);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(data) != data.size() ||
-        !out.flush()) {
-        out.remove();
-        throw AppError(QStringLiteral("写入备份文件失败："), out.errorString());
-    }
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                       QFileDevice::WriteGroup);
+    // Packed the way the program packs its own backups: streamed from the copy on two threads,
+    // with a few megabytes in memory whatever the size, and named only once complete.
+    if (!PackFile(copy, fbzPath))
+        throw AppError(QStringLiteral("压缩备份文件失败：") + QDir::toNativeSeparators(fbzPath));
+    QFile::setPermissions(fbzPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                       QFileDevice::ReadGroup | QFileDevice::WriteGroup);
 }
 
 QString ServerAccountSets::restore(const QString &name, const QString &fbzPath,
