@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <optional>
 
 namespace {
@@ -34,7 +35,10 @@ IniText load(const QString &path)
         text.hasBom = true;
         data.remove(0, Utf8Bom.size());
     }
-    text.lines = QString::fromUtf8(data).split(QLatin1Char('\n'));
+    // Only the one mark taken off above is the file's; QString::fromUtf8 would drop a second
+    // one as well, and a write would then change what the first line says.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    text.lines = QString(decoder(data)).split(QLatin1Char('\n'));
     for (QString &line : text.lines) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);

@@ -561,6 +561,15 @@ void TestCore::iniChineseAndBom()
              QStringLiteral("栖川商贸"));
     QCOMPARE(readAll(path),
              QStringLiteral("\uFEFF[SysSet]\nDefaultEmp=张三\n[公司]\n名称=栖川商贸\n").toUtf8());
+
+    // A mark repeated at the start belongs to the first line, and stays there through a write:
+    // dropping one made that line a section header of its own, hiding the value just written.
+    writeAll(path, QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[SysSet][x]\r\n"));
+    ini.writeString(QStringLiteral("SysSet"), QStringLiteral("LastLoginUser"),
+                    QStringLiteral("张三"));
+    QCOMPARE(ini.readString(QStringLiteral("SysSet"), QStringLiteral("LastLoginUser"), QString()),
+             QStringLiteral("张三"));
+    QVERIFY(readAll(path).startsWith("\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[SysSet][x]\n"));
 }
 
 void TestCore::iniReadInteger_data()
