@@ -145,28 +145,26 @@ bool XlsReadDump::openWithSharedStrings(const char *path)
     const int opened = freexl_open(copyPath.c_str(), &m_handle);
     ::close(fd);
     m_ownStrings = true;
-    if (opened != FREEXL_OK) {
-        if (m_handle)
-            freexl_close(m_handle);
-        m_handle = nullptr;
-        failure(opened, XlsReadProtocol::Unreadable);
-        return false;
-    }
-    return true;
+    return checkOpened(opened);
+}
+
+bool XlsReadDump::checkOpened(int opened)
+{
+    if (opened == FREEXL_OK)
+        return true;
+    if (m_handle)
+        freexl_close(m_handle);
+    m_handle = nullptr;
+    failure(opened, XlsReadProtocol::Unreadable);
+    return false;
 }
 
 bool XlsReadDump::open(const char *path)
 {
     if (!openWithSharedStrings(path))
         return false;
-    const int opened = m_handle ? FREEXL_OK : freexl_open(path, &m_handle);
-    if (opened != FREEXL_OK) {
-        if (m_handle)
-            freexl_close(m_handle);
-        m_handle = nullptr;
-        failure(opened, XlsReadProtocol::Unreadable);
+    if (!checkOpened(m_handle ? FREEXL_OK : freexl_open(path, &m_handle)))
         return false;
-    }
     unsigned int info = 0;
     if (freexl_get_info(m_handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK &&
         info == FREEXL_BIFF_OBFUSCATED) {

@@ -30,6 +30,9 @@ public:
 
 private:
     bool openWithSharedStrings(const char *path);
+    // True when libfreexl opened the workbook; otherwise closes what it left and writes the
+    // failure.
+    bool checkOpened(int opened);
     bool select(unsigned sheet, std::uint32_t *rows, std::uint16_t *columns);
     void failure(int code, std::uint8_t reason);
     void frame(char tag, const std::string &payload);
