@@ -262,7 +262,10 @@ private Q_SLOTS:
 
         std::optional<DeliveryBill> got = bills->load(code);
         QVERIFY(got);
-        QCOMPARE(got->ysMoney, dec("1234567.8901"));
+        // The header's totals are the lines' amounts as shown (money format 0.00).
+        QCOMPARE(got->billMoney, dec("3703703.67"));
+        QCOMPARE(got->billQty, dec("7"));
+        QCOMPARE(got->ysMoney, dec("3703703.67"));
         QCOMPARE(got->getedMoney, dec("0.29"));
         QCOMPARE(got->billNote, b.billNote);
         QCOMPARE(got->billType, QStringLiteral("XS"));
@@ -282,6 +285,161 @@ private Q_SLOTS:
         QCOMPARE(changed->inputDate, got->inputDate);
         QCOMPARE(changed->lines.size(), 2);
         QCOMPARE(changed->lines[1].sh, 4);
+    }
+
+    // Whatever header a caller hands in, the stored totals are those of the lines.
+    void headerTotalsComeFromLines()
+    {
+        DeliveryBill b = makeNote(dec("20"), dec("0"));
+        b.billMoney = b.ysMoney = dec("999");
+        b.billQty = dec("50");
+        b.yhMoney = dec("5");
+        const QString code = bills->saveNew(b);
+        std::optional<DeliveryBill> got = bills->load(code);
+        QCOMPARE(got->billMoney, dec("20"));
+        QCOMPARE(got->billQty, dec("1"));
+        QCOMPARE(got->ysMoney, dec("15"));
+
+        got->lines.first().spMoney = dec("30");
+        got->ysMoney = dec("999");
+        bills->saveChange(*got);
+        QCOMPARE(bills->load(code)->billMoney, dec("30"));
+        QCOMPARE(bills->load(code)->ysMoney, dec("25"));
+    }
+
+    // Values a note may not carry are refused with a message, and nothing is stored.
+    void refusedValues_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("discount beyond amount")
+            << "yh"
+            << "500"
+            << "优惠金额 500.00 大于合计金额 12.00，应收金额不能为负数，请重新输入优惠金额。";
+        QTest::newRow("negative discount") << "yh"
+                                           << "-1"
+                                           << "优惠金额不能为负数。";
+        QTest::newRow("negative received") << "geted"
+                                           << "-0.01"
+                                           << "收款金额不能为负数。";
+        QTest::newRow("negative freight") << "wl"
+                                          << "-3"
+                                          << "运输费用不能为负数。";
+        QTest::newRow("received beyond limit") << "geted"
+                                               << "100000000"
+                                               << "收款金额超出允许的范围（最大 99999999.99）。";
+        QTest::newRow("negative quantity") << "qty"
+                                           << "-2"
+                                           << "第 1 行商品（螺丝）的数量不能为负数。";
+        QTest::newRow("negative price") << "price"
+                                        << "-12"
+                                        << "第 1 行商品（螺丝）的单价不能为负数。";
+        QTest::newRow("negative rate") << "jk"
+                                       << "-1"
+                                       << "第 1 行商品（螺丝）的折扣不能为负数。";
+        QTest::newRow("negative amount") << "money"
+                                         << "-12"
+                                         << "第 1 行商品（螺丝）的金额不能为负数。";
+        QTest::newRow("quantity beyond limit")
+            << "qty"
+            << "10000000"
+            << "第 1 行商品（螺丝）的数量超出允许的范围（最大 9999999.9999）。";
+    }
+    void refusedValues()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        DeliveryBill b = makeNote(dec("12"), dec("0"));
+        const Decimal v = Decimal::fromText(value);
+        DeliveryBillLine &l = b.lines.first();
+        if (field == "yh")
+            b.yhMoney = v;
+        else if (field == "geted")
+            b.getedMoney = v;
+        else if (field == "wl")
+            b.wlMoney = v;
+        else if (field == "qty")
+            l.spQty = v;
+        else if (field == "price")
+            l.spPrice = v;
+        else if (field == "jk")
+            l.jk = v;
+        else if (field == "money")
+            l.spMoney = v;
+        try {
+            bills->saveNew(b);
+            QFAIL("the note was stored");
+        } catch (const AppError &e) {
+            QTEST(e.message(), "message");
+        }
+        QCOMPARE(count("SELECT COUNT(*) FROM BUSBILL"), 0);
+
+        // A change is refused the same way and keeps the stored note.
+        const QString code = bills->saveNew(makeNote(dec("12"), dec("0")));
+        b.billCode = code;
+        QVERIFY_THROWS_EXCEPTION(AppError, bills->saveChange(b));
+        QCOMPARE(bills->load(code)->lines, makeNote(dec("12"), dec("0")).lines);
+    }
+
+    void receiptAmountsRefused()
+    {
+        const QString code = bills->saveNew(makeNote(dec("100"), dec("0")));
+        for (const auto &[amount, message] : {
+                 std::pair{"0", "请正确输入本次收款金额，不能等于0"},
+                 std::pair{"-5", "本次收款金额不能为负数。"},
+                 std::pair{"100000000", "本次收款金额超出允许的范围（最大 99999999.99）。"},
+             }) {
+            try {
+                receipts->saveNew(makeReceipt(code, dec(amount)));
+                QFAIL("the receipt was stored");
+            } catch (const AppError &e) {
+                QCOMPARE(e.message(), QString::fromUtf8(message));
+            }
+        }
+        QCOMPARE(count("SELECT COUNT(*) FROM SKFKBILL"), 0);
+    }
+
+    // The write-off of a settle: an audited receipt of its own kind for exactly what was
+    // outstanding; an amount other than the one the user was shown refuses the settle; several
+    // notes settle all or none.
+    void settleWritesOff()
+    {
+        const QString a = bills->saveNew(makeNote(dec("100"), dec("30")));
+        const QString b = bills->saveNew(makeNote(dec("50"), dec("0")));
+        const QString c = bills->saveNew(makeNote(dec("20"), dec("20")));
+        for (const QString &code : {a, b, c})
+            bills->audit(code, Op);
+        const QList<DeliveryBillService::Settlement> s = bills->settlements({a, b, c, "XS.none"});
+        QCOMPARE(s.size(), 2); // c is settled already
+        QCOMPARE(s[0].billCode, a);
+        QCOMPARE(s[0].cusName, QStringLiteral("甲公司"));
+        QCOMPARE(s[0].writeOff, dec("70"));
+        QCOMPARE(s[1].writeOff, dec("50"));
+
+        receipts->audit(receipts->saveNew(makeReceipt(b, dec("10"))), Op);
+        // b now owes 40, not the 50 the question named: nothing of the batch is settled.
+        QVERIFY_THROWS_EXCEPTION(AppError, bills->settleAll(s, Op));
+        QVERIFY(!state(a).isOver && !state(b).isOver);
+
+        bills->settleAll(bills->settlements({a, b}), Op);
+        QVERIFY(state(a).isOver && state(b).isOver);
+        QSqlQuery q = dm->exec("SELECT BILLMONEY, ISSH, BILLNOTE, SHMAN, DDATE FROM SKFKBILL "
+                               "WHERE BUSBILLCODE=? AND BILLTYPE=?",
+                               {a, DeliveryBillService::WriteOffType});
+        QVERIFY(q.next());
+        QCOMPARE(dec(q.value(0)), dec("70"));
+        QVERIFY(q.value(1).toBool());
+        QCOMPARE(q.value(2).toString(), DeliveryBillService::WriteOffNote);
+        QCOMPARE(q.value(3).toString(), Op);
+        QCOMPARE(q.value(4).toDate(), QDate::currentDate());
+        QVERIFY(!q.next());
+
+        const DeliveryBillService::ReceiptTotals t = bills->receiptsOf({a, b, c});
+        // a: 30 taken + 70 written off; b: 10 received + 40 written off; c: 20 taken.
+        QCOMPARE(t.count, 5);
+        QCOMPARE(t.money, dec("170"));
+        QCOMPARE(bills->receiptsOf({}).count, 0);
     }
 
     // A failing line leaves neither a header nor other lines behind, and a failing change keeps
@@ -391,9 +549,19 @@ private Q_SLOTS:
             << "100"
             << "10" << QStringList{"audit", "delete"} << "单据已审核不能删除，请点击去审后再删除。"
             << true << false << "10" << 1 << "10";
+        // The 70 still outstanding is written off by an audited receipt of its own.
         QTest::newRow("settle") << "100"
                                 << "30" << QStringList{"audit", "settle"} << none << true << true
-                                << "100" << 1 << "30";
+                                << "100" << 2 << "100";
+        QTest::newRow("settle, then unaudit the write-off")
+            << "100"
+            << "30" << QStringList{"audit", "settle", "rc-writeoff"} << none << true << false
+            << "30" << 2 << "30";
+        QTest::newRow("settle overpaid")
+            << "100"
+            << "120" << QStringList{"audit", "settle"}
+            << "单据 XS.20240305-00001 的已收金额大于应收金额，不能结算。" << true << false << "120"
+            << 1 << "120";
         QTest::newRow("settle pending")
             << "100"
             << "30" << QStringList{"settle"} << "当前单据未审核，请审核后再结算。" << false << false
@@ -433,6 +601,12 @@ private Q_SLOTS:
                 else if (s.startsWith("rc+")) {
                     made << receipts->saveNew(makeReceipt(code, Decimal::fromText(s.mid(3))));
                     receipts->audit(made.last(), Op);
+                } else if (s == "rc-writeoff") {
+                    QSqlQuery q =
+                        dm->exec("SELECT BILLCODE FROM SKFKBILL WHERE BUSBILLCODE=? AND BILLTYPE=?",
+                                 {code, DeliveryBillService::WriteOffType});
+                    QVERIFY(q.next());
+                    receipts->unaudit(q.value(0).toString(), Op);
                 } else if (s == "rc-last")
                     receipts->unaudit(made.last(), Op);
                 else if (s == "rc-audit") {

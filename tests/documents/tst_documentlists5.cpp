@@ -150,6 +150,12 @@ private Q_SLOTS:
         QCOMPARE(last().text, QString("单据已审核不能删除，请点击去审后再删除。"));
         QVERIFY(note(xs1).exists);
 
+        list.settleCurrent(); // "否": the question names the note and the amount written off
+        QCOMPARE(last().kind, Kind::Question);
+        QVERIFY2(last().text.contains(xs1) && last().text.contains("50.00 元"),
+                 qPrintable(last().text));
+        QVERIFY(!note(xs1).isOver);
+        fx->prompter.answers.enqueue(true);
         list.settleCurrent();
         QCOMPARE(last().text, QString("结算成功。"));
         n = note(xs1);
@@ -160,6 +166,11 @@ private Q_SLOTS:
         QCOMPARE(last().text, QString("当前单据已经结算，不需要再执行此操作。"));
 
         addReceipt(xs1, "10");
+        // The audit's receipt of 50, the write-off of 50 and the new receipt of 10 would go.
+        list.CancelRecord();
+        QCOMPARE(last().text, QString("去审将删除该单据的 3 张收款单，共 110.00 元，是否继续？"));
+        QVERIFY(note(xs1).isSh);
+        fx->prompter.answers.enqueue(true);
         list.CancelRecord();
         QCOMPARE(last().text, QString("去审成功。"));
         n = note(xs1);
@@ -312,12 +323,21 @@ private Q_SLOTS:
         fx->prompter.answers.enqueue(true);
         list.settlePage();
         QCOMPARE(last().text, QString("单据结算成功。"));
+        QVERIFY2(fx->prompter.messages.at(fx->prompter.messages.size() - 2)
+                     .text.contains("本次将结算 2 张单据，作为“结算核销”记入收款明细的未收金额共 "
+                                    "180.00 元"),
+                 qPrintable(fx->prompter.messages.at(fx->prompter.messages.size() - 2).text));
         QVERIFY(note(xs1).isOver && note(xs3).isOver);
         QCOMPARE(note(xs3).geted, dec("100"));
 
         fx->prompter.answers.enqueue(true);
         list.unauditPage();
         QCOMPARE(last().text, QString("批量去审成功。"));
+        // One question for the page: the notes, and the receipts and money their unaudit deletes
+        // (xs1: 20 taken and 80 written off; xs2: 100 taken; xs3: 100 written off).
+        QCOMPARE(fx->prompter.messages.at(fx->prompter.messages.size() - 2).text,
+                 QString("是否要将当前表格中的记录进行批量去审\n共 3 张单据，去审将删除它们的 4 "
+                         "张收款单，共 300.00 元。"));
         for (const QString &code : {xs1, xs2, xs3}) {
             QVERIFY(!note(code).isSh && !note(code).isOver);
             QCOMPARE(note(code).receipts, 0);

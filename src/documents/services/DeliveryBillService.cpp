@@ -4,6 +4,8 @@
 #include "DateFormats.h"
 #include "DirectTransaction.h"
 #include "FirebirdConnection.h"
+#include "NumberLimits.h"
+#include "Session.h"
 #include "Tdm.h"
 
 #include <QDateTime>
@@ -13,6 +15,8 @@
 const QString DeliveryBillService::BillType = QStringLiteral("XS");
 const QString DeliveryBillService::EntryReceiptNote = QStringLiteral("【开送货单时产生的收款】");
 const QString DeliveryBillService::ListReceiptNote = QStringLiteral("【审核送货单时产生的收款】");
+const QString DeliveryBillService::WriteOffType = QStringLiteral("结算核销");
+const QString DeliveryBillService::WriteOffNote = QStringLiteral("【结算时核销的未收金额】");
 const QString DeliveryBillService::ChangedMeanwhile =
     QStringLiteral("该单据已被其他操作员修改，本次修改没有保存。");
 
@@ -141,8 +145,81 @@ void DeliveryBillService::insertLines(DirectTransaction &tr, const QString &code
     tr.insertRows(QStringLiteral("BUSBILL_2"), columns, rows);
 }
 
-QString DeliveryBillService::saveNew(const DeliveryBill &bill)
+QString DeliveryBillService::check(const DeliveryBill &bill, const QString &moneyFormat)
 {
+    using NumberLimits::within;
+    const auto lineProblem = [](const DeliveryBillLine &l) -> QString {
+        struct Field
+        {
+            const char *caption;
+            Decimal value;
+            Decimal limit;
+        };
+        const Field fields[] = {{"数量", l.spQty, NumberLimits::MaxQuantity},
+                                {"单价", l.spPrice, NumberLimits::MaxPrice},
+                                {"折扣", l.jk, NumberLimits::MaxQuantity},
+                                {"折后价", l.jkPrice, NumberLimits::MaxPrice},
+                                {"金额", l.spMoney, NumberLimits::MaxAmount}};
+        for (const Field &f : fields) {
+            const QString caption = QString::fromUtf8(f.caption);
+            if (f.value < Decimal())
+                return caption + QStringLiteral("不能为负数。");
+            if (!within(f.value, f.limit))
+                return caption +
+                       QStringLiteral("超出允许的范围（最大 %1）。").arg(f.limit.toString());
+        }
+        return QString();
+    };
+    for (const DeliveryBillLine &l : bill.lines) {
+        const QString problem = lineProblem(l);
+        if (!problem.isEmpty())
+            return QStringLiteral("第 %1 行商品（%2）的").arg(l.sh).arg(l.spName.trimmed()) +
+                   problem;
+    }
+    struct Field
+    {
+        const char *caption;
+        Decimal value;
+    };
+    const Field header[] = {
+        {"优惠金额", bill.yhMoney}, {"收款金额", bill.getedMoney}, {"运输费用", bill.wlMoney}};
+    for (const Field &f : header) {
+        const QString caption = QString::fromUtf8(f.caption);
+        if (f.value < Decimal())
+            return caption + QStringLiteral("不能为负数。");
+        if (!within(f.value, NumberLimits::MaxAmount))
+            return caption + QStringLiteral("超出允许的范围（最大 %1）。")
+                                 .arg(NumberLimits::MaxAmount.format(QStringLiteral("0.00")));
+    }
+    if (bill.yhMoney > bill.billMoney)
+        return QStringLiteral(
+                   "优惠金额 %1 大于合计金额 %2，应收金额不能为负数，请重新输入优惠金额。")
+            .arg(bill.yhMoney.format(moneyFormat), bill.billMoney.format(moneyFormat));
+    return QString();
+}
+
+DeliveryBill DeliveryBillService::withTotals(const DeliveryBill &bill)
+{
+    const Session &session = m_con.dm().session();
+    DeliveryBill b = bill;
+    Totals t;
+    try {
+        t = totals(b.lines, b.yhMoney, session.CountSet, session.MoneySet);
+    } catch (const AppError &) {
+        throw AppError(QStringLiteral("单据合计超出允许的范围，请检查数量和金额。"));
+    }
+    b.billQty = t.billQty;
+    b.billMoney = t.billMoney;
+    b.ysMoney = t.ysMoney;
+    const QString problem = check(b, session.MoneySet);
+    if (!problem.isEmpty())
+        throw AppError(problem);
+    return b;
+}
+
+QString DeliveryBillService::saveNew(const DeliveryBill &input)
+{
+    const DeliveryBill bill = withTotals(input);
     QString code;
     m_con.transactDirect([&](DirectTransaction &tr) {
         code = m_con.nextCode(tr, QStringLiteral("BUSBILL"), QStringLiteral("BILLCODE"),
@@ -194,8 +271,9 @@ qint64 DeliveryBillService::recordVersion(const QString &code)
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
-qint64 DeliveryBillService::saveChange(const DeliveryBill &bill)
+qint64 DeliveryBillService::saveChange(const DeliveryBill &input)
 {
+    const DeliveryBill bill = withTotals(input);
     const QString code = bill.billCode.trimmed();
     qint64 version = 0;
     m_con.transactDirect([&](DirectTransaction &tr) {
@@ -329,23 +407,100 @@ void DeliveryBillService::unaudit(const QString &code, const QString &operMan)
     });
 }
 
-void DeliveryBillService::settle(const QString &code)
+QList<DeliveryBillService::Settlement> DeliveryBillService::settlements(const QStringList &codes)
 {
-    const QString c = code.trimmed();
+    QList<Settlement> result;
+    for (const QString &code : codes) {
+        QSqlQuery row = m_con.exec(
+            QStringLiteral(
+                "SELECT BILLCODE, CUSNAME, COALESCE(YSMONEY, 0) - COALESCE(GETEDMONEY, 0) "
+                "FROM BUSBILL WHERE BILLCODE=? AND ISSH=TRUE "
+                "AND ISOVER IS DISTINCT FROM TRUE"),
+            {code.trimmed()});
+        if (row.next())
+            result.append({str(row, "BILLCODE"), row.value(1).toString().trimmed(),
+                           Decimal::fromVariant(row.value(2)).value_or(Decimal())});
+    }
+    return result;
+}
+
+void DeliveryBillService::settle(const QString &code, const QString &operMan,
+                                 std::optional<Decimal> expectedWriteOff)
+{
+    m_con.transact([&] { settleLocked(code.trimmed(), operMan, expectedWriteOff); });
+}
+
+void DeliveryBillService::settleAll(const QList<Settlement> &notes, const QString &operMan)
+{
     m_con.transact([&] {
-        const int n = m_con.execCount(
-            QStringLiteral("UPDATE BUSBILL SET GETEDMONEY=YSMONEY, ISOVER=TRUE "
-                           "WHERE BILLCODE=? AND ISSH=TRUE AND ISOVER IS DISTINCT FROM TRUE"),
-            {c});
-        if (n == 1)
-            return;
-        QSqlQuery q = m_con.exec(QStringLiteral("SELECT ISSH FROM BUSBILL WHERE BILLCODE=?"), {c});
-        if (!q.next())
-            throw AppError(NoBill);
-        if (!q.value(0).toBool())
-            throw AppError(QStringLiteral("当前单据未审核，请审核后再结算。"));
-        throw AppError(QStringLiteral("当前单据已经结算，不需要再执行此操作。"));
+        for (const Settlement &s : notes)
+            settleLocked(s.billCode.trimmed(), operMan, s.writeOff);
     });
+}
+
+void DeliveryBillService::settleLocked(const QString &c, const QString &operMan,
+                                       std::optional<Decimal> expectedWriteOff)
+{
+    // The lock keeps receipts of other workstations off the note until the write-off is stored.
+    QSqlQuery q = m_con.exec(QStringLiteral("SELECT ISSH, ISOVER, COALESCE(YSMONEY, 0), "
+                                            "COALESCE(GETEDMONEY, 0), BILLMAN, CUSCODE, CUSNAME "
+                                            "FROM BUSBILL WHERE BILLCODE=? WITH LOCK"),
+                             {c});
+    if (!q.next())
+        throw AppError(NoBill);
+    if (!q.value(0).toBool())
+        throw AppError(QStringLiteral("当前单据未审核，请审核后再结算。"));
+    if (q.value(1).toBool())
+        throw AppError(QStringLiteral("当前单据已经结算，不需要再执行此操作。"));
+    const Decimal ys = Decimal::fromVariant(q.value(2)).value_or(Decimal());
+    const Decimal geted = Decimal::fromVariant(q.value(3)).value_or(Decimal());
+    const Decimal writeOff = ys - geted;
+    if (expectedWriteOff && *expectedWriteOff != writeOff)
+        throw AppError(QStringLiteral("单据 %1 的收款已被其他操作员改变，本次结算没有执行，"
+                                      "请刷新后重新结算。")
+                           .arg(c));
+    if (writeOff < Decimal())
+        throw AppError(QStringLiteral("单据 %1 的已收金额大于应收金额，不能结算。").arg(c));
+    m_con.exec(
+        QStringLiteral("UPDATE BUSBILL SET GETEDMONEY=YSMONEY, ISOVER=TRUE WHERE BILLCODE=?"), {c});
+    if (writeOff.isZero())
+        return;
+    const QString now = nowText();
+    const QString receiptCode = m_con.nextCode(QStringLiteral("SKFKBILL"),
+                                               QStringLiteral("BILLCODE"), QStringLiteral("SK."));
+    m_con.exec(QStringLiteral("INSERT INTO SKFKBILL (BILLCODE, DDATE, SKMAN, UNITCODE, UNITNAME, "
+                              "BILLTYPE, BUSBILLCODE, BILLMONEY, INPUTDATE, LASTDATE, ISSH, "
+                              "SHMAN, OPERMAN, BILLNOTE) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, TRUE, ?, ?, ?)"),
+               {receiptCode, date(QDate::currentDate()), str(q, "BILLMAN"), str(q, "CUSCODE"),
+                str(q, "CUSNAME"), WriteOffType, c, num(writeOff), now, now, text(operMan),
+                text(operMan), WriteOffNote});
+}
+
+DeliveryBillService::ReceiptTotals DeliveryBillService::receiptsOf(const QStringList &codes)
+{
+    ReceiptTotals totals;
+    // In slices: the engine takes at most 1500 values in one IN list.
+    constexpr int Slice = 500;
+    for (int from = 0; from < codes.size(); from += Slice) {
+        const QStringList slice = codes.mid(from, Slice);
+        QStringList marks;
+        QVariantList values;
+        for (const QString &code : slice) {
+            marks << QStringLiteral("?");
+            values << code.trimmed();
+        }
+        QSqlQuery q =
+            m_con.exec(QStringLiteral("SELECT COUNT(*), SUM(COALESCE(BILLMONEY, 0)) FROM SKFKBILL "
+                                      "WHERE BUSBILLCODE IN (") +
+                           marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                       values);
+        if (q.next()) {
+            totals.count += q.value(0).toInt();
+            totals.money += Decimal::fromVariant(q.value(1)).value_or(Decimal());
+        }
+    }
+    return totals;
 }
 
 bool DeliveryBillService::markPrinted(const QString &code)

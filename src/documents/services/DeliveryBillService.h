@@ -27,6 +27,10 @@ public:
     static const QString
         EntryReceiptNote; // note of the receipt made by an audit in the entry window
     static const QString ListReceiptNote; // the same from the list
+    // A settle writes the money still outstanding off as an audited receipt of this kind and
+    // note, so that it shows as a line of its own wherever receipts are listed or counted.
+    static const QString WriteOffType; // "结算核销"
+    static const QString WriteOffNote;
     // The refusal of a change to a note that another workstation changed since it was read.
     static const QString ChangedMeanwhile;
 
@@ -38,12 +42,18 @@ public:
     QSqlQuery headerQuery(const QString &code);
     QSqlQuery linesQuery(const QString &code);
     // Stores a new pending note with its lines and returns its new code. A code taken meanwhile by
-    // another workstation makes the save take the next one.
+    // another workstation makes the save take the next one. The header's total amount, quantity
+    // and receivable are computed from the lines and the discount (those of `bill` are not
+    // read); a note that fails check() is refused.
     QString saveNew(const DeliveryBill &bill);
     // Replaces header and lines of a pending note; settled becomes false. A note read with a
     // record version is changed only while nobody else changed it since (ChangedMeanwhile).
-    // Returns the record version of the stored note.
+    // Totals and checks as for saveNew. Returns the record version of the stored note.
     qint64 saveChange(const DeliveryBill &bill);
+    // The reason a note may not be stored, empty when it may: a negative or too large quantity,
+    // price, rate or amount on a line, a negative or too large discount, freight or money
+    // received, or a discount larger than the total of the lines.
+    static QString check(const DeliveryBill &bill, const QString &moneyFormat);
     // The record version of the stored note; 0 when it is gone.
     qint64 recordVersion(const QString &code);
     // Deletes a pending note with its lines.
@@ -53,8 +63,34 @@ public:
     void audit(const QString &code, const QString &operMan, AuditFrom from = AuditFrom::List);
     // Back to pending: every receipt of the note is deleted; the received total stays.
     void unaudit(const QString &code, const QString &operMan);
-    // Marks an audited note fully paid: received := receivable.
-    void settle(const QString &code);
+    // What settling a note writes off: its receivable minus the money received so far.
+    struct Settlement
+    {
+        QString billCode;
+        QString cusName;
+        Decimal writeOff;
+    };
+    // The audited, unsettled notes among `codes` with what settling each would write off, in the
+    // order of `codes`; other notes are left out. A negative write-off is a note paid more than
+    // its receivable, which settle() refuses.
+    QList<Settlement> settlements(const QStringList &codes);
+    // Marks an audited note fully paid: received := receivable, and the money that was still
+    // outstanding becomes an audited write-off receipt (WriteOffType) dated today, so that the
+    // statements and the receivables agree. With `expectedWriteOff` (what the user was told) a
+    // note whose outstanding money changed meanwhile is refused. A note paid more than its
+    // receivable is refused: settling it would hide money actually received.
+    void settle(const QString &code, const QString &operMan = QString(),
+                std::optional<Decimal> expectedWriteOff = std::nullopt);
+    // Settles all the notes in one transaction: every one or none.
+    void settleAll(const QList<Settlement> &notes, const QString &operMan);
+    // The receipts an unaudit of the notes deletes: how many and their money, whatever their
+    // state.
+    struct ReceiptTotals
+    {
+        int count = 0;
+        Decimal money;
+    };
+    ReceiptTotals receiptsOf(const QStringList &codes);
     // Marks the note printed; false when there is no such note.
     bool markPrinted(const QString &code);
 
@@ -81,6 +117,10 @@ public:
 private:
     void insertLines(DirectTransaction &tr, const QString &code,
                      const QList<DeliveryBillLine> &lines);
+    // The header of `bill` with its totals computed from its lines; throws the reason of check().
+    DeliveryBill withTotals(const DeliveryBill &bill);
+    void settleLocked(const QString &code, const QString &operMan,
+                      std::optional<Decimal> expectedWriteOff);
     // Throws the reason a guarded statement touched no row: the note is gone, or `message`.
     [[noreturn]] void refuse(const QString &code, const QString &message);
 

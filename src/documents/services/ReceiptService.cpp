@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "DateFormats.h"
+#include "NumberLimits.h"
 #include "RecordSetModel.h"
 #include "Tdm.h"
 
@@ -49,8 +50,22 @@ std::optional<Receipt> ReceiptService::load(const QString &code)
     return r;
 }
 
+QString ReceiptService::check(const Receipt &r)
+{
+    if (r.billMoney.isZero())
+        return QStringLiteral("请正确输入本次收款金额，不能等于0");
+    if (r.billMoney < Decimal())
+        return QStringLiteral("本次收款金额不能为负数。");
+    if (!NumberLimits::within(r.billMoney, NumberLimits::MaxAmount))
+        return QStringLiteral("本次收款金额超出允许的范围（最大 %1）。")
+            .arg(NumberLimits::MaxAmount.format(QStringLiteral("0.00")));
+    return QString();
+}
+
 QString ReceiptService::saveNew(const Receipt &r)
 {
+    if (const QString problem = check(r); !problem.isEmpty())
+        throw AppError(problem);
     QString code;
     m_con.transact([&] {
         code = m_con.nextCode(QStringLiteral("SKFKBILL"), QStringLiteral("BILLCODE"),
@@ -69,13 +84,15 @@ QString ReceiptService::saveNew(const Receipt &r)
 
 void ReceiptService::saveChange(const Receipt &r)
 {
+    if (const QString problem = check(r); !problem.isEmpty())
+        throw AppError(problem);
     const QString code = r.billCode.trimmed();
     m_con.transact([&] {
         const int n = m_con.execCount(
-            QStringLiteral(
-                "UPDATE SKFKBILL SET DDATE=?, UNITCODE=?, UNITNAME=?, SKMAN=?, "
-                "BILLMONEY=?, BUSBILLCODE=?, BILLNOTE=?, OPERMAN=?, LASTDATE=?, "
-                "ISSH=FALSE, BILLTYPE=? WHERE BILLCODE=? AND ISSH IS DISTINCT FROM TRUE"),
+            QStringLiteral("UPDATE SKFKBILL SET DDATE=?, UNITCODE=?, UNITNAME=?, SKMAN=?, "
+                           "BILLMONEY=?, BUSBILLCODE=?, BILLNOTE=?, OPERMAN=?, LASTDATE=?, "
+                           "ISSH=FALSE, BILLTYPE=COALESCE(NULLIF(TRIM(BILLTYPE), ''), ?) "
+                           "WHERE BILLCODE=? AND ISSH IS DISTINCT FROM TRUE"),
             {date(r.dDate), text(r.unitCode), text(r.unitName), text(r.skMan), num(r.billMoney),
              text(r.busBillCode), text(r.billNote), text(r.operMan),
              DateTimeText(QDateTime::currentDateTime()), BillType, code});

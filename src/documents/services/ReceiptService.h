@@ -28,6 +28,10 @@ public:
     explicit ReceiptService(Tdm &dm, const QString &connectionName = QString());
 
     std::optional<Receipt> load(const QString &code);
+    // The reason a receipt may not be stored, empty when it may: an amount of 0, a negative one
+    // (money is given back by unauditing the receipt, not by a receipt of its own) or one
+    // beyond the limit of an amount.
+    static QString check(const Receipt &receipt);
     // Stores a new unaudited receipt and returns its new code; a code taken meanwhile by another
     // workstation makes the save take the next one.
     QString saveNew(const Receipt &receipt);

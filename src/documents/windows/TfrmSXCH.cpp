@@ -433,6 +433,18 @@ void TfrmSXCH::CancelRecord()
     if (!rowFlag(row, QStringLiteral("ISSH")))
         return m_prompter.ShowWarning(QStringLiteral("单据已经处于未审核状态，不需执行此操作。"));
     const QString code = currentCode();
+    // Unauditing deletes every receipt of the note: the user is told what goes before it goes.
+    DeliveryBillService::ReceiptTotals receipts;
+    try {
+        receipts = DeliveryBillService(m_dm).receiptsOf({code});
+    } catch (const AppError &e) {
+        return m_prompter.ShowError(QStringLiteral("单据去审失败。") + e.fullText());
+    }
+    if (receipts.count > 0 &&
+        !m_prompter.AskYesNo(QStringLiteral("去审将删除该单据的 %1 张收款单，共 %2 元，是否继续？")
+                                 .arg(receipts.count)
+                                 .arg(receipts.money.format(m_dm.session().MoneySet))))
+        return;
     try {
         DeliveryBillService(m_dm).unaudit(code, m_dm.session().CurrentUserName);
         reloadPage();
@@ -520,8 +532,31 @@ void TfrmSXCH::settleCurrent()
     if (rowFlag(row, QStringLiteral("ISOVER")))
         return m_prompter.ShowWarning(QStringLiteral("当前单据已经结算，不需要再执行此操作。"));
     const QString code = currentCode();
+    const QString money = m_dm.session().MoneySet;
+    DeliveryBillService service(m_dm);
+    // What is written off is read afresh: the row may be older than the last receipt.
+    QList<DeliveryBillService::Settlement> notes;
     try {
-        DeliveryBillService(m_dm).settle(code);
+        notes = service.settlements({code});
+    } catch (const AppError &e) {
+        return m_prompter.ShowError(QStringLiteral("结算失败：") + e.fullText());
+    }
+    if (notes.isEmpty()) {
+        reloadPage();
+        return m_prompter.ShowWarning(QStringLiteral("当前单据已经结算，不需要再执行此操作。"));
+    }
+    const DeliveryBillService::Settlement &note = notes.first();
+    if (note.writeOff < Decimal())
+        return m_prompter.ShowWarning(
+            QStringLiteral("单据 %1 的已收金额大于应收金额，不能结算。").arg(code));
+    if (!m_prompter.AskYesNo(
+            QStringLiteral("是否要结算单据 %1（%2）？\n"
+                           "该单据尚未收款 %3 元，结算后这笔金额将作为“结算核销”记入该单据的"
+                           "收款明细，不再计入应收款。")
+                .arg(code, note.cusName, note.writeOff.format(money))))
+        return;
+    try {
+        service.settle(code, m_dm.session().CurrentUserName, note.writeOff);
         reloadPage();
         m_prompter.ShowInfo(QStringLiteral("结算成功。"));
     } catch (const AppError &e) {
@@ -545,21 +580,55 @@ QStringList pageCodes(const RecordSetModel &m, const std::function<bool(int)> &w
 
 void TfrmSXCH::settlePage()
 {
-    if (!m_prompter.AskYesNo(QStringLiteral("是否要执行批量结算？\n"
-                                            "提示：只有审核了的单据才会列入批量结算中，\n"
-                                            "没审核的单据将会跳过批量结算操作。")))
-        return;
     const QStringList codes = pageCodes(*model(), [this](int r) {
         return rowFlag(r, QStringLiteral("ISSH")) && !rowFlag(r, QStringLiteral("ISOVER"));
     });
+    const QString money = m_dm.session().MoneySet;
     DeliveryBillService service(m_dm);
-    for (const QString &code : codes) {
-        try {
-            service.settle(code);
-        } catch (const AppError &e) {
-            reloadPage();
-            return m_prompter.ShowError(QStringLiteral("结算失败：") + e.fullText());
+    QList<DeliveryBillService::Settlement> notes;
+    try {
+        notes = service.settlements(codes);
+    } catch (const AppError &e) {
+        return m_prompter.ShowError(QStringLiteral("结算失败：") + e.fullText());
+    }
+    // A note paid more than its receivable is not settled: that would hide money received.
+    int overpaid = 0;
+    Decimal total;
+    QStringList named;
+    for (auto it = notes.begin(); it != notes.end();) {
+        if (it->writeOff < Decimal()) {
+            ++overpaid;
+            it = notes.erase(it);
+            continue;
         }
+        total += it->writeOff;
+        if (named.size() < 10)
+            named << QStringLiteral("%1（%2） %3 元")
+                         .arg(it->billCode, it->cusName, it->writeOff.format(money));
+        ++it;
+    }
+    if (notes.isEmpty())
+        return m_prompter.ShowInfo(QStringLiteral("当前表格中没有需要结算的单据。"));
+    if (notes.size() > named.size())
+        named << QStringLiteral("……");
+    QString question = QStringLiteral("是否要执行批量结算？\n"
+                                      "提示：只有审核了的单据才会列入批量结算中，\n"
+                                      "没审核的单据将会跳过批量结算操作。\n\n"
+                                      "本次将结算 %1 张单据，作为“结算核销”记入收款明细的未收金额"
+                                      "共 %2 元：\n")
+                           .arg(notes.size())
+                           .arg(total.format(money)) +
+                       named.join(QLatin1Char('\n'));
+    if (overpaid > 0)
+        question +=
+            QStringLiteral("\n另有 %1 张单据的已收金额大于应收金额，不会结算。").arg(overpaid);
+    if (!m_prompter.AskYesNo(question))
+        return;
+    try {
+        service.settleAll(notes, m_dm.session().CurrentUserName);
+    } catch (const AppError &e) {
+        reloadPage();
+        return m_prompter.ShowError(QStringLiteral("结算失败：") + e.fullText());
     }
     reloadPage();
     m_prompter.ShowInfo(QStringLiteral("单据结算成功。"));
@@ -567,10 +636,31 @@ void TfrmSXCH::settlePage()
 
 void TfrmSXCH::auditPage()
 {
-    if (!m_prompter.AskYesNo(QStringLiteral("是否要将当前表格中的单据进行批量审核")))
-        return;
     const QStringList codes =
         pageCodes(*model(), [this](int r) { return !rowFlag(r, QStringLiteral("ISSH")); });
+    if (codes.isEmpty())
+        return m_prompter.ShowInfo(QStringLiteral("当前表格中没有未审核的单据。"));
+    // Money taken at entry becomes an audited receipt of each note.
+    int withMoney = 0;
+    Decimal money;
+    for (int r = 0; r < model()->rowCount(); ++r) {
+        if (rowFlag(r, QStringLiteral("ISSH")))
+            continue;
+        const Decimal geted = Decimal::fromVariant(model()->value(r, QStringLiteral("GETEDMONEY")))
+                                  .value_or(Decimal());
+        if (!geted.isZero()) {
+            ++withMoney;
+            money += geted;
+        }
+    }
+    QString question =
+        QStringLiteral("是否要将当前表格中的单据进行批量审核\n共 %1 张单据").arg(codes.size());
+    question += withMoney > 0 ? QStringLiteral("，其中 %1 张将生成收款单，共 %2 元。")
+                                    .arg(withMoney)
+                                    .arg(money.format(m_dm.session().MoneySet))
+                              : QStringLiteral("。");
+    if (!m_prompter.AskYesNo(question))
+        return;
     DeliveryBillService service(m_dm);
     for (const QString &code : codes) {
         try {
@@ -587,11 +677,25 @@ void TfrmSXCH::auditPage()
 
 void TfrmSXCH::unauditPage()
 {
-    if (!m_prompter.AskYesNo(QStringLiteral("是否要将当前表格中的记录进行批量去审")))
-        return;
     const QStringList codes =
         pageCodes(*model(), [this](int r) { return rowFlag(r, QStringLiteral("ISSH")); });
+    if (codes.isEmpty())
+        return m_prompter.ShowInfo(QStringLiteral("当前表格中没有已审核的单据。"));
     DeliveryBillService service(m_dm);
+    DeliveryBillService::ReceiptTotals receipts;
+    try {
+        receipts = service.receiptsOf(codes);
+    } catch (const AppError &e) {
+        return m_prompter.ShowError(QStringLiteral("去审失败：") + e.fullText());
+    }
+    QString question =
+        QStringLiteral("是否要将当前表格中的记录进行批量去审\n共 %1 张单据").arg(codes.size());
+    question += receipts.count > 0 ? QStringLiteral("，去审将删除它们的 %1 张收款单，共 %2 元。")
+                                         .arg(receipts.count)
+                                         .arg(receipts.money.format(m_dm.session().MoneySet))
+                                   : QStringLiteral("。");
+    if (!m_prompter.AskYesNo(question))
+        return;
     for (const QString &code : codes) {
         try {
             service.unaudit(code, m_dm.session().CurrentUserName);

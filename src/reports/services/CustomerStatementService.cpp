@@ -11,6 +11,10 @@
 #include <algorithm>
 
 namespace {
+// The kind of the receipts by which a settle writes off what a note still owed (the delivery
+// notes' service stores them).
+const QString WriteOffType = QStringLiteral("结算核销");
+
 const QStringList RowFields = {
     QStringLiteral("CUSCODE"),  QStringLiteral("CUSNAME"),   QStringLiteral("DDATE"),
     QStringLiteral("BILLKIND"), QStringLiteral("BILLCODE"),  QStringLiteral("BUSBILLCODE"),
@@ -162,13 +166,16 @@ CustomerStatement CustomerStatementService::run(const CustomerStatementFilter &f
         const QString where = noteCondition(filter, values);
         QSqlQuery q = m_dm.exec(
             QStringLiteral("SELECT COALESCE(b.CUSCODE,''), b.CUSNAME, s.DDATE, s.BILLCODE, "
-                           "s.BUSBILLCODE, s.BILLNOTE, COALESCE(s.BILLMONEY,0) "
+                           "s.BUSBILLCODE, s.BILLNOTE, COALESCE(s.BILLMONEY,0), s.BILLTYPE "
                            "FROM SKFKBILL s JOIN BUSBILL b ON b.BILLCODE=s.BUSBILLCODE "
                            "WHERE s.ISSH=TRUE AND s.DDATE BETWEEN ? AND ? AND") +
                 where,
             values);
         while (q.next()) {
-            Movement m = movementOf(q, CustomerStatement::Receipt, QStringLiteral("销售收款单"));
+            // The money a settle wrote off is a line of its own, not money received.
+            const bool writeOff = q.value(7).toString().trimmed() == WriteOffType;
+            Movement m = movementOf(q, CustomerStatement::Receipt,
+                                    writeOff ? WriteOffType : QStringLiteral("销售收款单"));
             m.row[ColBusBillCode] = q.value(4).toString();
             m.row[ColNote] = q.value(5).toString();
             m.row[ColSkMoney] = money(dec(q.value(6)));
