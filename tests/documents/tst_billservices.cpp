@@ -432,7 +432,7 @@ private Q_SLOTS:
         QVERIFY(q.value(1).toBool());
         QCOMPARE(q.value(2).toString(), DeliveryBillService::WriteOffNote);
         QCOMPARE(q.value(3).toString(), Op);
-        QCOMPARE(q.value(4).toDate(), QDate::currentDate());
+        QCOMPARE(q.value(4).toDate(), Today);
         QVERIFY(!q.next());
 
         const DeliveryBillService::ReceiptTotals t = bills->receiptsOf({a, b, c});

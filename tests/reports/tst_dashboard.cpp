@@ -158,7 +158,8 @@ private Q_SLOTS:
         const DashboardFigures f = load();
         QCOMPARE(describe(f), describe(loadTheLongWay()));
         QCOMPARE(f.thisMonth().delivered, dec("100"));
-        QCOMPARE(f.thisMonth().received, dec("50"));
+        // 50 received and the 120 that settling K2's note wrote off today.
+        QCOMPARE(f.thisMonth().received, dec("170"));
         // 200 + 100 + 30 delivered; 150 received at entry of the overpaid note.
         QCOMPARE(f.lastMonth().delivered, dec("330"));
         QCOMPARE(f.lastMonth().received, dec("150"));
@@ -201,6 +202,66 @@ private Q_SLOTS:
         QCOMPARE(changed.debtors.at(0).owed, dec("250"));
         QCOMPARE(changed.debtors.at(1).cusCode, QStringLiteral("K2"));
         QVERIFY(changed.debtors.at(2).cusCode.isEmpty());
+    }
+
+    // A settle writes off what the note still owed: the receivables statistics, the customer
+    // statement (a write-off line of its own), the home page's debtors and the dashboard's months
+    // all count it the same way, before and after.
+    void settledNoteAgreesEverywhere()
+    {
+        TestDataBuilder data(*dm);
+        data.customer(QStringLiteral("K1")).name(QStringLiteral("甲")).add();
+        const QString first = data.note()
+                                  .customer(QStringLiteral("K1"))
+                                  .date(QDate(2026, 3, 2))
+                                  .amount("192")
+                                  .audited()
+                                  .add();
+        const QString second = data.note()
+                                   .customer(QStringLiteral("K1"))
+                                   .date(QDate(2026, 3, 3))
+                                   .amount("17")
+                                   .audited()
+                                   .add();
+        data.receipt(first).date(QDate(2026, 3, 4)).amount("50").audited().add();
+        CustomerStatementFilter filter;
+        filter.begin = QDate(2026, 3, 1);
+        filter.end = Today;
+        CustomerStatement statement;
+        const auto check = [&](const char *owed) {
+            const DashboardFigures f = load();
+            compareWithNotes(f);
+            QCOMPARE(receivables()[QStringLiteral("K1")], dec(owed));
+            QCOMPARE(f.debtors.size(), 1);
+            QCOMPARE(f.debtors.first().owed, dec(owed));
+            statement = CustomerStatementService(*dm).run(filter);
+            QCOMPARE(statement.account(QStringLiteral("K1"))->closing, dec(owed));
+            // What the month's notes delivered less what its receipts and write-offs took.
+            QCOMPARE(f.thisMonth().delivered - f.thisMonth().received, dec(owed));
+        };
+        check("159");
+
+        DeliveryBillService(*dm).settle(first, Op, dec("142"));
+        check("17");
+        const RecordSet &rows = statement.rows;
+        int writeOffs = 0;
+        for (int r = 0; r < rows.rows.size(); ++r) {
+            if (rows.value(r, QStringLiteral("BILLKIND")).toString() != QStringLiteral("结算核销"))
+                continue;
+            ++writeOffs;
+            QCOMPARE(rows.value(r, QStringLiteral("BUSBILLCODE")).toString(), first);
+            QCOMPARE(dec(rows.value(r, QStringLiteral("SKMONEY"))), dec("142"));
+            QCOMPARE(rows.value(r, QStringLiteral("DDATE")).toDate(), Today);
+        }
+        QCOMPARE(writeOffs, 1);
+
+        // Unauditing the write-off from the receipt list undoes the settle everywhere.
+        QSqlQuery q = dm->exec(QStringLiteral("SELECT BILLCODE FROM SKFKBILL WHERE BILLTYPE=?"),
+                               {DeliveryBillService::WriteOffType});
+        QVERIFY(q.next());
+        ReceiptService(*dm).unaudit(q.value(0).toString(), Op);
+        check("159");
+        Q_UNUSED(second);
     }
 
     // An account set made before the totals existed gets them, filled, when it is opened, and

@@ -472,7 +472,7 @@ void DeliveryBillService::settleLocked(const QString &c, const QString &operMan,
                               "BILLTYPE, BUSBILLCODE, BILLMONEY, INPUTDATE, LASTDATE, ISSH, "
                               "SHMAN, OPERMAN, BILLNOTE) "
                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, TRUE, ?, ?, ?)"),
-               {receiptCode, date(QDate::currentDate()), str(q, "BILLMAN"), str(q, "CUSCODE"),
+               {receiptCode, date(m_con.dm().today()), str(q, "BILLMAN"), str(q, "CUSCODE"),
                 str(q, "CUSNAME"), WriteOffType, c, num(writeOff), now, now, text(operMan),
                 text(operMan), WriteOffNote});
 }
