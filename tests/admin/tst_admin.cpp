@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 #include "IniFile.h"
+#include "SqlConsoleService.h"
 #include "Tdm.h"
 #include "TestDataBuilder.h"
 #include "TfrmInitSys.h"
@@ -265,9 +266,15 @@ private Q_SLOTS:
         w.execute();
         QCOMPARE(fx->prompter.lastText(), QStringLiteral("SQL命令不能为空。"));
 
-        // An update over several lines with blank lines between them is one statement.
+        // An update over several lines with blank lines between them is one statement; it runs
+        // only after the user was told what it does.
         w.commandBox()->setPlainText(
             "INSERT INTO ZLTYPE (TYPENAME, TYPE)\n\n   \nVALUES ('红', 1)\n");
+        w.execute(); // "否"
+        QCOMPARE(fx->prompter.messages.last().kind, Kind::Question);
+        QVERIFY(fx->prompter.lastText().startsWith(QStringLiteral("该命令将插入数据（INSERT）：")));
+        QCOMPARE(count("ZLTYPE WHERE TYPENAME = '红'"), 0);
+        fx->prompter.answers.enqueue(true);
         w.execute();
         QCOMPARE(fx->prompter.lastText(), QStringLiteral("更新成功。"));
         QCOMPARE(count("ZLTYPE WHERE TYPENAME = '红'"), 1);
@@ -297,12 +304,61 @@ private Q_SLOTS:
         w.execute();
         QVERIFY(fx->prompter.lastText().startsWith(QStringLiteral("查询失败：")));
 
+        // A statement that changes data is refused as a query, and nothing changes.
+        const int types = count("ZLTYPE");
+        QVERIFY(types > 1);
+        for (const char *change :
+             {"DELETE FROM ZLTYPE", "  /* 清理 */ -- 注释\n  delete from ZLTYPE where 1=1",
+              "EXECUTE BLOCK AS BEGIN DELETE FROM ZLTYPE; END",
+              "EXECUTE BLOCK RETURNS (N INTEGER) AS BEGIN DELETE FROM ZLTYPE; N = 1; SUSPEND; END",
+              "UPDATE ZLTYPE SET TYPE = TYPE RETURNING TYPE"}) {
+            w.commandBox()->setPlainText(QString::fromUtf8(change));
+            w.execute();
+            QVERIFY2(fx->prompter.lastText().startsWith(QStringLiteral("查询失败：")), change);
+            QVERIFY(fx->prompter.lastText().contains(QStringLiteral("请选择“更新命令”执行")));
+            QCOMPARE(w.model()->rowCount(), 0);
+            QCOMPARE(count("ZLTYPE"), types);
+        }
+        w.commandBox()->setPlainText(
+            "-- 类型\nWITH T AS (SELECT TYPENAME FROM ZLTYPE) SELECT * FROM T");
+        w.execute();
+        QCOMPARE(w.model()->rowCount(), types);
+
         // Rows arrive as the grid asks for them, not all at once.
         w.commandBox()->setPlainText("SELECT a.RDB$RELATION_ID, b.RDB$RELATION_ID FROM "
                                      "RDB$RELATIONS a CROSS JOIN RDB$RELATIONS b");
         w.execute();
         QVERIFY(w.model()->rowCount() < 1000);
         QVERIFY(w.model()->canFetchMore());
+    }
+
+    // The engine names the kind of every statement, whatever surrounds it.
+    void sqlStatementKinds()
+    {
+        using K = SqlConsoleService::StatementKind;
+        SqlConsoleService service(*dm);
+        const QList<std::pair<const char *, K>> cases = {
+            {"SELECT * FROM ZLTYPE", K::Query},
+            {"\n\n  /* a */ select 1 from rdb$database", K::Query},
+            {"WITH T AS (SELECT 1 AS N FROM RDB$DATABASE) SELECT N FROM T", K::Query},
+            {"INSERT INTO ZLTYPE (TYPENAME, TYPE) VALUES ('x', 1)", K::Insert},
+            {"-- x\nUPDATE ZLTYPE SET TYPE = 2", K::Update},
+            {"DELETE FROM ZLTYPE", K::Delete},
+            {"DROP TABLE ZLTYPE", K::Structure},
+            {"ALTER TABLE ZLTYPE ADD X INTEGER", K::Structure},
+            {"EXECUTE BLOCK AS BEGIN DELETE FROM ZLTYPE; END", K::Execute},
+            {"COMMIT", K::Transaction},
+        };
+        for (const auto &[text, kind] : cases)
+            QVERIFY2(service.kindOf(QString::fromUtf8(text)) == kind, text);
+        QVERIFY_THROWS_EXCEPTION(AppError, service.kindOf(QStringLiteral("DELET FROM ZLTYPE")));
+
+        // The update path refuses to end the console's own transaction.
+        TfrmSQL w(*dm, fx->prompter);
+        w.commandBox()->setPlainText("COMMIT");
+        w.execute();
+        QVERIFY(fx->prompter.lastText().startsWith(
+            QStringLiteral("更新失败：不能在这里执行事务控制语句")));
     }
 };
 

@@ -87,6 +87,26 @@ void TfrmSQL::execute()
         return;
     }
     m_model->clear();
+    // Nothing that changes data or structure runs without the user seeing what it is.
+    using Kind = SqlConsoleService::StatementKind;
+    const QString sent = SqlConsoleService::updateText(text);
+    Kind kind = Kind::Other;
+    try {
+        kind = service.kindOf(sent);
+    } catch (const AppError &e) {
+        m_prompter.ShowWarning(QStringLiteral("更新失败：") + e.fullText());
+        return;
+    }
+    if (kind != Kind::Query && kind != Kind::Transaction) {
+        QString shown = sent.simplified();
+        if (shown.size() > 200)
+            shown = shown.left(200) + QStringLiteral("……");
+        if (!m_prompter.AskYesNo(QStringLiteral("该命令将") + SqlConsoleService::describe(kind) +
+                                 QStringLiteral("：\n\n") + shown +
+                                 QStringLiteral("\n\n执行后不能撤消，建议先备份当前账套。"
+                                                "是否继续执行？")))
+            return;
+    }
     try {
         service.update(text);
         m_prompter.ShowInfo(QStringLiteral("更新成功。"));
