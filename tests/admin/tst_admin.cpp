@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -137,16 +139,73 @@ private Q_SLOTS:
         QCOMPARE(fx->session.CompanyPhone, QStringLiteral("021-1234"));
     }
 
-    // The parameters are written as 0/1 and read back into the session; a change on a page that
-    // is left before saving is lost (the page reloads from the file).
+    // What is typed on several pages is all stored by one save, wherever it is pressed, and the
+    // message names each page stored; closing with changes asks first.
+    void everyChangedPageIsSaved()
+    {
+        {
+            TfrmSysSet w(*dm, fx->prompter);
+            child<QLineEdit>(w, "edtName")->setText("栖川商贸");
+            child<QLineEdit>(w, "edtPhone")->setText("021-5555");
+            w.pages()->setCurrentIndex(1);
+            child<QComboBox>(w, "cbbMoney")->setCurrentIndex(3);
+            w.pages()->setCurrentIndex(2);
+            child<QCheckBox>(w, "btnSaveAndSh")->setChecked(true);
+            w.pages()->setCurrentIndex(0);
+            w.pages()->setCurrentIndex(2);
+            QVERIFY(child<QCheckBox>(w, "btnSaveAndSh")->isChecked()); // kept while moving
+            QCOMPARE(w.changedPages(), (QList<int>{0, 1, 2}));
+
+            w.reject(); // "否": the window stays with what was typed
+            QCOMPARE(fx->prompter.lastText(),
+                     QStringLiteral("“公司信息”、“小数点设置”、“系统参数”页上的修改尚未保存，"
+                                    "确定要放弃这些修改并关闭吗？"));
+            QCOMPARE(w.result(), int(QDialog::Rejected));
+            QVERIFY(child<QCheckBox>(w, "btnSaveAndSh")->isChecked());
+
+            w.save();
+            QCOMPARE(w.result(), int(QDialog::Accepted));
+            QCOMPARE(fx->prompter.lastText(),
+                     QStringLiteral("公司信息保存成功！\n小数点设置成功！\n参数已更改成功！"));
+        }
+        QCOMPARE(ini("SysSet", "SaveAndSh"), "1");
+        QCOMPARE(ini("FloatSet", "MoneySet"), "0.000");
+        QCOMPARE(fx->session.MoneySet, QStringLiteral("0.000"));
+        QCOMPARE(fx->session.CompanyPhone, QStringLiteral("021-5555"));
+
+        // An empty company name typed on the first page stops a save pressed on another page,
+        // before anything is stored.
+        TfrmSysSet w(*dm, fx->prompter);
+        child<QLineEdit>(w, "edtName")->setText(" ");
+        w.pages()->setCurrentIndex(2);
+        child<QCheckBox>(w, "btnSaveAndSh")->setChecked(false);
+        w.save();
+        QCOMPARE(fx->prompter.lastText(),
+                 QStringLiteral("公司名称不能为空，这里将作为所有报表的标题信息打印。"));
+        QCOMPARE(w.pages()->currentIndex(), 0);
+        QCOMPARE(ini("SysSet", "SaveAndSh"), "1");
+
+        // A settings file that cannot be written is reported, never "参数已更改成功！".
+        child<QLineEdit>(w, "edtName")->setText("栖川商贸");
+        QFile::setPermissions(fx->settings->filePath(), QFile::ReadOwner);
+        QFile(fx->settings->filePath()).rename(fx->settings->filePath() + ".moved");
+        QDir().mkdir(fx->settings->filePath()); // a folder where the file was: no write succeeds
+        w.save();
+        QCOMPARE(fx->prompter.messages.last().kind, Kind::Error);
+        QVERIFY2(fx->prompter.lastText().contains(QStringLiteral("保存失败，错误信息：")),
+                 qPrintable(fx->prompter.lastText()));
+        QVERIFY(!fx->prompter.lastText().contains(QStringLiteral("参数已更改成功！")));
+        QCOMPARE(w.result(), int(QDialog::Rejected));
+        QDir().rmdir(fx->settings->filePath());
+        QFile(fx->settings->filePath() + ".moved").rename(fx->settings->filePath());
+        QFile::setPermissions(fx->settings->filePath(), QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // The parameters are written as 0/1 and read back into the session.
     void parameters()
     {
         TfrmSysSet w(*dm, fx->prompter);
         w.pages()->setCurrentIndex(2);
-        child<QCheckBox>(w, "btnSaveAndSh")->setChecked(true);
-        w.pages()->setCurrentIndex(0);
-        w.pages()->setCurrentIndex(2);
-        QVERIFY(!child<QCheckBox>(w, "btnSaveAndSh")->isChecked());
 
         child<QCheckBox>(w, "btnSavedPopPrint")->setChecked(true);
         child<QCheckBox>(w, "btnSpAutoCode")->setChecked(false);

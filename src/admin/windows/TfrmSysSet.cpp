@@ -20,6 +20,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 using K = Settings::Key;
 
@@ -196,9 +198,55 @@ TfrmSysSet::TfrmSysSet(Tdm &dm, Prompter &prompter, QWidget *parent)
     body->addWidget(m_pages);
     setBodyAndButtons(body, {btnSave, btnClose});
 
-    connect(m_pages, &QTabWidget::currentChanged, this, &TfrmSysSet::loadPage);
+    // All pages are read once: moving between them keeps what was typed.
     m_pages->setCurrentIndex(0);
-    loadPage(0);
+    for (int i = 0; i < m_pages->count(); ++i)
+        loadPage(i);
+}
+
+QStringList TfrmSysSet::pageValues(int index) const
+{
+    QStringList values;
+    if (index == 0) {
+        for (const char *name : {"edtName", "edtAddr", "edtMan", "edtPhone", "edtFax", "edtEmail",
+                                 "edtYB", "edtURL", "edtNote"})
+            values << m_company.value(QString::fromLatin1(name))->text();
+    } else if (index == 1) {
+        for (const QComboBox *box : {cbbPrice, cbbCnt, cbbMoney})
+            values << QString::number(box->currentIndex());
+    } else if (index == 2) {
+        for (const CheckItem &item : CheckItems)
+            values << QString::number(m_checks.value(keyName(item.key))->isChecked());
+        values << cbbFontSize->currentText() << cbbIme->currentText() << edtAutoDir->text();
+        for (const QRadioButton *b : {btnSXPrice1, btnSXPrice2, btnSXPrice3})
+            values << QString::number(b->isChecked());
+    }
+    return values;
+}
+
+QList<int> TfrmSysSet::changedPages() const
+{
+    QList<int> pages;
+    for (int i = 0; i < m_pages->count(); ++i) {
+        if (pageValues(i) != m_loaded.value(i))
+            pages << i;
+    }
+    return pages;
+}
+
+void TfrmSysSet::reject()
+{
+    const QList<int> changed = changedPages();
+    if (!changed.isEmpty()) {
+        QStringList names;
+        for (int i : changed)
+            names << QStringLiteral("“") + m_pages->tabText(i) + QStringLiteral("”");
+        if (!m_prompter.AskYesNo(
+                names.join(QStringLiteral("、")) +
+                QStringLiteral("页上的修改尚未保存，确定要放弃这些修改并关闭吗？")))
+            return;
+    }
+    TfrmBase::reject();
 }
 
 void TfrmSysSet::loadPage(int index)
@@ -243,6 +291,9 @@ void TfrmSysSet::loadPage(int index)
         for (QRadioButton *b : {btnSXPrice1, btnSXPrice2, btnSXPrice3})
             b->setAutoExclusive(true);
     }
+    while (m_loaded.size() <= index)
+        m_loaded.append(QStringList());
+    m_loaded[index] = pageValues(index);
 }
 
 void TfrmSysSet::chooseBackupDir()
@@ -254,32 +305,43 @@ void TfrmSysSet::chooseBackupDir()
 
 void TfrmSysSet::save()
 {
-    switch (m_pages->currentIndex()) {
-    case 0:
-        if (!saveCompany())
+    QList<int> pages = changedPages();
+    if (!pages.contains(m_pages->currentIndex()))
+        pages << m_pages->currentIndex();
+    std::sort(pages.begin(), pages.end());
+    if (pages.contains(0)) {
+        QLineEdit *name = m_company.value(QStringLiteral("edtName"));
+        if (name->text().trimmed().isEmpty()) {
+            m_pages->setCurrentIndex(0);
+            m_prompter.ShowWarning(
+                QStringLiteral("公司名称不能为空，这里将作为所有报表的标题信息打印。"));
+            name->setFocus();
             return;
-        break;
-    case 1:
-        saveDecimals();
-        break;
-    default:
-        saveParameters();
-        break;
+        }
     }
+    QStringList stored;
+    for (int page : std::as_const(pages)) {
+        try {
+            stored << (page == 0 ? saveCompany() : page == 1 ? saveDecimals() : saveParameters());
+            m_loaded[page] = pageValues(page);
+        } catch (const AppError &e) {
+            // What was stored is said; the page that failed stays on screen with what was typed.
+            m_pages->setCurrentIndex(page);
+            QString text = QStringLiteral("保存失败，错误信息：") + e.fullText();
+            if (!stored.isEmpty())
+                text = stored.join(QLatin1Char('\n')) + QLatin1Char('\n') + text;
+            m_prompter.ShowError(text);
+            return;
+        }
+    }
+    m_prompter.ShowInfo(stored.join(QLatin1Char('\n')));
     accept();
 }
 
-bool TfrmSysSet::saveCompany()
+QString TfrmSysSet::saveCompany()
 {
-    QLineEdit *name = m_company.value(QStringLiteral("edtName"));
-    if (name->text().trimmed().isEmpty()) {
-        m_prompter.ShowWarning(
-            QStringLiteral("公司名称不能为空，这里将作为所有报表的标题信息打印。"));
-        name->setFocus();
-        return false;
-    }
     CompanyInfo info;
-    info.name = name->text();
+    info.name = m_company.value(QStringLiteral("edtName"))->text();
     info.addr = m_company.value(QStringLiteral("edtAddr"))->text();
     info.man = m_company.value(QStringLiteral("edtMan"))->text();
     info.phone = m_company.value(QStringLiteral("edtPhone"))->text();
@@ -288,29 +350,29 @@ bool TfrmSysSet::saveCompany()
     info.yb = m_company.value(QStringLiteral("edtYB"))->text();
     info.url = m_company.value(QStringLiteral("edtURL"))->text();
     info.note = m_company.value(QStringLiteral("edtNote"))->text();
-    try {
-        CompanyService(m_dm).save(info);
-        m_prompter.ShowInfo(QStringLiteral("公司信息保存成功！"));
-    } catch (const AppError &e) {
-        m_prompter.ShowError(QStringLiteral("保存失败，错误信息：") + e.fullText());
-    }
-    return true;
+    CompanyService(m_dm).save(info);
+    return QStringLiteral("公司信息保存成功！");
 }
 
-void TfrmSysSet::saveDecimals()
+QString TfrmSysSet::saveDecimals()
 {
     Settings &settings = m_dm.settings();
+    const QString price = patternOf(cbbPrice->currentIndex());
+    const QString count = patternOf(cbbCnt->currentIndex());
+    const QString money = patternOf(cbbMoney->currentIndex());
+    settings.writeString(K::PriceSet, price);
+    settings.writeString(K::CountSet, count);
+    settings.writeString(K::MoneySet, money);
+    // The session changes once the file holds the patterns; open windows read it at their next
+    // query.
     Session &s = m_dm.session();
-    s.PriceSet = patternOf(cbbPrice->currentIndex());
-    s.CountSet = patternOf(cbbCnt->currentIndex());
-    s.MoneySet = patternOf(cbbMoney->currentIndex());
-    settings.writeString(K::PriceSet, s.PriceSet);
-    settings.writeString(K::CountSet, s.CountSet);
-    settings.writeString(K::MoneySet, s.MoneySet);
-    m_prompter.ShowInfo(QStringLiteral("小数点设置成功！"));
+    s.PriceSet = price;
+    s.CountSet = count;
+    s.MoneySet = money;
+    return QStringLiteral("小数点设置成功！");
 }
 
-void TfrmSysSet::saveParameters()
+QString TfrmSysSet::saveParameters()
 {
     Settings &settings = m_dm.settings();
     Session &s = m_dm.session();
@@ -339,5 +401,5 @@ void TfrmSysSet::saveParameters()
     s.SameSpName = settings.readInteger(K::SameSpName);
     s.SameSpKg = settings.readInteger(K::SameSpKg);
     s.SXPrice = settings.readInteger(K::SXPrice);
-    m_prompter.ShowInfo(QStringLiteral("参数已更改成功！"));
+    return QStringLiteral("参数已更改成功！");
 }

@@ -30,11 +30,13 @@ const QString NoRow = QStringLiteral("当前没有记录。");
 const QString NoBillRow = QStringLiteral("当前没有货单据记录。");
 const QString NoListBill = QStringLiteral("当前没有销售送货单据。");
 
-RecordSetModel::Formatter decimalFormat(const QString &pattern)
+// The pattern is read from the session each time a value is shown, so that decimals changed in
+// 系统设置 reach the open list.
+RecordSetModel::Formatter decimalFormat(const QString *live)
 {
-    return [pattern](const QVariant &v) {
+    return [live](const QVariant &v) {
         const std::optional<Decimal> d = Decimal::fromVariant(v);
-        return d ? d->format(pattern) : QString();
+        return d ? d->format(*live) : QString();
     };
 }
 // The money and quantity columns of the list keep a tint of their own.
@@ -117,7 +119,7 @@ TfrmSXCH::TfrmSXCH(Tdm &dm, Prompter &prompter, QWidget *parent)
                           QStringLiteral("GETEDMONEY"), QStringLiteral("WLMONEY")});
     const Session &s = dm.session();
     for (const char *f : {"BILLMONEY", "GETEDMONEY", "YHMONEY", "YSMONEY", "WLMONEY", "NOGET"})
-        model()->setFieldFormat(QString::fromLatin1(f), decimalFormat(s.MoneySet));
+        model()->setFieldFormat(QString::fromLatin1(f), decimalFormat(&s.MoneySet));
     grid()->view()->setItemDelegate(
         new TintDelegate(model(),
                          {{QStringLiteral("BILLMONEY"), QColor(0xFFE1FF)},
@@ -147,11 +149,11 @@ TfrmSXCH::TfrmSXCH(Tdm &dm, Prompter &prompter, QWidget *parent)
         {QStringLiteral("SPNOTE"), QStringLiteral("备注说明")},
     });
     detailGrid()->setSumFields({QStringLiteral("SPQTY"), QStringLiteral("SPMONEY")});
-    fdQuery->setFieldFormat(QStringLiteral("SPQTY"), decimalFormat(s.CountSet));
-    fdQuery->setFieldFormat(QStringLiteral("JK"), decimalFormat(s.CountSet));
-    fdQuery->setFieldFormat(QStringLiteral("SPPRICE"), decimalFormat(s.PriceSet));
-    fdQuery->setFieldFormat(QStringLiteral("JKPRICE"), decimalFormat(s.PriceSet));
-    fdQuery->setFieldFormat(QStringLiteral("SPMONEY"), decimalFormat(s.MoneySet));
+    fdQuery->setFieldFormat(QStringLiteral("SPQTY"), decimalFormat(&s.CountSet));
+    fdQuery->setFieldFormat(QStringLiteral("JK"), decimalFormat(&s.CountSet));
+    fdQuery->setFieldFormat(QStringLiteral("SPPRICE"), decimalFormat(&s.PriceSet));
+    fdQuery->setFieldFormat(QStringLiteral("JKPRICE"), decimalFormat(&s.PriceSet));
+    fdQuery->setFieldFormat(QStringLiteral("SPMONEY"), decimalFormat(&s.MoneySet));
 
     // Settled and unsettled notes: both are audited notes, read together with the state filter.
     if (auto *options = findChild<QGroupBox *>(QStringLiteral("gbOption"))) {

@@ -109,6 +109,8 @@ void TfrmSXSK::SearchRecord(const QString &beginDate, const QString &endDate,
                             const QString &fieldName, const QString &fieldValue, bool like,
                             TBillState bs)
 {
+    // Decimals changed in 系统设置 apply from the next query on.
+    model()->setDecimalFormat(QStringLiteral("BILLMONEY"), m_dm.session().MoneySet);
     const DocumentListService::Search search = DocumentListPages::search(
         FillComboBoxField(), beginDate, endDate, fieldName, fieldValue, like, bs);
     openPages(DocumentListPages::loader(m_dm, m_prompter, DocumentListService::receipts(search)));
