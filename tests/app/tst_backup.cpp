@@ -176,6 +176,21 @@ private:
     {
         QCOMPARE(filesIn(dataDir()), QStringList({"MUTILDB.FDB", "qcSale.FDB", "默认账套.FDB"}));
     }
+    // The one message of a restore that replaced the account set; returns the safety copy of the
+    // replaced set it names, which must be a packed file in the backup folder.
+    QString restoredSafetyCopy()
+    {
+        const QString head =
+            QStringLiteral("数据恢复成功，请重新启动本软件。\n恢复前的账套已备份至：");
+        const QStringList texts = fx->prompter.texts();
+        if (texts.size() != 1 || !texts.first().startsWith(head))
+            return QString();
+        const QString copy = QDir::fromNativeSeparators(texts.first().mid(head.size()));
+        return QFileInfo(copy).isFile() && QFileInfo(copy).fileName().startsWith("恢复前_") &&
+                       copy.endsWith(".fbz")
+                   ? copy
+                   : QString();
+    }
     // Makes a backup of the account set as it is now and returns its name.
     QString backupNow(const QString &name)
     {
@@ -282,12 +297,20 @@ private Q_SLOTS:
         fx->prompter.clear();
         fx->prompter.fileNames.enqueue("  " + backup + " ");
         commands->mmRest();
-        QCOMPARE(fx->prompter.texts(), QStringList{"数据恢复成功，请重新启动本软件。"});
+        const QString safety = restoredSafetyCopy();
+        QVERIFY2(!safety.isEmpty(), qPrintable(fx->prompter.texts().join('|')));
         QCOMPARE(fx->prompter.waitDepth, 0);
         QVERIFY(connectionOpen());
         QCOMPARE(employees(), QStringList{"甲"});
         verifyDataFolderClean();
-        QCOMPARE(filesIn(backupDir()), QStringList{"x.fbz"});
+        QCOMPARE(filesIn(backupDir()), (QStringList{"x.fbz", QFileInfo(safety).fileName()}));
+
+        // The safety copy holds the books as they were before the restore.
+        fx->prompter.clear();
+        fx->prompter.fileNames.enqueue(safety);
+        commands->mmRest();
+        QVERIFY(!restoredSafetyCopy().isEmpty());
+        QCOMPARE(employees(), (QStringList{"乙", "甲"}));
     }
 
     void restorePlainDatabaseFile()
@@ -300,7 +323,7 @@ private Q_SLOTS:
 
         fx->prompter.fileNames.enqueue(plain);
         commands->mmRest();
-        QCOMPARE(fx->prompter.texts(), QStringList{"数据恢复成功，请重新启动本软件。"});
+        QVERIFY(!restoredSafetyCopy().isEmpty());
         QCOMPARE(employees(), QStringList());
         // The user's file is copied, never opened by the engine or changed.
         QCOMPARE(readAll(plain), original);
@@ -447,7 +470,7 @@ private Q_SLOTS:
         fx->prompter.clear();
         fx->prompter.fileNames.enqueue(path);
         commands->mmRest();
-        QCOMPARE(fx->prompter.lastText(), QStringLiteral("数据恢复成功，请重新启动本软件。"));
+        QVERIFY(!restoredSafetyCopy().isEmpty());
         QCOMPARE(employees(), QStringList{"甲"});
     }
 
@@ -691,7 +714,7 @@ private Q_SLOTS:
         QCOMPARE(label, QStringLiteral("正在恢复账套……"));
         QVERIFY(cancellable);
         QVERIFY(closedByWork);
-        QCOMPARE(fx->prompter.texts(), QStringList{"数据恢复成功，请重新启动本软件。"});
+        QVERIFY(!restoredSafetyCopy().isEmpty());
         QCOMPARE(restored.size(), backedUp.size());
         // The restore opens the file to check it, so the engine moves on its own counters: the
         // header page and the transaction inventory. Every other page is the backup's.

@@ -270,6 +270,25 @@ QString BackupService::backupBeforeChange(const QDateTime &now)
     return backup;
 }
 
+QString BackupService::backupBeforeRestore(const QString &copy, const QDateTime &now,
+                                           const PackProgress &progress) const
+{
+    QString folder = m_tdm.session().AutoDir.trimmed();
+    if (folder.isEmpty())
+        folder = defaultBackupDir();
+    if (!QDir().mkpath(folder))
+        throw AppError(QStringLiteral("备份目录无法创建：") + QDir::toNativeSeparators(folder));
+    // Two restores within one second each keep their own copy.
+    const QString base = QStringLiteral("恢复前_") + BackupStampText(now);
+    QString backup = QDir(folder).absoluteFilePath(base + QStringLiteral(".fbz"));
+    for (int n = 2; QFileInfo::exists(backup); ++n)
+        backup = QDir(folder).absoluteFilePath(base + QStringLiteral("_%1.fbz").arg(n));
+    if (!packCopy(copy, backup, progress))
+        throw AppError(QStringLiteral("无法在备份目录中写入备份文件：") +
+                       QDir::toNativeSeparators(backup));
+    return backup;
+}
+
 BackupOutcome BackupService::restoreFrom(const QString &fileName, const PackProgress &progress)
 {
     using K = Prompter::MessageKind;
@@ -317,12 +336,22 @@ BackupOutcome BackupService::restoreFrom(const QString &fileName, const PackProg
     // a hard link costs no copy, and at every moment one of the two names holds it.
     const bool replacing = QFileInfo::exists(target);
     const QString kept = replacedCopyName(target, QDateTime::currentDateTime());
+    QString safetyCopy;
     if (replacing) {
         QFile::setPermissions(temp.fileName(), QFile::permissions(target));
         if (::link(QFile::encodeName(target).constData(), QFile::encodeName(kept).constData()) !=
                 0 &&
             !copyToNewFile(target, kept))
             return outcome(K::Error, notReplaced);
+        // The books being replaced are packed into the backup folder first, where a later
+        // restore finds them; without that copy nothing is replaced.
+        try {
+            safetyCopy = backupBeforeRestore(kept, QDateTime::currentDateTime(), progress);
+        } catch (const AppError &e) {
+            QFile::remove(kept);
+            return outcome(K::Error, QStringLiteral("恢复前无法备份当前账套，没有恢复任何数据：") +
+                                         e.fullText());
+        }
     }
     if (std::rename(QFile::encodeName(temp.fileName()).constData(),
                     QFile::encodeName(target).constData()) != 0) {
@@ -337,9 +366,13 @@ BackupOutcome BackupService::restoreFrom(const QString &fileName, const PackProg
             std::rename(QFile::encodeName(kept).constData(), QFile::encodeName(target).constData());
         return outcome(K::Error, failed);
     }
-    if (replacing)
-        QFile::remove(kept);
-    return outcome(K::Info, QStringLiteral("数据恢复成功，请重新启动本软件。"), true);
+    if (!replacing)
+        return outcome(K::Info, QStringLiteral("数据恢复成功，请重新启动本软件。"), true);
+    QFile::remove(kept);
+    return outcome(K::Info,
+                   QStringLiteral("数据恢复成功，请重新启动本软件。\n恢复前的账套已备份至：") +
+                       QDir::toNativeSeparators(safetyCopy),
+                   true);
 }
 
 QString BackupService::replacedCopyName(const QString &target, const QDateTime &now)

@@ -68,7 +68,9 @@ public:
     // Copies a backup (".fbz") or a database file over the open account set. Closes the
     // connection once the source has proved readable, and leaves it closed.
     // Only an account set of this program is taken (its tables are looked for); the replaced
-    // set is kept as replacedCopyName() until the restored file has opened.
+    // set is first packed into the backup folder ("恢复前_" + the time + ".fbz", named in the
+    // message; no copy, no restore) and kept as replacedCopyName() until the restored file has
+    // opened.
     BackupOutcome restoreFrom(const QString &fileName,
                               const PackProgress &progress = PackProgress());
     // <account set>_yyyyMMddHHmmss.replaced.bak beside the account set.
@@ -79,6 +81,10 @@ public:
     static void saveDownload(QByteArray packed, const QString &target);
 
 private:
+    // Packs a copy of the account set into AutoDir or the program's backup folder; returns the
+    // file, throws AppError.
+    QString backupBeforeRestore(const QString &copy, const QDateTime &now,
+                                const PackProgress &progress) const;
     bool packCopy(const QString &copy, const QString &backup, const PackProgress &progress) const;
 
     Tdm &m_tdm;
