@@ -1,15 +1,18 @@
 #include "AccountSetService.h"
 #include "AppError.h"
 #include "AppFixture.h"
+#include "BackupPacking.h"
 #include "DirectoryClient.h"
 #include "InstallationFiles.h"
 #include "PasswordHash.h"
+#include "Settings.h"
 #include "TfrmAddDB.h"
 #include "TfrmNetConfig.h"
 #include "TfrmSelectDB.h"
 #include "TfrmYunConfig.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -20,6 +23,14 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+
+namespace {
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
 
 namespace {
 // A directory service on loopback that answers one "dir" request from its own thread, so that the
@@ -179,11 +190,39 @@ private Q_SLOTS:
                  QStringLiteral("账套密码|输入账套密码:(默认为 masterkey)"));
         QCOMPARE(fx->prompter.lastText(), QStringLiteral("您提供的账套密码不正确，不能删除。"));
 
+        // The set is packed into the backup folder before it goes, and the message says where.
+        const QByteArray books = readAll(fx->appPath + "data/乙公司.FDB");
         fx->prompter.answers << true;
         fx->prompter.inputs << " masterkey ";
         w->deleteAccountSet();
         QCOMPARE(names(*w), QStringList{"默认账套"});
         QVERIFY(!QFile::exists(fx->appPath + "data/乙公司.FDB"));
+        const QString head = QStringLiteral("账套 [ 乙公司 ] 已删除，删除前的备份保存在：");
+        QVERIFY2(fx->prompter.lastText().startsWith(head), qPrintable(fx->prompter.lastText()));
+        const QString backup = QDir::fromNativeSeparators(fx->prompter.lastText().mid(head.size()));
+        QVERIFY(backup.startsWith(fx->appPath + "Backup/删除前_乙公司_"));
+        QByteArray unpacked = readAll(backup);
+        QVERIFY(UnpackStream(unpacked));
+        QCOMPARE(unpacked, books);
+
+        // Without a backup nothing is deleted.
+        addSet(*w, "丙公司");
+        w->LoadMultiDB();
+        selectName(*w, "丙公司");
+        fx->settings->writeString(Settings::Key::AutoDir, fx->appPath + "data/丙公司.FDB/x");
+        fx->prompter.answers << true;
+        fx->prompter.inputs << "masterkey";
+        w->deleteAccountSet();
+        QVERIFY2(fx->prompter.lastText().startsWith(
+                     QStringLiteral("删除账套发生错误:删除前无法备份该账套，没有删除")),
+                 qPrintable(fx->prompter.lastText()));
+        QVERIFY(QFile::exists(fx->appPath + "data/丙公司.FDB"));
+        QVERIFY(names(*w).contains(QStringLiteral("丙公司")));
+        fx->settings->writeString(Settings::Key::AutoDir, QString());
+        fx->prompter.answers << true;
+        fx->prompter.inputs << "masterkey";
+        w->deleteAccountSet();
+        QCOMPARE(names(*w), QStringList{"默认账套"});
 
         // A file that disappeared behind the program's back: its row leads nowhere and may go,
         // with the set's password as for any removal.

@@ -1,12 +1,15 @@
 #include "AccountSetService.h"
 
 #include "AppError.h"
+#include "BackupPacking.h"
+#include "DateFormats.h"
 #include "FirebirdConnection.h"
 #include "PasswordHash.h"
 #include "SqlQuote.h"
 #include "Tdm.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -142,11 +145,29 @@ QStringList AccountSetService::filesInDataDir() const
     return names;
 }
 
-bool AccountSetService::remove(int id, const QString &name)
+bool AccountSetService::remove(int id, const QString &name, const QString &backupDir,
+                               QString *backupFile)
 {
     const QString path = accountSetPath(name);
-    if (QFile::exists(path) && !QFile::remove(path))
-        return false;
+    if (QFile::exists(path)) {
+        // The books are packed first: a deleted set can always be restored from the backup
+        // folder.
+        if (!QDir().mkpath(backupDir))
+            throw AppError(QStringLiteral("删除前无法备份该账套，没有删除：备份目录无法创建：") +
+                           QDir::toNativeSeparators(backupDir));
+        const QString base = QStringLiteral("删除前_") + name + QLatin1Char('_') +
+                             BackupStampText(QDateTime::currentDateTime());
+        QString backup = QDir(backupDir).absoluteFilePath(base + QStringLiteral(".fbz"));
+        for (int n = 2; QFileInfo::exists(backup); ++n)
+            backup = QDir(backupDir).absoluteFilePath(base + QStringLiteral("_%1.fbz").arg(n));
+        if (!PackFile(path, backup))
+            throw AppError(QStringLiteral("删除前无法备份该账套，没有删除：无法写入备份文件") +
+                           QDir::toNativeSeparators(backup));
+        if (backupFile)
+            *backupFile = backup;
+        if (!QFile::remove(path))
+            return false;
+    }
     QSqlQuery q(database());
     q.prepare(QStringLiteral("DELETE FROM MUTILDBTABLE WHERE ID=?"));
     q.addBindValue(id);

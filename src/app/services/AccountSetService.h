@@ -42,9 +42,12 @@ public:
     // The account-set files in data/ by name: every ".FDB" but the template, the management
     // database and hidden files.
     QStringList filesInDataDir() const;
-    // Removes the file, then the catalogue row; a row whose file has vanished is removed alone.
-    // Returns false when the file could not be removed.
-    bool remove(int id, const QString &name);
+    // Packs the set into `backupDir` ("删除前_" + name + "_" + the time + ".fbz", put into
+    // `backupFile`), then removes the file, then the catalogue row; a row whose file has
+    // vanished is removed alone. Returns false when the file could not be removed; throws
+    // AppError when no backup could be written (nothing is removed then).
+    bool remove(int id, const QString &name, const QString &backupDir,
+                QString *backupFile = nullptr);
     void changePassword(int id, const QString &newPassword);
     static bool passwordMatches(const QString &stored, const QString &typed);
 

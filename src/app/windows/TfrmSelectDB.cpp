@@ -12,6 +12,7 @@
 #include "TfrmNetConfig.h"
 #include "TfrmYunConfig.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -320,10 +321,19 @@ void TfrmSelectDB::deleteAccountSet()
         return;
     }
     try {
-        if (m_sets.remove(currentValue(ColId).toInt(), name))
-            LoadMultiDB();
-        else
+        QString backupDir = m_settings.readString(Settings::Key::AutoDir).trimmed();
+        if (backupDir.isEmpty())
+            backupDir = m_settings.appPath() + QStringLiteral("Backup");
+        QString backup;
+        if (!m_sets.remove(currentValue(ColId).toInt(), name, backupDir, &backup)) {
             m_prompter.ShowError(QStringLiteral("删除账套失败。"));
+            return;
+        }
+        LoadMultiDB();
+        if (!backup.isEmpty())
+            m_prompter.ShowInfo(QStringLiteral("账套 [ ") + name +
+                                QStringLiteral(" ] 已删除，删除前的备份保存在：") +
+                                QDir::toNativeSeparators(backup));
     } catch (const AppError &e) {
         m_prompter.ShowError(QStringLiteral("删除账套发生错误:") + e.fullText());
     }
