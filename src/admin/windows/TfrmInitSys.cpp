@@ -129,13 +129,12 @@ void TfrmInitSys::start()
     }
 
     DataInitService service(m_dm);
+    service.setServicePort(m_servicePort);
     // Nothing is deleted without a backup to go back to.
     try {
         lbStatus->setText(QStringLiteral("正在备份当前账套……"));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        const QString file = service.backup(m_clock());
-        lbStatus->setText(QStringLiteral("清除前已备份当前账套到：") +
-                          QDir::toNativeSeparators(file));
+        lbStatus->setText(service.backup(m_clock()));
     } catch (const AppError &e) {
         lbStatus->setText(QStringLiteral("备份失败，没有清除任何数据。"));
         m_prompter.ShowError(QStringLiteral("备份当前账套失败，没有清除任何数据：") + e.fullText());

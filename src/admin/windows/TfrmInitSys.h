@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackupClient.h"
 #include "TfrmBase.h"
 
 #include <QDateTime>
@@ -32,6 +33,8 @@ public:
     QString statusText() const;
     // Tests fix the time the backup is named after.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    // Tests point the server backup at their own companion.
+    void setServicePort(quint16 port) { m_servicePort = port; }
 
 private:
     void setAllChecked(bool checked);
@@ -46,4 +49,5 @@ private:
     QRadioButton *RadioButton3 = nullptr;
     QRadioButton *RadioButton4 = nullptr;
     std::function<QDateTime()> m_clock;
+    quint16 m_servicePort = BackupClient::DefaultPort;
 };
