@@ -316,7 +316,7 @@ private Q_SLOTS:
         QTest::newRow("discount beyond amount")
             << "yh"
             << "500"
-            << "优惠金额 500.00 大于合计金额 12.00，应收金额不能为负数，请重新输入优惠金额。";
+            << "优惠金额 500.00 大于合计金额 12.00，\n应收金额不能为负数，请重新输入优惠金额。";
         QTest::newRow("negative discount") << "yh"
                                            << "-1"
                                            << "优惠金额不能为负数。";

@@ -48,7 +48,7 @@ QString DataInitService::serverBackup()
 {
     const Session &session = m_dm.session();
     if (session.CurrentUserCode != QStringLiteral("admin"))
-        throw AppError(QStringLiteral("网络版清除数据前须由服务器备份账套，请使用admin管理员帐号"
+        throw AppError(QStringLiteral("网络版清除数据前须由服务器备份账套，\n请使用admin管理员帐号"
                                       "执行此操作。"));
     const QString host =
         session.DBType == 912 ? HostedKey::parse(session.HostedKey).host : session.ServerIP;

@@ -188,11 +188,12 @@ void SqlConsoleService::query(QSqlQueryModel &model, const QString &text)
     model.clear();
     const StatementKind kind = kindOf(text.trimmed());
     if (kind != StatementKind::Query)
-        throw AppError(QStringLiteral("“查询命令”只能执行返回数据的查询语句（SELECT），该语句是") +
-                       describe(kind) + QStringLiteral("，请选择“更新命令”执行。"));
+        throw AppError(
+            QStringLiteral("“查询命令”只能执行返回数据的查询语句（SELECT）。\n该语句是") +
+            describe(kind) + QStringLiteral("，请选择“更新命令”执行。"));
     if (queryWrites(text.trimmed()))
         throw AppError(
-            QStringLiteral("该查询会修改数据，“查询命令”不能执行，请选择“更新命令”执行。"));
+            QStringLiteral("该查询会修改数据，“查询命令”不能执行，\n请选择“更新命令”执行。"));
     QSqlQuery q = m_dm.query();
     if (!q.exec(text.trimmed()))
         throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));

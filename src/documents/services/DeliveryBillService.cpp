@@ -193,7 +193,7 @@ QString DeliveryBillService::check(const DeliveryBill &bill, const QString &mone
     }
     if (bill.yhMoney > bill.billMoney)
         return QStringLiteral(
-                   "优惠金额 %1 大于合计金额 %2，应收金额不能为负数，请重新输入优惠金额。")
+                   "优惠金额 %1 大于合计金额 %2，\n应收金额不能为负数，请重新输入优惠金额。")
             .arg(bill.yhMoney.format(moneyFormat), bill.billMoney.format(moneyFormat));
     return QString();
 }

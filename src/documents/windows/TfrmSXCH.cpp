@@ -552,9 +552,10 @@ void TfrmSXCH::settleCurrent()
         return m_prompter.ShowWarning(
             QStringLiteral("单据 %1 的已收金额大于应收金额，不能结算。").arg(code));
     if (!m_prompter.AskYesNo(
-            QStringLiteral("是否要结算单据 %1（%2）？\n"
-                           "该单据尚未收款 %3 元，结算后这笔金额将作为“结算核销”记入该单据的"
-                           "收款明细，不再计入应收款。")
+            QStringLiteral(
+                "是否要结算单据 %1（%2）？\n"
+                "该单据尚未收款 %3 元，\n结算后这笔金额将作为“结算核销”记入该单据的收款明细，\n"
+                "不再计入应收款。")
                 .arg(code, note.cusName, note.writeOff.format(money))))
         return;
     try {
