@@ -192,6 +192,21 @@ private Q_SLOTS:
         QCOMPARE(list.detailModel()->rowCount(), 0);
     }
 
+    // Decimals changed in 系统设置 reach a list that is already open, from its next query on.
+    void changedDecimalsReachOpenLists()
+    {
+        const QString xs1 = addBill(firstOfMonth, "100", "50");
+        TfrmSXCH list(*dm, fx->prompter);
+        list.RefreshRecord();
+        const RecordSetModel &m = *list.model();
+        const int row = m.findRow(QStringLiteral("BILLCODE"), xs1);
+        const int col = m.fieldIndex(QStringLiteral("GETEDMONEY"));
+        QCOMPARE(m.displayText(row, col), QStringLiteral("50.00"));
+        fx->session.MoneySet = QStringLiteral("0.000");
+        list.RefreshRecord();
+        QCOMPARE(list.model()->displayText(row, col), QStringLiteral("50.000"));
+    }
+
     // Commands on an empty list say so; entry commands need their window.
     void emptyListAndHooks()
     {
