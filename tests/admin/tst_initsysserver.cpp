@@ -1,4 +1,5 @@
 #include "AppError.h"
+#include "DataInitService.h"
 #include "DeliveryBillService.h"
 #include "FirebirdConnection.h"
 #include "IniFile.h"
@@ -178,6 +179,28 @@ private Q_SLOTS:
         session.CurrentUserCode = QStringLiteral("admin");
     }
 
+    // In the hosted mode the server is the host named by the hosted-service key.
+    void hostedModeAsksTheKeysHost()
+    {
+        session.DBType = 912;
+        session.HostedKey = QString::fromLatin1(QStringLiteral("云 客户 1 127.0.0.1 %1")
+                                                    .arg(PrivateFirebirdServer::Password)
+                                                    .toUtf8()
+                                                    .toBase64());
+        const int before = serverBackups().size();
+        DataInitService service(*dm);
+        service.setServicePort(servicePort);
+        QString report;
+        try {
+            report = service.backup(QDateTime::currentDateTime());
+        } catch (const AppError &e) {
+            QFAIL(qPrintable(e.fullText()));
+        }
+        session.DBType = 929;
+        QVERIFY2(report.contains(QStringLiteral("已在服务器上备份至")), qPrintable(report));
+        QCOMPARE(serverBackups().size(), before + 1);
+    }
+
     // The server backs the set up, the window says where, and only then are the notes gone;
     // the backup holds them.
     void serverBacksUpFirst()
@@ -189,14 +212,17 @@ private Q_SLOTS:
         const QString status = clearBusiness(servicePort);
         QVERIFY2(status.contains(QStringLiteral("已在服务器上备份至")), qPrintable(status));
         const QStringList backups = serverBackups();
-        QCOMPARE(backups.size(), 1);
-        QVERIFY(status.contains(backups.first()));
+        QCOMPARE(backups.size(), 2); // the hosted mode's backup and this one
+        QString made;
+        for (const QString &b : backups)
+            made = status.contains(b) ? b : made;
+        QVERIFY(!made.isEmpty());
         QCOMPARE(rows(QStringLiteral("BUSBILL")), 0);
         QCOMPARE(rows(QStringLiteral("BUSBILL_2")), 0);
 
         // Restored on the server under another name, the backup has the notes.
         QCOMPARE(command({"restore", QStringLiteral("公司A副本"),
-                          config.backupDir + QLatin1Char('/') + backups.first()}),
+                          config.backupDir + QLatin1Char('/') + made}),
                  0);
         QSqlDatabase copy = FirebirdConnection::open(
             QStringLiteral("copy"), config.target(QStringLiteral("公司A副本.FDB")));
