@@ -185,6 +185,24 @@ private Q_SLOTS:
         QVERIFY2(prompter().messages.isEmpty(), qPrintable(prompter().lastText()));
     }
 
+    // Decimals changed in 系统设置 while a report is open apply from its next query on.
+    void changedDecimalsApplyAtTheNextQuery()
+    {
+        open<TfrmKhSum>();
+        november();
+        const int col = window->model()->fieldIndex(QStringLiteral("BILLMONEY"));
+        QVERIFY(rows() > 0 && col >= 0);
+        const QString before = window->model()->displayText(0, col);
+        QCOMPARE(before.section(QLatin1Char('.'), 1).size(), 2);
+        Session &s = fx.app->session;
+        const QString kept = s.MoneySet;
+        s.MoneySet = QStringLiteral("0.000");
+        QCOMPARE(window->model()->displayText(0, col), before);
+        november();
+        QCOMPARE(window->model()->displayText(0, col).section(QLatin1Char('.'), 1).size(), 3);
+        s.MoneySet = kept;
+    }
+
     void unauditedRowsAreRed()
     {
         open<TfrmSXCHDetail>();

@@ -282,6 +282,12 @@ void TfrmStatisticsBase::RefreshRecord()
 {
     WaitScope wait(m_prompter);
     WaitCursor cursor;
+    // Decimals changed in 系统设置 apply from this query on.
+    for (const StatisticsWindowDefinition::Column &c : std::as_const(m_definition.columns)) {
+        const QString pattern = patternOf(m_dm.session(), c.format);
+        if (!pattern.isEmpty())
+            model()->setDecimalFormat(c.field, pattern);
+    }
     try {
         const StatisticsFilter filter = currentFilter();
         const int size = qMax(1, m_dm.session().iPageSize);
