@@ -360,6 +360,32 @@ private Q_SLOTS:
         QCOMPARE(colour(list, xs2), QColor(Qt::red));
     }
 
+    // The write-off of a settle is listed with the receipts under its own kind; unauditing it
+    // asks first, then takes the note back to unsettled.
+    void writeOffUnauditAsks()
+    {
+        const QString xs1 = addBill(today, "100", "40", true);
+        DeliveryBillService(*dm).settle(xs1, QStringLiteral("张三"));
+        TfrmSXSK list(*dm, fx->prompter);
+        list.show();
+        QSqlQuery q = dm->exec("SELECT BILLCODE FROM SKFKBILL WHERE BILLTYPE=?",
+                               {DeliveryBillService::WriteOffType});
+        QVERIFY(q.next());
+        const QString writeOff = q.value(0).toString();
+        select(list, writeOff);
+        list.CancelRecord(); // "否"
+        QCOMPARE(last().text, QString("该收款单是送货单 %1 结算时核销的未收金额 60.00 元。\n"
+                                      "去审后该送货单将恢复为未结算，这笔金额重新计入应收款，"
+                                      "是否继续？")
+                                  .arg(xs1));
+        QVERIFY(note(xs1).isOver);
+        fx->prompter.answers.enqueue(true);
+        list.CancelRecord();
+        QCOMPARE(last().text, QString("去核成功"));
+        QVERIFY(!note(xs1).isOver);
+        QCOMPARE(note(xs1).geted, dec("40"));
+    }
+
     // Auditing and unauditing a receipt move its note's received total and settled flag.
     void receiptAuditChangesNote()
     {

@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "DataGrid.h"
 #include "Decimal.h"
+#include "DeliveryBillService.h"
 #include "DocumentListPages.h"
 #include "DocumentListService.h"
 #include "FieldCaptions.h"
@@ -231,6 +232,19 @@ void TfrmSXSK::CancelRecord()
     if (!model()->value(row, QStringLiteral("ISSH")).toBool())
         return m_prompter.ShowWarning(QStringLiteral("单据已经处于去审状态，不需执行此操作。"));
     const QString code = currentCode();
+    // Unauditing the write-off of a settle takes the note back to unsettled and its money back
+    // into the receivables: the user is told so first.
+    if (model()->text(row, QStringLiteral("BILLTYPE")).trimmed() ==
+            DeliveryBillService::WriteOffType &&
+        !m_prompter.AskYesNo(
+            QStringLiteral(
+                "该收款单是送货单 %1 结算时核销的未收金额 %2 元。\n去审后该送货单将恢复为"
+                "未结算，这笔金额重新计入应收款，是否继续？")
+                .arg(model()->text(row, QStringLiteral("BUSBILLCODE")).trimmed(),
+                     Decimal::fromVariant(model()->value(row, QStringLiteral("BILLMONEY")))
+                         .value_or(Decimal())
+                         .format(m_dm.session().MoneySet))))
+        return;
     try {
         ReceiptService(m_dm).unaudit(code, m_dm.session().CurrentUserName);
         reloadPage();
