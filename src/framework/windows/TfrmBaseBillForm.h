@@ -6,8 +6,10 @@
 #include <QList>
 #include <optional>
 
+class BillDraft;
 class BillKeypadWidget;
 class BillLinesGrid;
+class BillLinesModel;
 class ButtonEdit;
 class Prompter;
 class QAction;
@@ -79,6 +81,8 @@ public:
     bool FIfsave = false;
     bool FisSh = false;
 
+    // The bill being entered, and the grid that shows it.
+    BillDraft &draft() const { return *m_draft; }
     BillLinesGrid *grid() const { return strGrid; }
     QGridLayout *headerLayout() const { return m_header; }
     QLineEdit *billManEdit() const;
@@ -142,6 +146,8 @@ private:
     QCheckBox *chkKeyboard = nullptr;
     QLabel *imgSh = nullptr;
     QLabel *imgNoSh = nullptr;
+    BillDraft *m_draft = nullptr;
+    BillLinesModel *m_linesModel = nullptr;
     BillLinesGrid *strGrid = nullptr;
     QToolButton *btnSp = nullptr;
     QToolButton *btnPrice = nullptr;
