@@ -562,6 +562,34 @@ private Q_SLOTS:
         QCOMPARE(bill.field("edtBillMoney")->text(), (qty * dec("200") + dec("20")).format("0.00"));
     }
 
+    // Clicking another cell does not get past a refused text: the cell keeps it, and the save
+    // stops at it too.
+    void clickElsewhereKeepsTheRefusedCell()
+    {
+        TfrmSXCHBill bill(*dm, fx->prompter, false);
+        writeNote(bill, "0");
+        BillLinesGrid *g = bill.grid();
+        bill.show();
+        QApplication::setActiveWindow(&bill);
+        g->editCell(0, BillLinesGrid::ColSpQty);
+        auto *editor = g->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->setFocus();
+        editor->selectAll();
+        QTest::keyClicks(editor, "1e5");
+        fx->prompter.clear();
+        const QRect other = g->visualRect(g->model()->index(1, BillLinesGrid::ColSpNote));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, other.center());
+        QCoreApplication::processEvents();
+        QCOMPARE(fx->prompter.texts(), QStringList{"第1行数量“1e5”不是有效的数字。"});
+        QCOMPARE(g->editingCell(), std::make_pair(0, int(BillLinesGrid::ColSpQty)));
+        QCOMPARE(editor->text(), QStringLiteral("1e5"));
+        bill.saveButton()->click();
+        QCoreApplication::processEvents();
+        QVERIFY(bill.billCode().isEmpty());
+        QCOMPARE(fx->prompter.lastText(), QStringLiteral("第1行数量“1e5”不是有效的数字。"));
+    }
+
     // An emptied cell leaves its line without an amount, and the totals agree with the lines.
     void emptiedPriceEmptiesTheLine()
     {

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
@@ -65,6 +66,15 @@ BillLinesGrid::BillLinesGrid(BillLinesModel &model, QWidget *parent)
     connect(this, &QAbstractItemView::clicked, this, [this] { Q_EMIT linesTouched(); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         Q_EMIT cellDoubleClicked(index.row(), index.column());
+    });
+    // Emptying or reloading the lines keeps the cursor where it stood.
+    connect(&m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        m_currentBeforeReset = {currentRow(), currentColumn()};
+    });
+    connect(&m_model, &QAbstractItemModel::modelReset, this, [this] {
+        if (m_currentBeforeReset.first >= 0 && rowCount() > 0)
+            setCurrentCell(qMin(m_currentBeforeReset.first, rowCount() - 1),
+                           m_currentBeforeReset.second);
     });
     connect(&m_model, &BillLinesModel::refused, this,
             [this](const QModelIndex &index, const QString &message) {
@@ -196,6 +206,15 @@ void BillLinesGrid::keyReleaseEvent(QKeyEvent *event)
 {
     QTableView::keyReleaseEvent(event);
     Q_EMIT linesTouched();
+}
+
+void BillLinesGrid::mousePressEvent(QMouseEvent *event)
+{
+    if (state() == QAbstractItemView::EditingState && !finishEditing()) {
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
 }
 
 void BillLinesGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
@@ -332,8 +351,20 @@ bool BillLinesDelegate::eventFilter(QObject *object, QEvent *event)
                 Qt::QueuedConnection);
             return true;
         }
-        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && !mayLeave(editor))
-            return true;
+        // Keys that leave the cell: Tab and the moves to another row.
+        switch (key->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            if (!mayLeave(editor))
+                return true;
+            break;
+        default:
+            break;
+        }
         if (key->key() == Qt::Key_Escape) {
             // The cell gets back what it held before this edit.
             const QPersistentModelIndex cell = cellOf(editor);

@@ -84,6 +84,8 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    // A click elsewhere while the cell's text is refused keeps the cursor in that cell.
+    void mousePressEvent(QMouseEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
@@ -91,6 +93,7 @@ private:
     BillLinesModel &m_model;
     bool m_viewMode = false;
     QPersistentModelIndex m_editing;
+    std::pair<int, int> m_currentBeforeReset{-1, -1};
 };
 
 // Draws the cells of the bill grid and edits them with a line edit. Every text that reads is
