@@ -375,13 +375,15 @@ private Q_SLOTS:
         QVERIFY(!bill.saveButton()->isEnabled());
         QVERIFY(!bill.grid()->isEnabled());
         QVERIFY(bill.newButton()->isEnabled());
-        QCOMPARE(bill.FisSh, mayAudit);
 
-        // New gives the audit button back its availability at the save.
+        // New gives the audit button back its availability at the save, and the new bill is not
+        // saved yet.
         bill.newClicked();
         QCOMPARE(bill.auditButton()->isEnabled(), mayAudit);
         QVERIFY(bill.saveButton()->isEnabled() && !bill.newButton()->isEnabled());
-        QVERIFY(!bill.FIfsave);
+        fx->prompter.clear();
+        bill.auditClicked();
+        QCOMPARE(fx->prompter.texts(), QStringList{"单据未保存，不能执行审核过程。"});
     }
 
     void auditNeedsSave()
@@ -389,7 +391,10 @@ private Q_SLOTS:
         TestBill bill(*dm, fx->prompter);
         bill.auditClicked();
         QCOMPARE(fx->prompter.texts(), QStringList{"单据未保存，不能执行审核过程。"});
-        bill.FIfsave = true;
+        bill.AddRecord();
+        bill.NewBill();
+        fx->prompter.answers.enqueue(false); // saved, not audited yet
+        bill.saveClicked();
         bill.auditClicked();
         QCOMPARE(fx->prompter.lastText(), "审核成功，本单据已生效！");
         QCOMPARE(fx->prompter.waitTexts.last(), "正在审核数据,请稍后...");

@@ -77,9 +77,8 @@ public:
     void showColumnSettings();
     void setKeypadShown(bool shown);
 
-    TOpType FOpt = otAdd;
-    bool FIfsave = false;
-    bool FisSh = false;
+    // The entry mode.
+    TOpType mode() const { return FOpt; }
 
     // The bill being entered, and the grid that shows it.
     BillDraft &draft() const { return *m_draft; }
@@ -124,6 +123,12 @@ protected:
     void showEvent(QShowEvent *event) override;
     void done(int result) override;
     bool isDeliveryBill() const;
+
+    TOpType FOpt = otAdd;
+    // Stored since the window was opened or last cleared: auditing from the audit button needs it.
+    bool FIfsave = false;
+    // Whether the audit button was available at the last save or audit; New gives it back.
+    bool FisSh = false;
 
     Tdm &m_dm;
     Prompter &m_prompter;
