@@ -214,6 +214,25 @@ private Q_SLOTS:
         QCOMPARE(draft.snapshot(), before);
     }
 
+    // The lines together may not exceed one amount's limit: the receivable has it.
+    void billTotalStaysInRange()
+    {
+        BillDraft draft;
+        putLine(draft, 0, {"1000", "90000", "1"});
+        putLine(draft, 1, {"1000", "1", "1"});
+        draft.recalculate(false);
+        QCOMPARE(draft.text(0, D::ColSpMoney), "90000000.00");
+        QString why;
+        QVERIFY(!draft.setText(1, D::ColSpQty, "10000", &why));
+        QCOMPARE(why, "合计金额将超出范围（最大为99999999.99），请改正。");
+        QVERIFY(!draft.setText(1, D::ColSpMoney, "10000000", &why));
+        QVERIFY(draft.setText(1, D::ColSpQty, "9999"));
+        QVERIFY(!draft.setRateOfAll("1.1", &why));
+        QCOMPARE(why, "合计金额将超出范围（最大为99999999.99），请改正。");
+        QCOMPARE(draft.text(0, D::ColJk), "1.00");
+        QCOMPARE(draft.text(1, D::ColSpMoney), "1000.00");
+    }
+
     void scannedAgain()
     {
         BillDraft draft;

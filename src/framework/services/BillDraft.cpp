@@ -290,9 +290,36 @@ QString BillDraft::refusal(int row, int column, const QString &text) const
         return NumberText::refusal(reading, cellName(row, column), text);
     if (!reading.ok())
         return QString();
-    DeliveryBillLine candidate = m_rows[row].line;
-    numberOf(candidate, column) = reading.value;
-    return lineRefusal(row, candidate, column == ColSpMoney);
+    Row candidate = m_rows[row];
+    setNumber(candidate, column, reading.value);
+    const QString why = lineRefusal(row, candidate.line, column == ColSpMoney);
+    if (!why.isEmpty())
+        return why;
+    // The line's amount after this entry, and with it the bill's.
+    QList<Row> rows = m_rows;
+    if (column != ColSpMoney && !candidate.line.spCode.trimmed().isEmpty() &&
+        !(candidate.blank & (bit(ColSpPrice) | bit(ColSpQty) | bit(ColJk)))) {
+        const DeliveryBillLine &l = candidate.line;
+        const Decimal jkPrice = (l.spPrice * l.jk).rounded(Decimal::decimalsOfPattern(m_priceSet));
+        setNumber(candidate, ColSpMoney,
+                  (l.spQty * jkPrice).rounded(Decimal::decimalsOfPattern(m_moneySet)));
+    }
+    rows[row] = candidate;
+    return totalRefusal(rows);
+}
+
+QString BillDraft::totalRefusal(const QList<Row> &rows)
+{
+    Decimal total;
+    for (const Row &row : rows) {
+        if (!row.line.spCode.trimmed().isEmpty() &&
+            !(row.blank & (bit(ColSpPrice) | bit(ColSpQty) | bit(ColSpMoney))))
+            total += row.line.spMoney;
+    }
+    if (NumberLimits::within(total, NumberLimits::MaxAmount))
+        return QString();
+    return QStringLiteral("合计金额将超出范围（最大为%1），请改正。")
+        .arg(NumberLimits::MaxAmount.toString());
 }
 
 bool BillDraft::setText(int row, int column, const QString &text, QString *message)
@@ -372,6 +399,10 @@ void BillDraft::recalculate(bool fromAmount, std::pair<int, int> keep)
     }
     if (first < 0)
         return;
+    // The receivable of a bill has the limit of one amount.
+    const QString tooMuch = totalRefusal(rows);
+    if (!tooMuch.isEmpty())
+        throw AppError(tooMuch);
     m_rows = rows;
     Q_EMIT rowsChanged(first, last);
 }

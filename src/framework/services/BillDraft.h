@@ -100,8 +100,8 @@ public:
     DeliveryBillLine line(int row) const;
 
     // Why the text cannot go into the cell: it is no exact number within the column's limit, or
-    // it would take the line's discounted price, amount or cost beyond their limits. Empty when
-    // the cell takes it.
+    // it would take the line's discounted price, amount or cost, or the bill's total, beyond
+    // their limits. Empty when the cell takes it.
     QString refusal(int row, int column, const QString &text) const;
     // Puts the text into the cell; false (and the reason in `message`) when refused, and then
     // nothing changes. Nothing is recalculated.
@@ -110,8 +110,8 @@ public:
     // Prices and amounts of every line with a product code: forwards from price, rate and
     // quantity, or, when fromAmount, backwards from each line's amount. A line whose price,
     // quantity or rate is empty has no discounted price and no amount. The cell `keep` (row,
-    // column) is being typed in and is not rewritten. Throws AppError when a result overflows;
-    // then nothing changes.
+    // column) is being typed in and is not rewritten. Throws AppError when a result or the
+    // bill's total leaves its range; then nothing changes.
     void recalculate(bool fromAmount, std::pair<int, int> keep = {-1, -1});
     // Sums over the lines with code, price, quantity and amount.
     Totals totals(const Decimal &yhMoney) const;
@@ -170,10 +170,12 @@ private:
         quint32 blank = 0; // one bit per number column without a value
     };
     static Row emptyRow(int sh);
+    // Why the lines' amounts together exceed one amount's limit; empty when they do not.
+    static QString totalRefusal(const QList<Row> &rows);
     static bool lineFits(const DeliveryBillLine &line, bool fromAmount, QString *what);
     QString cellName(int row, int column) const;
     QString lineRefusal(int row, const DeliveryBillLine &line, bool fromAmount) const;
-    void setNumber(Row &row, int column, const std::optional<Decimal> &value);
+    static void setNumber(Row &row, int column, const std::optional<Decimal> &value);
     static std::optional<Decimal> number(const Row &row, int column);
 
     QList<Row> m_rows;
