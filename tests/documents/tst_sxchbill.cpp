@@ -590,6 +590,27 @@ private Q_SLOTS:
         QCOMPARE(fx->prompter.lastText(), QStringLiteral("第1行数量“1e5”不是有效的数字。"));
     }
 
+    // Header fields read what a Chinese input method types, as the cells do.
+    void headerFieldsReadFullWidth()
+    {
+        TfrmSXCHBill bill(*dm, fx->prompter, false);
+        writeNote(bill, "0");
+        bill.show();
+        QLineEdit *discount = bill.field("edtYHMoney");
+        discount->setFocus();
+        discount->selectAll();
+        QInputMethodEvent committed;
+        committed.setCommitString(QStringLiteral("７。５"));
+        QApplication::sendEvent(discount, &committed);
+        QCOMPARE(bill.field("edtYSMoney")->text(), QStringLiteral("42.50"));
+        QTest::keyClick(discount, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(discount->text(), QStringLiteral("7.50"));
+        QVERIFY(fx->prompter.texts().isEmpty());
+        bill.saveButton()->click();
+        QCOMPARE(DeliveryBillService(*dm).load(bill.billCode())->yhMoney, dec("7.5"));
+    }
+
     // An emptied cell leaves its line without an amount, and the totals agree with the lines.
     void emptiedPriceEmptiesTheLine()
     {
