@@ -11,6 +11,8 @@
 #include "TfrmSelectSp.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -388,8 +390,7 @@ private Q_SLOTS:
         BillLinesGrid *g = bill.grid();
         bill.show();
         g->setFocus();
-        g->setCurrentCell(0, BillLinesGrid::ColSpPrice);
-        g->editItem(g->item(0, BillLinesGrid::ColSpPrice));
+        g->editCell(0, BillLinesGrid::ColSpPrice);
         auto *editor = g->viewport()->findChild<QLineEdit *>();
         QVERIFY(editor);
         editor->selectAll();
@@ -424,7 +425,8 @@ private Q_SLOTS:
     }
 
     // A number that does not read would be stored as 0 without a word: the save names the field,
-    // puts the cursor there and stores nothing.
+    // puts the cursor there and stores nothing. A cell says it as soon as it is left, and keeps
+    // the text and the cursor; the save then stops at the same cell.
     void malformedNumberRefusesTheSave_data()
     {
         QTest::addColumn<QString>("field"); // a header field, or "row,column" of the grid
@@ -456,15 +458,29 @@ private Q_SLOTS:
         const bool inGrid = field.contains(',');
         const int row = field.section(',', 0, 0).toInt();
         const int column = field.section(',', 1, 1).toInt();
-        if (inGrid)
-            bill.grid()->setCellText(row, column, text);
-        else
+        BillLinesGrid *g = bill.grid();
+        if (inGrid) {
+            bill.show();
+            g->editCell(row, column);
+            auto *editor = g->viewport()->findChild<QLineEdit *>();
+            QVERIFY(editor);
+            editor->selectAll();
+            QTest::keyClicks(editor, text);
+            fx->prompter.clear();
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            QCOMPARE(fx->prompter.texts(), QStringList{message});
+            QCOMPARE(editor->text(), text);
+            QCOMPARE(g->editingCell(), std::make_pair(row, column));
+        } else {
             bill.field(qPrintable(field))->setText(text);
+        }
         bill.saveButton()->click();
+        QCoreApplication::processEvents();
         QCOMPARE(fx->prompter.lastText(), message);
         if (inGrid) {
-            QCOMPARE(bill.grid()->currentRow(), row);
-            QCOMPARE(bill.grid()->currentColumn(), column);
+            QCOMPARE(g->currentRow(), row);
+            QCOMPARE(g->currentColumn(), column);
         } else {
             QCOMPARE(bill.focusWidget(), bill.field(qPrintable(field)));
         }
@@ -474,49 +490,195 @@ private Q_SLOTS:
         QCOMPARE(q.value(0).toInt(), 0);
     }
 
-    // A 13-digit number typed into the quantity of a line at 200.00 overflows the line amount.
-    // It is refused where it is typed; before, the recalculation on key release threw out of the
-    // event handler and ended the program with the unsaved note.
+    // A cell reads a number exactly as the header fields do. Full-width digits and the "。" a
+    // Chinese input method types for "." are the digits and the point; "1e5" and a quantity of
+    // 15 digits are refused whole instead of becoming 15 or being cut.
+    void cellsReadNumbersAsFieldsDo_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("quantity"); // the cell after Enter
+        QTest::addColumn<QString>("message");  // empty: taken
+        QTest::newRow("plain") << "2.5"
+                               << "2.50"
+                               << "";
+        QTest::newRow("point of the input method") << "。5"
+                                                   << "0.50"
+                                                   << "";
+        QTest::newRow("full-width") << "１２．５"
+                                    << "12.50"
+                                    << "";
+        QTest::newRow("exponent") << "1e5"
+                                  << "3.00"
+                                  << "第1行数量“1e5”不是有效的数字。";
+        QTest::newRow("15 digits") << "123456789012345"
+                                   << "3.00"
+                                   << "数值超出范围。";
+        QTest::newRow("fifth decimal") << "1.23456"
+                                       << "3.00"
+                                       << "第1行数量“1.23456”的小数超过4位，请改正。";
+        // 600000 × 200.00 is more than a line's amount may be.
+        QTest::newRow("line amount") << "600000"
+                                     << "3.00"
+                                     << "第1行金额将超出范围（最大为99999999.99），请改正。";
+    }
+    void cellsReadNumbersAsFieldsDo()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, quantity);
+        QFETCH(QString, message);
+        TfrmSXCHBill bill(*dm, fx->prompter, false);
+        writeNote(bill, "0");
+        BillLinesGrid *g = bill.grid();
+        QVERIFY(g->setCellText(0, BillLinesGrid::ColSpPrice, "200"));
+        bill.show();
+        g->editCell(0, BillLinesGrid::ColSpQty);
+        auto *editor = g->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->selectAll();
+        bool ascii = true;
+        for (const QChar c : typed)
+            ascii = ascii && c.unicode() < 0x80;
+        if (ascii) {
+            QTest::keyClicks(editor, typed);
+        } else {
+            // What an input method commits into the field.
+            QInputMethodEvent committed;
+            committed.setCommitString(typed);
+            QApplication::sendEvent(editor, &committed);
+        }
+        fx->prompter.clear();
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(fx->prompter.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        if (!message.isEmpty()) {
+            // Nothing typed is changed; Escape gives the cell back its value.
+            QCOMPARE(editor->text(), typed);
+            QTest::keyClick(editor, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(g->cellText(0, BillLinesGrid::ColSpQty), quantity);
+        const Decimal qty = *Decimal::parse(quantity);
+        QCOMPARE(g->cellText(0, BillLinesGrid::ColSpMoney), (qty * dec("200")).format("0.00"));
+        QCOMPARE(bill.field("edtBillMoney")->text(), (qty * dec("200") + dec("20")).format("0.00"));
+    }
+
+    // Clicking another cell does not get past a refused text: the cell keeps it, and the save
+    // stops at it too.
+    void clickElsewhereKeepsTheRefusedCell()
+    {
+        TfrmSXCHBill bill(*dm, fx->prompter, false);
+        writeNote(bill, "0");
+        BillLinesGrid *g = bill.grid();
+        bill.show();
+        QApplication::setActiveWindow(&bill);
+        g->editCell(0, BillLinesGrid::ColSpQty);
+        auto *editor = g->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->setFocus();
+        editor->selectAll();
+        QTest::keyClicks(editor, "1e5");
+        fx->prompter.clear();
+        const QRect other = g->visualRect(g->model()->index(1, BillLinesGrid::ColSpNote));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, other.center());
+        QCoreApplication::processEvents();
+        QCOMPARE(fx->prompter.texts(), QStringList{"第1行数量“1e5”不是有效的数字。"});
+        QCOMPARE(g->editingCell(), std::make_pair(0, int(BillLinesGrid::ColSpQty)));
+        QCOMPARE(editor->text(), QStringLiteral("1e5"));
+        bill.saveButton()->click();
+        QCoreApplication::processEvents();
+        QVERIFY(bill.billCode().isEmpty());
+        QCOMPARE(fx->prompter.lastText(), QStringLiteral("第1行数量“1e5”不是有效的数字。"));
+    }
+
+    // Header fields read what a Chinese input method types, as the cells do.
+    void headerFieldsReadFullWidth()
+    {
+        TfrmSXCHBill bill(*dm, fx->prompter, false);
+        writeNote(bill, "0");
+        bill.show();
+        QLineEdit *discount = bill.field("edtYHMoney");
+        discount->setFocus();
+        discount->selectAll();
+        QInputMethodEvent committed;
+        committed.setCommitString(QStringLiteral("７。５"));
+        QApplication::sendEvent(discount, &committed);
+        QCOMPARE(bill.field("edtYSMoney")->text(), QStringLiteral("42.50"));
+        QTest::keyClick(discount, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(discount->text(), QStringLiteral("7.50"));
+        QVERIFY(fx->prompter.texts().isEmpty());
+        bill.saveButton()->click();
+        QCOMPARE(DeliveryBillService(*dm).load(bill.billCode())->yhMoney, dec("7.5"));
+    }
+
+    // An emptied cell leaves its line without an amount, and the totals agree with the lines.
+    void emptiedPriceEmptiesTheLine()
+    {
+        TfrmSXCHBill bill(*dm, fx->prompter, false);
+        writeNote(bill, "0");
+        BillLinesGrid *g = bill.grid();
+        bill.show();
+        g->editCell(0, BillLinesGrid::ColSpPrice);
+        auto *editor = g->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(g->cellText(0, BillLinesGrid::ColSpPrice), QString());
+        QCOMPARE(g->cellText(0, BillLinesGrid::ColSpMoney), QString());
+        QCOMPARE(bill.field("edtBillMoney")->text(), QStringLiteral("20.00"));
+        QCOMPARE(bill.field("edtBillQty")->text(), QStringLiteral("1.00"));
+    }
+
+    // Numbers too large for a line or a field are refused where they are typed, with the text
+    // kept as typed; before, the recalculation on key release threw out of the event handler
+    // and ended the program with the unsaved note.
     void numberBeyondRangeIsRefusedAtEntry()
     {
         TfrmSXCHBill bill(*dm, fx->prompter, false);
         writeNote(bill, "0");
         bill.show();
         BillLinesGrid *g = bill.grid();
-        g->setCellText(0, BillLinesGrid::ColSpPrice, "200");
-        g->setFocus();
-        g->setCurrentCell(0, BillLinesGrid::ColSpQty);
-        g->editItem(g->item(0, BillLinesGrid::ColSpQty));
+        QVERIFY(g->setCellText(0, BillLinesGrid::ColSpPrice, "200"));
+        g->editCell(0, BillLinesGrid::ColSpQty);
         auto *editor = g->viewport()->findChild<QLineEdit *>();
         QVERIFY(editor);
         editor->selectAll();
         QTest::keyClicks(editor, "9999999999999");
+        QTest::keyClick(editor, Qt::Key_Tab);
         QCoreApplication::processEvents();
         QCOMPARE(fx->prompter.lastText(), QStringLiteral("数值超出范围。"));
-        QCOMPARE(g->cellText(0, BillLinesGrid::ColSpQty), QStringLiteral("999999999999"));
-        QCOMPARE(editor->text(), QStringLiteral("999999999999"));
-        QCOMPARE(g->cellText(0, BillLinesGrid::ColSpMoney), QStringLiteral("199999999999800.00"));
+        QCOMPARE(editor->text(), QStringLiteral("9999999999999"));
+        QCOMPARE(g->editingCell(), std::make_pair(0, int(BillLinesGrid::ColSpQty)));
         QTest::keyClick(editor, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QCOMPARE(g->cellText(0, BillLinesGrid::ColSpQty), QStringLiteral("3.00"));
 
-        // Header fields: the keystroke that leaves the range is taken back.
+        // Header fields: the text stays as typed and is refused when the field is left.
         fx->prompter.clear();
         QLineEdit *received = bill.field("edtGetedMoney");
         received->clear();
+        received->setFocus();
         QTest::keyClicks(received, "1234567890123456");
+        QTest::keyClick(received, Qt::Key_Return);
         QCoreApplication::processEvents();
-        QCOMPARE(received->text(), QStringLiteral("123456789012345"));
+        QCOMPARE(received->text(), QStringLiteral("1234567890123456"));
         QCOMPARE(fx->prompter.texts(), QStringList(QStringLiteral("数值超出范围。")));
 
-        // A whole-bill rate that makes a line overflow is taken back with the lines' rates.
+        // A whole-bill rate that makes a line overflow is taken back; the lines keep their rates.
+        QVERIFY(g->setCellText(0, BillLinesGrid::ColSpQty, "99999"));
+        bill.RecalcGrid();
         fx->prompter.clear();
         QLineEdit *rate = bill.field("edtJK");
         rate->setFocus();
         QTest::keyClicks(rate, "9");
-        QCOMPARE(fx->prompter.texts(), QStringList(QStringLiteral("数值超出范围。")));
-        QCOMPARE(Decimal::parse(g->cellText(0, BillLinesGrid::ColJk)), std::optional(dec("1")));
+        QCOMPARE(fx->prompter.texts(),
+                 QStringList(QStringLiteral("第1行金额将超出范围（最大为99999999.99），请改正。")));
+        QCOMPARE(g->cellText(0, BillLinesGrid::ColJk), QStringLiteral("1.00"));
         QVERIFY(rate->text().isEmpty());
         // The window goes on: the note saves with the last accepted numbers.
-        g->setCellText(0, BillLinesGrid::ColSpQty, "3");
+        QVERIFY(g->setCellText(0, BillLinesGrid::ColSpQty, "3"));
         received->setText("0");
         bill.RecalcGrid();
         bill.saveButton()->click();

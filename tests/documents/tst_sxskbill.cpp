@@ -274,14 +274,14 @@ private Q_SLOTS:
     }
 
     // More than the note still owes (60) is allowed, but asked once first: "否" writes nothing and
-    // keeps the amount for correcting, as with a slip like 9999999999999.
+    // keeps the amount for correcting, as with a slip like 99999999.
     void overPaymentIsAskedFirst_data()
     {
         QTest::addColumn<QString>("amount");
         QTest::addColumn<bool>("asked");
         QTest::addColumn<bool>("answer");
         QTest::newRow("what is owed") << "60" << false << false;
-        QTest::newRow("typing slip") << "9999999999999" << true << false;
+        QTest::newRow("typing slip") << "99999999" << true << false;
         QTest::newRow("meant") << "60.01" << true << true;
     }
     void overPaymentIsAskedFirst()
@@ -508,10 +508,8 @@ private Q_SLOTS:
         lineGrid.setColumns({{"SPDW", "计量单位"}});
         lines.setFieldTitle("SPNOTE", "备注说明");
         note.setCaptionGrids(&billGrid, &lineGrid);
-        QCOMPARE(note.grid()->horizontalHeaderItem(BillLinesGrid::ColSpDw)->text(),
-                 QStringLiteral("计量单位"));
-        QCOMPARE(note.grid()->horizontalHeaderItem(BillLinesGrid::ColSpNote)->text(),
-                 QStringLiteral("备注说明"));
+        QCOMPARE(note.grid()->headerText(BillLinesGrid::ColSpDw), QStringLiteral("计量单位"));
+        QCOMPARE(note.grid()->headerText(BillLinesGrid::ColSpNote), QStringLiteral("备注说明"));
         QSqlQuery q1 = dm->exec("SELECT * FROM BUSBILL");
         bills.load(q1);
         bills.setFieldTitle("CUSNAME", "购货单位");
@@ -522,8 +520,7 @@ private Q_SLOTS:
         note.setCaptionGrids(&billGrid, &lineGrid);
         QCOMPARE(labelOf(note, "edtCusName"), QStringLiteral("购货单位"));
         QCOMPARE(labelOf(note, "edtGetedMoney"), QStringLiteral("收款金额"));
-        QCOMPARE(note.grid()->horizontalHeaderItem(BillLinesGrid::ColSpName)->text(),
-                 QStringLiteral("品名"));
+        QCOMPARE(note.grid()->headerText(BillLinesGrid::ColSpName), QStringLiteral("品名"));
 
         QSqlQuery q3 = dm->exec("SELECT * FROM SKFKBILL");
         receipts.load(q3);

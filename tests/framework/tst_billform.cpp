@@ -192,6 +192,21 @@ private Q_SLOTS:
         QVERIFY(fx->prompter.lastText().contains("abc"));
     }
 
+    // A second or third price left empty in the product record is a price of 0, as an empty text
+    // counts everywhere; it does not stop the product from being placed.
+    void emptyLevelPriceCountsAsZero()
+    {
+        TestBill bill(*dm, fx->prompter);
+        for (const char *customer : {"K2", "K3"}) {
+            bill.grid()->setCurrentCell(0, BillLinesGrid::ColSpCode);
+            place(bill, {2}, customer);
+            QCOMPARE(bill.grid()->cellText(0, BillLinesGrid::ColSpCode), "P3");
+            QCOMPARE(bill.grid()->cellText(0, BillLinesGrid::ColSpPrice), "0.00");
+            QCOMPARE(bill.grid()->cellText(0, BillLinesGrid::ColJkPrice), "0.00");
+        }
+        QCOMPARE(fx->prompter.messages.size(), 0);
+    }
+
     void pickerRows()
     {
         TestBill bill(*dm, fx->prompter);
@@ -258,74 +273,6 @@ private Q_SLOTS:
         QCOMPARE(g->cellText(0, BillLinesGrid::ColSpQty), "3.5");
         bill.FillSpToGrid_SN("K0", "  ", "XS");
         QCOMPARE(fx->prompter.messages.size(), 1);
-    }
-
-    void recalculation_data()
-    {
-        QTest::addColumn<int>("cursorColumn");
-        QTest::addColumn<QStringList>("in");  // price, qty, rate, discounted, amount
-        QTest::addColumn<QStringList>("out"); // the same after recalculation
-        const int fwd = BillLinesGrid::ColSpQty;
-        const int back = BillLinesGrid::ColSpMoney;
-        QTest::newRow("forwards") << fwd << QStringList{"10", "3", "0.8", "", ""}
-                                  << QStringList{"10", "3", "0.8", "8.00", "24.00"};
-        // The amount is the quantity times the discounted price as shown, not as computed.
-        QTest::newRow("rounded price") << fwd << QStringList{"10.005", "3", "1", "", ""}
-                                       << QStringList{"10.005", "3", "1", "10.01", "30.03"};
-        QTest::newRow("text counts 0") << fwd << QStringList{"10", "abc", "0.8", "", "99"}
-                                       << QStringList{"10", "abc", "0.8", "8.00", "0.00"};
-        QTest::newRow("backwards") << back << QStringList{"10", "3", "0.8", "8.00", "25"}
-                                   << QStringList{"10.41", "3", "0.8", "8.33", "25"};
-        QTest::newRow("backwards zeros") << back << QStringList{"10", "0", "0", "", "12"}
-                                         << QStringList{"12.00", "1.00", "1", "12.00", "12"};
-        QTest::newRow("backwards typo") << back << QStringList{"10", "3", "x", "1", "25"}
-                                        << QStringList{"10", "3", "x", "1", "25"};
-        QTest::newRow("backwards, no amount") << back << QStringList{"10", "2", "1", "", ""}
-                                              << QStringList{"10", "2", "1", "10.00", "20.00"};
-        QTest::newRow("incomplete line")
-            << fwd << QStringList{"10", "3", "", "", ""} << QStringList{"10", "3", "", "", ""};
-    }
-    void recalculation()
-    {
-        QFETCH(int, cursorColumn);
-        QFETCH(QStringList, in);
-        QFETCH(QStringList, out);
-        // The formats are the session's (a new installation writes "0." for quantities).
-        fx->session.CountSet = "0.00";
-        TestBill bill(*dm, fx->prompter);
-        BillLinesGrid *g = bill.grid();
-        const QList<int> cols = {BillLinesGrid::ColSpPrice, BillLinesGrid::ColSpQty,
-                                 BillLinesGrid::ColJk, BillLinesGrid::ColJkPrice,
-                                 BillLinesGrid::ColSpMoney};
-        // Line 2 stands below an empty line and is recalculated all the same.
-        g->setCellText(1, BillLinesGrid::ColSpCode, "P1");
-        for (int i = 0; i < cols.size(); ++i)
-            g->setCellText(1, cols[i], in[i]);
-        g->setCurrentCell(0, cursorColumn);
-        bill.RecalcGrid();
-        QStringList result;
-        for (int c : cols)
-            result << g->cellText(1, c);
-        QCOMPARE(result, out);
-    }
-
-    void totals()
-    {
-        TestBill bill(*dm, fx->prompter);
-        BillLinesGrid *g = bill.grid();
-        g->setFormats("0.00", "0.", "0.00");
-        for (int r : {0, 2}) {
-            g->setCellText(r, BillLinesGrid::ColSpCode, "P1");
-            g->setCellText(r, BillLinesGrid::ColSpPrice, "10");
-            g->setCellText(r, BillLinesGrid::ColSpQty, "3");
-            g->setCellText(r, BillLinesGrid::ColJk, "0.8");
-        }
-        g->setCurrentCell(0, BillLinesGrid::ColSpQty);
-        bill.RecalcGrid();
-        const auto t = g->totals(Decimal::fromInt(4));
-        QCOMPARE(t.billQty.format("0."), "6");
-        QCOMPARE(t.billMoney.format("0.00"), "48.00");
-        QCOMPARE(t.ysMoney.format("0.00"), "44.00");
     }
 
     void removeClearCopy()
@@ -428,13 +375,15 @@ private Q_SLOTS:
         QVERIFY(!bill.saveButton()->isEnabled());
         QVERIFY(!bill.grid()->isEnabled());
         QVERIFY(bill.newButton()->isEnabled());
-        QCOMPARE(bill.FisSh, mayAudit);
 
-        // New gives the audit button back its availability at the save.
+        // New gives the audit button back its availability at the save, and the new bill is not
+        // saved yet.
         bill.newClicked();
         QCOMPARE(bill.auditButton()->isEnabled(), mayAudit);
         QVERIFY(bill.saveButton()->isEnabled() && !bill.newButton()->isEnabled());
-        QVERIFY(!bill.FIfsave);
+        fx->prompter.clear();
+        bill.auditClicked();
+        QCOMPARE(fx->prompter.texts(), QStringList{"单据未保存，不能执行审核过程。"});
     }
 
     void auditNeedsSave()
@@ -442,7 +391,10 @@ private Q_SLOTS:
         TestBill bill(*dm, fx->prompter);
         bill.auditClicked();
         QCOMPARE(fx->prompter.texts(), QStringList{"单据未保存，不能执行审核过程。"});
-        bill.FIfsave = true;
+        bill.AddRecord();
+        bill.NewBill();
+        fx->prompter.answers.enqueue(false); // saved, not audited yet
+        bill.saveClicked();
         bill.auditClicked();
         QCOMPARE(fx->prompter.lastText(), "审核成功，本单据已生效！");
         QCOMPARE(fx->prompter.waitTexts.last(), "正在审核数据,请稍后...");

@@ -1,11 +1,13 @@
 #include "TfrmSXCHBill.h"
 
 #include "AppError.h"
+#include "BillDraft.h"
 #include "BillLinesGrid.h"
 #include "ButtonEdit.h"
 #include "DataGrid.h"
 #include "DeliveryBillService.h"
 #include "DocumentListService.h"
+#include "NumberLimits.h"
 #include "NumberRangeGuard.h"
 #include "Permissions.h"
 #include "ProductService.h"
@@ -26,16 +28,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
-#include <QTableWidgetItem>
 #include <QToolButton>
 
 namespace {
 const QString Kind = QStringLiteral("XS");
 
+// A header amount as the number rule reads it; text that does not read (refused when the field
+// is left, and again by the save's check) counts as 0.
 Decimal number(const QString &text)
 {
-    return Decimal::fromText(text.trimmed());
+    return NumberText::read(text, NumberLimits::MaxAmount).value;
 }
 } // namespace
 
@@ -96,15 +98,16 @@ TfrmSXCHBill::TfrmSXCHBill(Tdm &dm, Prompter &prompter, bool productAddAllowed, 
     for (QLineEdit *amount :
          {edtWLMoney, edtBillQty, edtBillMoney, edtYHMoney, edtYSMoney, edtGetedMoney})
         amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // An amount typed as "2.5" is shown as "2.50" once the field is left.
-    for (QLineEdit *typed : {edtWLMoney, edtYHMoney, edtGetedMoney}) {
-        connect(typed, &QLineEdit::editingFinished, this, [this, typed] {
-            if (const std::optional<Decimal> value = Decimal::parse(typed->text().trimmed()))
-                typed->setText(value->format(m_dm.session().MoneySet));
-        });
-    }
-    for (QLineEdit *number : {edtWLMoney, edtYHMoney, edtGetedMoney, edtJK})
-        NumberRangeGuard::attach(number, prompter);
+    // The cells' number rule; an amount typed as "2.5" is shown as "2.50" once the field is left.
+    const QString &moneySet = dm.session().MoneySet;
+    NumberRangeGuard::attach(edtWLMoney, prompter, NumberLimits::MaxAmount,
+                             QStringLiteral("运输费用"), moneySet);
+    NumberRangeGuard::attach(edtYHMoney, prompter, NumberLimits::MaxAmount,
+                             QStringLiteral("优惠金额"), moneySet);
+    NumberRangeGuard::attach(edtGetedMoney, prompter, NumberLimits::MaxAmount,
+                             QStringLiteral("收款金额"), moneySet);
+    NumberRangeGuard::attach(edtJK, prompter, NumberLimits::MaxQuantity,
+                             QStringLiteral("一键打折"));
     connect(edtYHMoney, &QLineEdit::textEdited, this, &TfrmSXCHBill::updateReceivable);
     connect(edtJK, &QLineEdit::textEdited, this, &TfrmSXCHBill::applyWholeDiscount);
     connect(barcodeEdit(), &QLineEdit::returnPressed, this, &TfrmSXCHBill::scanBarcode);
@@ -130,8 +133,7 @@ QLineEdit *TfrmSXCHBill::addEdit(int row, int column, const QString &caption, co
     auto *edit = new QLineEdit(this);
     edit->setObjectName(QString::fromLatin1(name));
     if (numeric)
-        edit->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("[0-9.\\-]*")), edit));
+        edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto *label = new QLabel(caption, this);
     label->setBuddy(edit);
     headerLayout()->addWidget(label, row, column * 2);
@@ -198,7 +200,7 @@ void TfrmSXCHBill::setCaptionGrids(const DataGrid *bills, const DataGrid *lines)
         for (int c = BillLinesGrid::ColSpCode; c <= BillLinesGrid::ColSpNote; ++c) {
             const QString title = lines->columnTitle(QString::fromLatin1(columns[c - 1]));
             if (!title.isEmpty())
-                grid()->setHorizontalHeaderItem(c, new QTableWidgetItem(title));
+                draft().setCaption(c, title);
         }
     }
 }
@@ -212,7 +214,7 @@ void TfrmSXCHBill::InitGrid()
          QStringLiteral("数量"), QStringLiteral("折扣"), QStringLiteral("折后价"),
          QStringLiteral("金额"), QStringLiteral("备注"), QString()});
     grid()->setColumnHidden(BillLinesGrid::ColSpInPrice, true);
-    grid()->clearLines();
+    draft().clearLines();
 }
 
 bool TfrmSXCHBill::NewBill()
@@ -231,7 +233,7 @@ bool TfrmSXCHBill::NewBill()
         for (QLineEdit *edit : {edtWLMoney, edtBillMoney, edtYHMoney, edtYSMoney, edtGetedMoney})
             edit->setText(zero);
         edtBillQty->setText(Decimal().format(s.CountSet));
-        grid()->clearLines();
+        draft().clearLines();
         return true;
     } catch (const AppError &) {
         return false;
@@ -248,7 +250,7 @@ bool TfrmSXCHBill::recalculate()
     try {
         TfrmBaseBillForm::RecalcGrid();
         const Session &s = m_dm.session();
-        const DeliveryBillService::Totals t = grid()->totals(number(edtYHMoney->text()));
+        const BillDraft::Totals t = draft().totals(number(edtYHMoney->text()));
         edtBillQty->setText(t.billQty.format(s.CountSet));
         edtBillMoney->setText(t.billMoney.format(s.MoneySet));
         edtYSMoney->setText(t.ysMoney.format(s.MoneySet));
@@ -263,6 +265,9 @@ bool TfrmSXCHBill::recalculate()
 void TfrmSXCHBill::updateReceivable()
 {
     const QString &moneySet = m_dm.session().MoneySet;
+    // A discount still being typed ("-", "1e") waits until it reads.
+    if (!NumberRangeGuard::of(edtYHMoney)->reading().acceptable())
+        return;
     try {
         edtYSMoney->setText(
             (number(edtBillMoney->text()) - number(edtYHMoney->text())).format(moneySet));
@@ -273,21 +278,17 @@ void TfrmSXCHBill::updateReceivable()
 
 void TfrmSXCHBill::applyWholeDiscount()
 {
-    const QString rate = edtJK->text().trimmed();
-    QList<QPair<int, QString>> before;
-    for (int r = 0; r < grid()->rowCount(); ++r) {
-        if (!grid()->cellText(r, BillLinesGrid::ColSpCode).trimmed().isEmpty()) {
-            before.append({r, grid()->cellText(r, BillLinesGrid::ColJk)});
-            grid()->setCellText(r, BillLinesGrid::ColJk, rate);
-        }
-    }
-    if (recalculate())
+    // A rate still being typed waits until it reads; leaving the field refuses what never does.
+    if (!NumberRangeGuard::of(edtJK)->reading().acceptable())
         return;
-    // A rate that makes a line overflow is taken back with its lines.
-    for (const auto &line : std::as_const(before))
-        grid()->setCellText(line.first, BillLinesGrid::ColJk, line.second);
+    QString message;
+    if (draft().setRateOfAll(edtJK->text(), &message)) {
+        recalculate();
+        return;
+    }
+    // A rate that makes a line overflow is taken back; the lines keep their rates.
+    m_prompter.ShowWarning(message);
     edtJK->clear();
-    recalculate();
 }
 
 bool TfrmSXCHBill::prepareAdd()
@@ -394,38 +395,7 @@ void TfrmSXCHBill::showBill(const DeliveryBill &b)
     edtGetedMoney->setText(b.getedMoney.format(s.MoneySet));
     edtJK->clear();
 
-    BillLinesGrid *g = grid();
-    g->clearLines();
-    int row = 0;
-    int lastSh = 0;
-    for (const DeliveryBillLine &l : b.lines) {
-        if (row >= g->rowCount())
-            break;
-        const QList<QPair<int, QString>> cells = {
-            {BillLinesGrid::ColSh, QString::number(l.sh)},
-            {BillLinesGrid::ColSpCode, l.spCode.trimmed()},
-            {BillLinesGrid::ColSpName, l.spName.trimmed()},
-            {BillLinesGrid::ColSpKg, l.spKg.trimmed()},
-            {BillLinesGrid::ColSpDw, l.spDw.trimmed()},
-            {BillLinesGrid::ColSpSn, l.spSn.trimmed()},
-            {BillLinesGrid::ColSpPinpai, l.spPinpai.trimmed()},
-            {BillLinesGrid::ColSpColor, l.spColor.trimmed()},
-            {BillLinesGrid::ColSpPrice, l.spPrice.format(s.PriceSet)},
-            {BillLinesGrid::ColSpQty, l.spQty.format(s.CountSet)},
-            {BillLinesGrid::ColJk, l.jk.format(s.CountSet)},
-            {BillLinesGrid::ColJkPrice, l.jkPrice.format(s.PriceSet)},
-            {BillLinesGrid::ColSpMoney, l.spMoney.format(s.MoneySet)},
-            {BillLinesGrid::ColSpNote, l.spNote.trimmed()},
-            {BillLinesGrid::ColSpInPrice, l.spInPrice.format(s.PriceSet)},
-        };
-        for (const auto &cell : cells)
-            g->setCellText(row, cell.first, cell.second);
-        lastSh = l.sh;
-        ++row;
-    }
-    // The empty rows continue the numbering after the last stored line.
-    for (int r = row; r < g->rowCount(); ++r)
-        g->setCellText(r, BillLinesGrid::ColSh, QString::number(lastSh + (r - row) + 1));
+    draft().load(b.lines);
 }
 
 DeliveryBill TfrmSXCHBill::billFromWindow() const
@@ -455,30 +425,7 @@ DeliveryBill TfrmSXCHBill::billFromWindow() const
     b.wlMoney = number(edtWLMoney->text());
     b.operMan = m_dm.session().CurrentUserName;
 
-    const BillLinesGrid *g = grid();
-    for (int r = 0; r < g->rowCount(); ++r) {
-        auto cell = [g, r](int column) { return g->cellText(r, column).trimmed(); };
-        if (cell(BillLinesGrid::ColSpCode).isEmpty() || cell(BillLinesGrid::ColSpMoney).isEmpty())
-            continue;
-        DeliveryBillLine l;
-        l.sh = cell(BillLinesGrid::ColSh).toInt();
-        l.spCode = cell(BillLinesGrid::ColSpCode);
-        l.spName = cell(BillLinesGrid::ColSpName);
-        l.spKg = cell(BillLinesGrid::ColSpKg);
-        l.spDw = cell(BillLinesGrid::ColSpDw);
-        l.spSn = cell(BillLinesGrid::ColSpSn);
-        l.spPinpai = cell(BillLinesGrid::ColSpPinpai);
-        l.spColor = cell(BillLinesGrid::ColSpColor);
-        l.spPrice = number(cell(BillLinesGrid::ColSpPrice));
-        l.spQty = number(cell(BillLinesGrid::ColSpQty));
-        l.jk = number(cell(BillLinesGrid::ColJk));
-        l.jkPrice = number(cell(BillLinesGrid::ColJkPrice));
-        l.spMoney = number(cell(BillLinesGrid::ColSpMoney));
-        l.spNote = g->cellText(r, BillLinesGrid::ColSpNote);
-        l.spInPrice = number(cell(BillLinesGrid::ColSpInPrice));
-        l.spInMoney = DeliveryBillService::costOf(l);
-        b.lines << l;
-    }
+    b.lines = draft().lines();
     return b;
 }
 
@@ -501,44 +448,12 @@ bool TfrmSXCHBill::CheckBill()
             edit->setText(QStringLiteral("0"));
     }
     // A number that does not read would be stored as 0 without a word.
-    const QList<QPair<QLineEdit *, QString>> numbers = {
-        {edtWLMoney, QStringLiteral("运输费用")},
-        {edtYHMoney, QStringLiteral("优惠金额")},
-        {edtGetedMoney, QStringLiteral("收款金额")}};
-    for (const auto &n : numbers) {
-        const QString value = n.first->text().trimmed();
-        if (!Decimal::parse(value)) {
-            m_prompter.ShowWarning(QStringLiteral("%1“%2”不是有效的数字。").arg(n.second, value));
-            n.first->setFocus();
-            n.first->selectAll();
+    for (QLineEdit *edit : {edtWLMoney, edtYHMoney, edtGetedMoney}) {
+        if (!NumberRangeGuard::of(edit)->check())
             return false;
-        }
     }
-    const QPair<int, int> bad = grid()->firstMalformedNumber();
-    if (bad.first >= 0) {
-        const QTableWidgetItem *header = grid()->horizontalHeaderItem(bad.second);
-        m_prompter.ShowWarning(QStringLiteral("第%1行%2“%3”不是有效的数字。")
-                                   .arg(grid()->cellText(bad.first, BillLinesGrid::ColSh).trimmed(),
-                                        header ? header->text() : QString(),
-                                        grid()->cellText(bad.first, bad.second).trimmed()));
-        grid()->setFocus();
-        grid()->setCurrentCell(bad.first, bad.second);
-        return false;
-    }
-    const BillLinesGrid *g = grid();
-    int complete = 0;
-    bool incomplete = false;
-    for (int r = 0; r < g->rowCount() && !incomplete; ++r) {
-        if (g->cellText(r, BillLinesGrid::ColSpCode).trimmed().isEmpty())
-            continue;
-        for (int c : {BillLinesGrid::ColSpName, BillLinesGrid::ColSpPrice, BillLinesGrid::ColSpQty,
-                      BillLinesGrid::ColJk, BillLinesGrid::ColJkPrice, BillLinesGrid::ColSpMoney}) {
-            if (g->cellText(r, c).trimmed().isEmpty())
-                incomplete = true;
-        }
-        ++complete;
-    }
-    if (incomplete || complete == 0) {
+    // The cells took only numbers that read; what is left is a line without all of them.
+    if (!draft().isComplete()) {
         m_prompter.ShowWarning(
             QStringLiteral("表格中的商品资料填写不完整。如：数量、单价等商品信息"));
         return false;

@@ -4,6 +4,7 @@
 #include "ButtonEdit.h"
 #include "DataGrid.h"
 #include "FieldLengths.h"
+#include "NumberLimits.h"
 #include "NumberRangeGuard.h"
 #include "Permissions.h"
 #include "Prompter.h"
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QToolButton>
 
 namespace {
@@ -63,14 +63,10 @@ TfrmSXSKBill::TfrmSXSKBill(Tdm &dm, Prompter &prompter, QWidget *parent)
     addField(QStringLiteral("选择送货单"), edtBusBillCode)->setBuddy(edtBusBillCode->lineEdit());
     edtMoney = new QLineEdit(this);
     edtMoney->setObjectName(QStringLiteral("edtMoney"));
-    edtMoney->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9.\\-]*")), edtMoney));
-    NumberRangeGuard::attach(edtMoney, prompter);
+    // The number rule of every amount; "2.5" is shown as "2.50" once the field is left.
+    NumberRangeGuard::attach(edtMoney, prompter, NumberLimits::MaxAmount,
+                             QStringLiteral("本次收款"), m_dm.session().MoneySet);
     edtMoney->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    connect(edtMoney, &QLineEdit::editingFinished, this, [this] {
-        if (const std::optional<Decimal> value = Decimal::parse(edtMoney->text().trimmed()))
-            edtMoney->setText(value->format(m_dm.session().MoneySet));
-    });
     addField(QStringLiteral("本次收款"), edtMoney);
     edtNote = new QLineEdit(this);
     edtNote->setObjectName(QStringLiteral("edtNote"));
@@ -233,7 +229,7 @@ Receipt TfrmSXSKBill::receipt() const
     r.unitCode = TextBefore(customer, QStringLiteral(")")).trimmed();
     r.unitName = TextAfter(customer, QLatin1Char(')')).trimmed();
     r.busBillCode = edtBusBillCode->lineEdit()->text().trimmed();
-    r.billMoney = Decimal::parse(edtMoney->text().trimmed()).value_or(Decimal());
+    r.billMoney = NumberRangeGuard::of(edtMoney)->reading().value;
     r.billNote = edtNote->text().trimmed();
     r.operMan = m_dm.session().CurrentUserName;
     return r;
@@ -260,9 +256,13 @@ bool TfrmSXSKBill::CheckInput()
         m_prompter.ShowInfo(QStringLiteral("请输入本次收款金额。"));
         return false;
     }
-    const std::optional<Decimal> money = Decimal::parse(amount);
+    const NumberText::Reading reading = NumberRangeGuard::of(edtMoney)->reading();
+    const std::optional<Decimal> money =
+        reading.ok() ? std::optional<Decimal>(reading.value) : std::nullopt;
     if (!money) {
-        m_prompter.ShowError(QStringLiteral("“%1”不是有效的金额。").arg(amount));
+        m_prompter.ShowError(reading.status == NumberText::Status::NotNumber
+                                 ? QStringLiteral("“%1”不是有效的金额。").arg(amount)
+                                 : NumberRangeGuard::of(edtMoney)->refusal());
         edtMoney->setFocus();
         edtMoney->selectAll();
         return false;

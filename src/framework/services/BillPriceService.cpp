@@ -6,16 +6,6 @@
 
 #include <QSqlQuery>
 
-namespace {
-QString levelText(const QString &text, const QString &priceFormat)
-{
-    const std::optional<Decimal> value = Decimal::parse(text);
-    if (!value)
-        throw AppError(QStringLiteral("“%1”不是有效的数字。").arg(text));
-    return value->format(priceFormat);
-}
-} // namespace
-
 BillPriceService::BillPriceService(Tdm &dm) : m_dm(dm) {}
 
 std::optional<QString> BillPriceService::customerLevel(const QString &cusCode)
@@ -65,28 +55,14 @@ void BillPriceService::pricesToCustomer(RecordSetModel &model, const QString &sp
     model.load(q);
 }
 
-QString BillPriceService::levelPrice(const Product &product, const std::optional<QString> &level,
-                                     const QString &priceFormat)
+Decimal BillPriceService::linePrice(const BillDraft::Product &product,
+                                    const std::optional<QString> &level, int sxPrice,
+                                    const QString &cusCode, const QString &priceFormat)
 {
-    QString price = product.spOutPrice ? product.spOutPrice->toString() : QString();
-    if (level) {
-        const QString l = level->trimmed();
-        if (l == QStringLiteral("送货单价二"))
-            price = levelText(product.spField1, priceFormat);
-        else if (l == QStringLiteral("送货单价三"))
-            price = levelText(product.spField2, priceFormat);
-    }
-    return price;
-}
-
-QString BillPriceService::linePrice(const Product &product, const std::optional<QString> &level,
-                                    int sxPrice, const QString &cusCode, const QString &priceFormat)
-{
-    const QString price = levelPrice(product, level, priceFormat);
     std::optional<Decimal> last;
     if (sxPrice == 2)
         last = lastPrice(product.spCode, std::nullopt);
     else if (sxPrice == 3)
         last = lastPrice(product.spCode, cusCode.trimmed());
-    return last ? last->format(priceFormat) : price;
+    return BillDraft::startingPrice(product, level, last, priceFormat);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BillDraft.h"
 #include "Decimal.h"
 
 #include <QDate>
@@ -14,15 +15,6 @@ class Tdm;
 class BillPriceService
 {
 public:
-    // The price fields of one product record.
-    struct Product
-    {
-        QString spCode;
-        std::optional<Decimal> spOutPrice; // sale price; empty when the record has none
-        QString spField1;                  // "送货单价二" as typed text
-        QString spField2;                  // "送货单价三" as typed text
-    };
-
     explicit BillPriceService(Tdm &dm);
 
     // The customer's price level (CUSFIELD1, trimmed); nothing when the customer is unknown.
@@ -37,15 +29,11 @@ public:
     void pricesToCustomer(RecordSetModel &model, const QString &spCode, const QString &cusCode,
                           const QDate &from, const QDate &to);
 
-    // The price text of a new line. The sale price, replaced by the level price of the customer's
-    // level, replaced in turn by the last price (sxPrice 2: on any bill; 3: on this customer's
+    // The starting price of a new line (BillDraft::startingPrice): the level price of the
+    // customer's level, replaced by the last price (sxPrice 2: on any bill; 3: on this customer's
     // bills) when there is one. A level price that is not a number throws AppError.
-    QString linePrice(const Product &product, const std::optional<QString> &level, int sxPrice,
-                      const QString &cusCode, const QString &priceFormat);
-
-    // The level part alone, without database: the sale price or the level's price text.
-    static QString levelPrice(const Product &product, const std::optional<QString> &level,
-                              const QString &priceFormat);
+    Decimal linePrice(const BillDraft::Product &product, const std::optional<QString> &level,
+                      int sxPrice, const QString &cusCode, const QString &priceFormat);
 
 private:
     Tdm &m_dm;

@@ -1,12 +1,15 @@
 #include "BillLinesGrid.h"
 
-#include "AppError.h"
+#include "BillLinesModel.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpressionValidator>
+#include <QPointer>
+#include <QTimer>
 
 namespace {
 const QColor HeaderColour(0xF3, 0xF3, 0xF3);
@@ -14,31 +17,29 @@ const QColor CurrentRowColour(0xFF, 0xFA, 0xDB);
 const QColor OddRowColour(0xFA, 0xFA, 0xFA);
 const QColor BorderColour(0xD7, 0xD7, 0xD7);
 
-bool isNumberColumn(int column)
-{
-    return column >= BillLinesGrid::ColSpPrice && column <= BillLinesGrid::ColSpMoney;
-}
-
 bool isEnter(const QKeyEvent *event)
 {
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
+
+QPersistentModelIndex cellOf(const QWidget *editor)
+{
+    return editor->property("cell").toPersistentModelIndex();
+}
 } // namespace
 
-BillLinesGrid::BillLinesGrid(QWidget *parent) : QTableWidget(LineRows, ColumnCount, parent)
+BillLinesGrid::BillLinesGrid(BillLinesModel &model, QWidget *parent)
+    : QTableView(parent), m_model(model)
 {
     setObjectName(QStringLiteral("strGrid"));
-    m_editable = QList<bool>(ColumnCount, true);
-    m_editable[ColSh] = false;
-    m_editable[ColSpInPrice] = false;
+    setModel(&m_model);
     auto *delegate = new BillLinesDelegate(this);
     setItemDelegate(delegate);
-    // A number typed as "12.5" is shown as the other lines show theirs once its cell is left.
-    connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this](QWidget *editor) {
-        const QPersistentModelIndex index = editor->property("cell").toPersistentModelIndex();
-        if (index.isValid())
-            formatNumberCell(index.row(), index.column());
-    });
+    // A cell left with Enter, Tab or Escape: the bill follows what the cell now holds, once the
+    // editor is gone.
+    connect(
+        delegate, &QAbstractItemDelegate::closeEditor, this, [this] { Q_EMIT linesTouched(); },
+        Qt::QueuedConnection);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(30);
@@ -62,250 +63,134 @@ BillLinesGrid::BillLinesGrid(QWidget *parent) : QTableWidget(LineRows, ColumnCou
     for (int c = 0; c < ColumnCount; ++c)
         setColumnWidth(c, widths[c]);
     setColumnHidden(ColSpInPrice, true);
-    clearLines();
-    connect(this, &QTableWidget::cellClicked, this, [this] { Q_EMIT linesTouched(); });
+    connect(this, &QAbstractItemView::clicked, this, [this] { Q_EMIT linesTouched(); });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        Q_EMIT cellDoubleClicked(index.row(), index.column());
+    });
+    // Emptying or reloading the lines keeps the cursor where it stood.
+    connect(&m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        m_currentBeforeReset = {currentRow(), currentColumn()};
+    });
+    connect(&m_model, &QAbstractItemModel::modelReset, this, [this] {
+        if (m_currentBeforeReset.first >= 0 && rowCount() > 0)
+            setCurrentCell(qMin(m_currentBeforeReset.first, rowCount() - 1),
+                           m_currentBeforeReset.second);
+    });
+    connect(&m_model, &BillLinesModel::refused, this,
+            [this](const QModelIndex &index, const QString &message) {
+                Q_EMIT valueRefused(index.row(), index.column(), message);
+            });
+}
+
+BillDraft &BillLinesGrid::draft() const
+{
+    return m_model.draft();
 }
 
 void BillLinesGrid::setFormats(const QString &priceSet, const QString &countSet,
                                const QString &moneySet)
 {
-    m_priceSet = priceSet;
-    m_countSet = countSet;
-    m_moneySet = moneySet;
+    draft().setFormats(priceSet, countSet, moneySet);
 }
 
-QString BillLinesGrid::numberFormat(int column) const
+QString BillLinesGrid::priceSet() const
 {
-    switch (column) {
-    case ColSpPrice:
-    case ColJkPrice:
-        return m_priceSet;
-    case ColSpQty:
-    case ColJk:
-        return m_countSet;
-    case ColSpMoney:
-        return m_moneySet;
-    default:
-        return QString();
-    }
+    return draft().priceSet();
 }
 
-QString BillLinesGrid::shown(const Decimal &value, const QString &pattern)
+QString BillLinesGrid::countSet() const
 {
-    // A format with fewer places than the number has would change the number: 2.5 stays 2.5
-    // under a whole-number quantity format.
-    const QString formatted = value.format(pattern);
-    return Decimal::parse(formatted) == std::optional<Decimal>(value) ? formatted
-                                                                      : value.toString();
+    return draft().countSet();
 }
 
-void BillLinesGrid::formatNumberCell(int row, int column)
+QString BillLinesGrid::moneySet() const
 {
-    const QString pattern = numberFormat(column);
-    if (pattern.isEmpty())
-        return;
-    // Text that is not a number stays as typed, so that the check on saving can name it.
-    if (const std::optional<Decimal> value = Decimal::parse(cellText(row, column).trimmed()))
-        setCellText(row, column, shown(*value, pattern));
+    return draft().moneySet();
 }
 
 void BillLinesGrid::setColumnEditable(int column, bool editable)
 {
-    if (column >= 0 && column < ColumnCount)
-        m_editable[column] = editable;
+    m_model.setColumnEditable(column, editable);
 }
 
 bool BillLinesGrid::isColumnEditable(int column) const
 {
-    return column >= 0 && column < ColumnCount && m_editable[column];
+    return !m_model.isReadOnly() && m_model.isColumnEditable(column);
 }
 
 void BillLinesGrid::setViewMode(bool on)
 {
     m_viewMode = on;
+    m_model.setReadOnly(on);
     viewport()->update();
+}
+
+int BillLinesGrid::rowCount() const
+{
+    return m_model.rowCount();
+}
+
+int BillLinesGrid::currentRow() const
+{
+    return currentIndex().isValid() ? currentIndex().row() : -1;
+}
+
+int BillLinesGrid::currentColumn() const
+{
+    return currentIndex().isValid() ? currentIndex().column() : -1;
+}
+
+void BillLinesGrid::setCurrentCell(int row, int column)
+{
+    setCurrentIndex(m_model.index(row, column));
 }
 
 QString BillLinesGrid::cellText(int row, int column) const
 {
-    const QTableWidgetItem *it = item(row, column);
-    return it ? it->text() : QString();
+    return draft().text(row, column);
 }
 
-void BillLinesGrid::setCellText(int row, int column, const QString &text)
+bool BillLinesGrid::setCellText(int row, int column, const QString &text)
 {
-    if (row < 0 || row >= rowCount() || column < 0 || column >= ColumnCount)
-        return;
-    if (QTableWidgetItem *it = item(row, column))
-        it->setText(text);
-    else
-        setItem(row, column, new QTableWidgetItem(text));
+    return m_model.setData(m_model.index(row, column), text);
 }
 
-int BillLinesGrid::productRowCount() const
+void BillLinesGrid::setHorizontalHeaderLabels(const QStringList &captions)
 {
-    int count = 0;
-    for (int r = 0; r < rowCount(); ++r)
-        count += cellText(r, ColSpCode).trimmed().isEmpty() ? 0 : 1;
-    return count;
+    draft().setCaptions(captions);
 }
 
-int BillLinesGrid::firstEmptyRow() const
+QString BillLinesGrid::headerText(int column) const
 {
-    for (int r = 0; r < rowCount(); ++r) {
-        if (cellText(r, ColSpCode).trimmed().isEmpty())
-            return r;
-    }
-    return -1;
+    return draft().caption(column);
 }
 
-int BillLinesGrid::rowOfProduct(const QString &spCode) const
+void BillLinesGrid::editCell(int row, int column)
 {
-    const QString code = spCode.trimmed();
-    for (int r = 0; r < rowCount(); ++r) {
-        if (!code.isEmpty() && cellText(r, ColSpCode).trimmed() == code)
-            return r;
-    }
-    return -1;
+    setFocus();
+    setCurrentCell(row, column);
+    edit(m_model.index(row, column));
 }
 
-void BillLinesGrid::removeLine(int row)
+std::pair<int, int> BillLinesGrid::editingCell() const
 {
-    if (row >= 0 && row < rowCount())
-        removeRow(row);
+    if (!m_editing.isValid())
+        return {-1, -1};
+    return {m_editing.row(), m_editing.column()};
 }
 
-void BillLinesGrid::clearLines()
+bool BillLinesGrid::finishEditing()
 {
-    setRowCount(LineRows);
-    for (int r = 0; r < LineRows; ++r) {
-        for (int c = 0; c < ColumnCount; ++c)
-            setCellText(r, c, c == ColSh ? QString::number(r + 1) : QString());
-    }
-}
-
-QString BillLinesGrid::copyText() const
-{
-    QString text;
-    auto addLine = [&text](const QStringList &cells) {
-        if (cells.value(0).trimmed().isEmpty())
-            return;
-        for (const QString &cell : cells)
-            text += cell.trimmed() + QLatin1Char('\t');
-        text += QLatin1Char('\n');
-    };
-    QStringList header;
-    for (int c = 1; c < ColumnCount; ++c) {
-        const QTableWidgetItem *h = horizontalHeaderItem(c);
-        header << (h ? h->text() : QString());
-    }
-    addLine(header);
-    for (int r = 0; r < rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 1; c < ColumnCount; ++c)
-            cells << cellText(r, c);
-        addLine(cells);
-    }
-    return text;
-}
-
-void BillLinesGrid::recalculate()
-{
-    const bool fromAmount = currentColumn() == ColSpMoney;
-    for (int r = 0; r < rowCount(); ++r) {
-        const QString code = cellText(r, ColSpCode).trimmed();
-        const QString price = cellText(r, ColSpPrice).trimmed();
-        const QString qty = cellText(r, ColSpQty).trimmed();
-        const QString rate = cellText(r, ColJk).trimmed();
-        const QString amount = cellText(r, ColSpMoney).trimmed();
-        if (code.isEmpty() || price.isEmpty() || qty.isEmpty() || rate.isEmpty())
-            continue;
-        DeliveryBillLine line;
-        if (fromAmount && !amount.isEmpty()) {
-            // Working backwards needs real numbers; a line with typing errors keeps its prices.
-            const std::optional<Decimal> q = Decimal::parse(qty);
-            const std::optional<Decimal> m = Decimal::parse(amount);
-            const std::optional<Decimal> j = Decimal::parse(rate);
-            if (!q || !m || !j)
-                continue;
-            line.spQty = *q;
-            line.spMoney = *m;
-            line.jk = *j;
-            line = DeliveryBillService::pricedFromAmount(line, m_priceSet);
-            if (q->isZero())
-                setCellText(r, ColSpQty, line.spQty.format(m_countSet));
-            setCellText(r, ColJkPrice, line.jkPrice.format(m_priceSet));
-            if (j->isZero())
-                setCellText(r, ColJk, QStringLiteral("1"));
-            setCellText(r, ColSpPrice, line.spPrice.format(m_priceSet));
-        } else {
-            line.spPrice = Decimal::fromText(price);
-            line.spQty = Decimal::fromText(qty);
-            line.jk = Decimal::fromText(rate);
-            line = DeliveryBillService::priced(line, m_priceSet, m_moneySet);
-            setCellText(r, ColJkPrice, line.jkPrice.format(m_priceSet));
-            setCellText(r, ColSpMoney, line.spMoney.format(m_moneySet));
-        }
-    }
-}
-
-DeliveryBillService::Totals BillLinesGrid::totals(Decimal yhMoney) const
-{
-    QList<DeliveryBillLine> lines;
-    for (int r = 0; r < rowCount(); ++r) {
-        if (cellText(r, ColSpCode).trimmed().isEmpty() ||
-            cellText(r, ColSpPrice).trimmed().isEmpty() ||
-            cellText(r, ColSpQty).trimmed().isEmpty() ||
-            cellText(r, ColSpMoney).trimmed().isEmpty())
-            continue;
-        DeliveryBillLine line;
-        line.spQty = Decimal::fromText(cellText(r, ColSpQty));
-        line.spMoney = Decimal::fromText(cellText(r, ColSpMoney));
-        lines.append(line);
-    }
-    return DeliveryBillService::totals(lines, yhMoney, m_countSet, m_moneySet);
-}
-
-bool BillLinesGrid::fitsRange(int row, int column, const QString &text) const
-{
-    if (!isNumberColumn(column))
+    if (!m_editing.isValid())
         return true;
-    const QString typed = text.trimmed();
-    if (Decimal::beyondRange(typed))
+    QWidget *editor = indexWidget(m_editing);
+    if (!editor)
+        return true;
+    if (!static_cast<BillLinesDelegate *>(itemDelegate())->mayLeave(editor))
         return false;
-    auto value = [&](int c) {
-        return Decimal::parse(c == column ? typed : cellText(row, c).trimmed()).value_or(Decimal());
-    };
-    try {
-        DeliveryBillLine line;
-        line.spPrice = value(ColSpPrice);
-        line.spQty = value(ColSpQty);
-        line.jk = value(ColJk);
-        line.spInPrice = value(ColSpInPrice);
-        DeliveryBillService::priced(line, m_priceSet, m_moneySet);
-        DeliveryBillService::costOf(line);
-        if (column == ColSpMoney) {
-            line.spMoney = value(ColSpMoney);
-            DeliveryBillService::pricedFromAmount(line, m_priceSet);
-        }
-    } catch (const AppError &) {
-        return false;
-    }
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
     return true;
-}
-
-QPair<int, int> BillLinesGrid::firstMalformedNumber() const
-{
-    for (int r = 0; r < rowCount(); ++r) {
-        if (cellText(r, ColSpCode).trimmed().isEmpty())
-            continue;
-        for (int c = ColSpPrice; c <= ColSpMoney; ++c) {
-            const QString text = cellText(r, c).trimmed();
-            if (!text.isEmpty() && !Decimal::parse(text))
-                return {r, c};
-        }
-    }
-    return {-1, -1};
 }
 
 void BillLinesGrid::keyPressEvent(QKeyEvent *event)
@@ -314,13 +199,30 @@ void BillLinesGrid::keyPressEvent(QKeyEvent *event)
         Q_EMIT enterPressed(currentRow(), currentColumn());
         return;
     }
-    QTableWidget::keyPressEvent(event);
+    QTableView::keyPressEvent(event);
 }
 
 void BillLinesGrid::keyReleaseEvent(QKeyEvent *event)
 {
-    QTableWidget::keyReleaseEvent(event);
+    QTableView::keyReleaseEvent(event);
     Q_EMIT linesTouched();
+}
+
+void BillLinesGrid::mousePressEvent(QMouseEvent *event)
+{
+    if (state() == QAbstractItemView::EditingState && !finishEditing()) {
+        event->accept();
+        return;
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void BillLinesGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    // The current row is drawn in its own colour.
+    viewport()->update();
+    Q_EMIT currentCellChanged();
 }
 
 BillLinesDelegate::BillLinesDelegate(BillLinesGrid *grid) : QStyledItemDelegate(grid), m_grid(grid)
@@ -341,9 +243,8 @@ void BillLinesDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->drawRect(option.rect.adjusted(-1, -1, 0, 0));
     painter->setPen(Qt::black);
     painter->setFont(option.font);
-    // Numbers line up at their decimal point, as on a printed note.
     const Qt::Alignment alignment =
-        (isNumberColumn(index.column()) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+        Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()) | Qt::AlignVCenter;
     painter->drawText(option.rect.adjusted(4, 2, -4, -2), alignment,
                       index.data(Qt::DisplayRole).toString());
     painter->restore();
@@ -357,47 +258,124 @@ QWidget *BillLinesDelegate::createEditor(QWidget *parent, const QStyleOptionView
     auto *editor = new QLineEdit(parent);
     editor->setFrame(false);
     editor->setProperty("cell", QVariant::fromValue(QPersistentModelIndex(index)));
-    if (isNumberColumn(index.column())) {
+    if (BillDraft::isNumberColumn(index.column()))
         editor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        editor->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("[-0-9.]*")), editor));
-    }
+    m_grid->m_editing = index;
     auto *self = const_cast<BillLinesDelegate *>(this);
-    connect(editor, &QLineEdit::textEdited, self,
-            [self, editor] { Q_EMIT self->commitData(editor); });
+    // What reads is taken at once, so the line and the totals follow the typing; the rest waits
+    // for the check on leaving the cell.
+    connect(editor, &QLineEdit::textEdited, self, [self, editor](const QString &text) {
+        const QPersistentModelIndex cell = cellOf(editor);
+        if (cell.isValid() &&
+            self->m_grid->draft().refusal(cell.row(), cell.column(), text).isEmpty())
+            Q_EMIT self->commitData(editor);
+    });
     return editor;
+}
+
+void BillLinesDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    auto *edit = qobject_cast<QLineEdit *>(editor);
+    if (!edit)
+        return;
+    // Only when the editor opens: afterwards it holds what is being typed, which a recalculation
+    // of the line must not overwrite.
+    if (edit->property("original").isValid())
+        return;
+    const QString text = index.data(Qt::EditRole).toString();
+    edit->setProperty("original", text);
+    edit->setText(text);
 }
 
 void BillLinesDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
                                      const QModelIndex &index) const
 {
     auto *edit = qobject_cast<QLineEdit *>(editor);
-    if (!edit)
+    if (!edit || model->data(index, Qt::EditRole).toString() == edit->text())
         return;
-    if (!m_grid->fitsRange(index.row(), index.column(), edit->text())) {
-        // Refused where it is typed: the cell and its editor keep the last number that fits.
-        edit->setText(index.data(Qt::DisplayRole).toString());
-        Q_EMIT m_grid->valueRefused(index.row(), index.column());
+    // Text the number rule refuses is not taken; leaving the cell says why.
+    if (!m_grid->draft().refusal(index.row(), index.column(), edit->text()).isEmpty())
         return;
-    }
     model->setData(index, edit->text());
+}
+
+void BillLinesDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const
+{
+    if (m_grid->m_editing == index)
+        m_grid->m_editing = QPersistentModelIndex();
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+bool BillLinesDelegate::mayLeave(QWidget *editor)
+{
+    auto *edit = qobject_cast<QLineEdit *>(editor);
+    const QPersistentModelIndex cell = cellOf(editor);
+    if (!edit || !cell.isValid())
+        return true;
+    const QString message = m_grid->draft().refusal(cell.row(), cell.column(), edit->text());
+    if (message.isEmpty())
+        return true;
+    if (m_refusing)
+        return false;
+    // Said once the event that tried to leave is over; the editor keeps the text and the focus.
+    m_refusing = true;
+    QPointer<QLineEdit> guarded(edit);
+    QTimer::singleShot(0, this, [this, guarded, cell, message] {
+        Q_EMIT m_grid->valueRefused(cell.row(), cell.column(), message);
+        if (guarded) {
+            guarded->setFocus();
+            guarded->selectAll();
+        }
+        m_refusing = false;
+    });
+    return false;
 }
 
 bool BillLinesDelegate::eventFilter(QObject *object, QEvent *event)
 {
     auto *editor = qobject_cast<QWidget *>(object);
-    if (editor && event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent *>(event))) {
-        const int row = m_grid->currentRow();
-        const int column = m_grid->currentColumn();
-        Q_EMIT commitData(editor);
-        Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
-        BillLinesGrid *grid = m_grid;
-        QMetaObject::invokeMethod(
-            grid, [grid, row, column] { Q_EMIT grid->enterPressed(row, column); },
-            Qt::QueuedConnection);
-        return true;
+    if (!editor)
+        return QStyledItemDelegate::eventFilter(object, event);
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (isEnter(key)) {
+            if (!mayLeave(editor))
+                return true;
+            const int row = m_grid->currentRow();
+            const int column = m_grid->currentColumn();
+            Q_EMIT commitData(editor);
+            Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+            BillLinesGrid *grid = m_grid;
+            QMetaObject::invokeMethod(
+                grid, [grid, row, column] { Q_EMIT grid->enterPressed(row, column); },
+                Qt::QueuedConnection);
+            return true;
+        }
+        // Keys that leave the cell: Tab and the moves to another row.
+        switch (key->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            if (!mayLeave(editor))
+                return true;
+            break;
+        default:
+            break;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            // The cell gets back what it held before this edit.
+            const QPersistentModelIndex cell = cellOf(editor);
+            const QVariant original = editor->property("original");
+            if (cell.isValid() && original.isValid())
+                m_grid->linesModel().setData(cell, original);
+        }
     }
-    if (editor && event->type() == QEvent::KeyRelease) {
+    if (event->type() == QEvent::FocusOut && !mayLeave(editor))
+        return true;
+    if (event->type() == QEvent::KeyRelease) {
         const bool handled = QStyledItemDelegate::eventFilter(object, event);
         Q_EMIT m_grid->linesTouched();
         return handled;

@@ -1,115 +1,105 @@
 #pragma once
 
-#include "DeliveryBillService.h"
+#include "BillDraft.h"
 
+#include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QTableView>
 
-// The grid of bill lines: 200 rows of one product each under a header, fifteen fixed columns of
-// text. Column 0 carries the line number, which moves with its line when a line above is removed.
-// Rows are addressed 0..rowCount()-1; row r starts out as line r + 1.
-class BillLinesGrid : public QTableWidget
+class BillLinesModel;
+
+// The grid of bill lines: a view of the bill being entered (BillDraft through BillLinesModel),
+// 200 rows of one product each under a header, fifteen fixed columns. Column 0 carries the line
+// number, which moves with its line when a line above is removed.
+class BillLinesGrid : public QTableView
 {
     Q_OBJECT
 
 public:
     enum Column
     {
-        ColSh = 0,
-        ColSpCode = 1,
-        ColSpName = 2,
-        ColSpKg = 3,
-        ColSpDw = 4,
-        ColSpSn = 5,
-        ColSpPinpai = 6,
-        ColSpColor = 7,
-        ColSpPrice = 8,
-        ColSpQty = 9,
-        ColJk = 10,
-        ColJkPrice = 11,
-        ColSpMoney = 12,
-        ColSpNote = 13,
-        ColSpInPrice = 14,
-        ColumnCount = 15
+        ColSh = BillDraft::ColSh,
+        ColSpCode = BillDraft::ColSpCode,
+        ColSpName = BillDraft::ColSpName,
+        ColSpKg = BillDraft::ColSpKg,
+        ColSpDw = BillDraft::ColSpDw,
+        ColSpSn = BillDraft::ColSpSn,
+        ColSpPinpai = BillDraft::ColSpPinpai,
+        ColSpColor = BillDraft::ColSpColor,
+        ColSpPrice = BillDraft::ColSpPrice,
+        ColSpQty = BillDraft::ColSpQty,
+        ColJk = BillDraft::ColJk,
+        ColJkPrice = BillDraft::ColJkPrice,
+        ColSpMoney = BillDraft::ColSpMoney,
+        ColSpNote = BillDraft::ColSpNote,
+        ColSpInPrice = BillDraft::ColSpInPrice,
+        ColumnCount = BillDraft::ColumnCount
     };
-    static constexpr int LineRows = 200;
+    static constexpr int LineRows = BillDraft::LineRows;
 
-    explicit BillLinesGrid(QWidget *parent = nullptr);
+    explicit BillLinesGrid(BillLinesModel &model, QWidget *parent = nullptr);
+
+    BillDraft &draft() const;
+    BillLinesModel &linesModel() const { return m_model; }
 
     // Display formats of prices, quantities and rates, and amounts.
     void setFormats(const QString &priceSet, const QString &countSet, const QString &moneySet);
-    QString priceSet() const { return m_priceSet; }
-    QString countSet() const { return m_countSet; }
-    QString moneySet() const { return m_moneySet; }
-    // The display format of a number column ("" for a text column), and the cell's number shown
-    // in it.
-    QString numberFormat(int column) const;
-    void formatNumberCell(int row, int column);
-    // The number in the format, unless the format would round it.
-    static QString shown(const Decimal &value, const QString &pattern);
+    QString priceSet() const;
+    QString countSet() const;
+    QString moneySet() const;
 
     void setColumnEditable(int column, bool editable);
     bool isColumnEditable(int column) const;
-    // In view mode the current row is not highlighted.
+    // In view mode nothing is edited and the current row is not highlighted.
     void setViewMode(bool on);
     bool viewMode() const { return m_viewMode; }
 
+    int rowCount() const;
+    int currentRow() const;
+    int currentColumn() const;
+    void setCurrentCell(int row, int column);
     QString cellText(int row, int column) const;
-    void setCellText(int row, int column, const QString &text);
-
-    // The number of rows with a product code.
-    int productRowCount() const;
-    // The first row without a product code, or -1.
-    int firstEmptyRow() const;
-    // The first row whose product code is the code (both trimmed), or -1.
-    int rowOfProduct(const QString &spCode) const;
-
-    // Removes the row: the rows below move up with their line numbers, the grid has one row less.
-    void removeLine(int row);
-    // Empties every line and numbers the rows 1 to 200 again.
-    void clearLines();
-    // One line per row whose first column is not empty, the header included: the trimmed cells of
-    // columns 1 to 14, each followed by a tab.
-    QString copyText() const;
-
-    // Prices and amounts of every complete line: forwards from price, rate and quantity, or, while
-    // the cursor stands in the amount column, backwards from each line's amount.
-    void recalculate();
-    // Sums over the lines with code, price, quantity and amount.
-    DeliveryBillService::Totals totals(Decimal yhMoney) const;
-
-    // False when the text, put into that cell, leaves the range of amounts: a number too large
-    // itself, or one that makes its line's discounted price, amount or cost overflow.
-    bool fitsRange(int row, int column, const QString &text) const;
-    // The first number cell of a product line whose text is not a number ("1..5", "abc"), as
-    // (row, column); (-1, -1) when every number reads.
-    QPair<int, int> firstMalformedNumber() const;
+    // The text through the draft's number rule; false when refused (valueRefused tells why).
+    bool setCellText(int row, int column, const QString &text);
+    void setHorizontalHeaderLabels(const QStringList &captions);
+    QString headerText(int column) const;
+    // Focuses the grid on the cell and opens its editor.
+    void editCell(int row, int column);
+    // The cell whose editor is open, or (-1, -1).
+    std::pair<int, int> editingCell() const;
+    // Stores and closes an open editor; false (the reason signalled, the editor kept) when its
+    // text is refused.
+    bool finishEditing();
 
 Q_SIGNALS:
     // A key was released or a cell clicked: the bill should be recalculated.
     void linesTouched();
     // Enter in a cell (also from its editor, after the edit was stored).
     void enterPressed(int row, int column);
-    // A typed number was refused because it leaves the range of amounts; the cell kept its
-    // previous text.
-    void valueRefused(int row, int column);
+    // A text was refused by the number rule; the cell keeps its value.
+    void valueRefused(int row, int column, const QString &message);
+    void currentCellChanged();
+    void cellDoubleClicked(int row, int column);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    // A click elsewhere while the cell's text is refused keeps the cursor in that cell.
+    void mousePressEvent(QMouseEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     friend class BillLinesDelegate;
-    QString m_priceSet = QStringLiteral("0.00");
-    QString m_countSet = QStringLiteral("0.00");
-    QString m_moneySet = QStringLiteral("0.00");
-    QList<bool> m_editable;
+    BillLinesModel &m_model;
     bool m_viewMode = false;
+    QPersistentModelIndex m_editing;
+    std::pair<int, int> m_currentBeforeReset{-1, -1};
 };
 
-// Draws the cells of the bill grid and edits them with a line edit; the number columns accept
-// only digits, ".", "-". The edit is stored with every typed character, as the lines are
-// recalculated while the user types.
+// Draws the cells of the bill grid and edits them with a line edit. Every text that reads is
+// stored while it is typed, as the lines are recalculated while the user types; leaving a cell
+// whose text does not read is refused with the reason, and the editor keeps the text and the
+// focus. Escape gives the cell back the value it had.
 class BillLinesDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -121,12 +111,18 @@ public:
                const QModelIndex &index) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model,
                       const QModelIndex &index) const override;
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
+
+    // False (and the reason signalled) when the editor's text cannot be left in its cell.
+    bool mayLeave(QWidget *editor);
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override;
 
 private:
     BillLinesGrid *m_grid;
+    bool m_refusing = false;
 };

@@ -1,35 +1,93 @@
 #include "NumberRangeGuard.h"
 
-#include "Decimal.h"
 #include "Prompter.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTimer>
 
-NumberRangeGuard *NumberRangeGuard::attach(QLineEdit *field, Prompter &prompter)
+NumberRangeGuard *NumberRangeGuard::attach(QLineEdit *field, Prompter &prompter,
+                                           const Decimal &limit, const QString &caption,
+                                           const QString &format)
 {
-    return new NumberRangeGuard(field, prompter);
+    return new NumberRangeGuard(field, prompter, limit, caption, format);
 }
 
-NumberRangeGuard::NumberRangeGuard(QLineEdit *field, Prompter &prompter)
-    : QObject(field), m_field(field), m_prompter(prompter), m_accepted(field->text())
+NumberRangeGuard *NumberRangeGuard::of(const QLineEdit *field)
 {
-    connect(field, &QLineEdit::textEdited, this, &NumberRangeGuard::edited);
-    // Texts set by the program (a loaded note, a recalculated total) are accepted as they are.
-    connect(field, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (!Decimal::beyondRange(text))
-            m_accepted = text;
+    return field ? field->findChild<NumberRangeGuard *>(QString(), Qt::FindDirectChildrenOnly)
+                 : nullptr;
+}
+
+NumberRangeGuard::NumberRangeGuard(QLineEdit *field, Prompter &prompter, const Decimal &limit,
+                                   const QString &caption, const QString &format)
+    : QObject(field), m_field(field), m_prompter(prompter), m_limit(limit), m_caption(caption),
+      m_format(format)
+{
+    field->installEventFilter(this);
+}
+
+NumberText::Reading NumberRangeGuard::reading() const
+{
+    return NumberText::read(m_field->text(), m_limit);
+}
+
+QString NumberRangeGuard::refusal() const
+{
+    return NumberText::refusal(reading(), m_caption, m_field->text());
+}
+
+bool NumberRangeGuard::check()
+{
+    const QString message = refusal();
+    if (message.isEmpty())
+        return true;
+    m_prompter.ShowWarning(message);
+    m_field->setFocus();
+    m_field->selectAll();
+    return false;
+}
+
+bool NumberRangeGuard::leaving()
+{
+    const QString message = refusal();
+    if (message.isEmpty()) {
+        const NumberText::Reading r = reading();
+        if (r.ok() && !m_format.isEmpty() && !m_field->isReadOnly())
+            m_field->setText(r.value.format(m_format));
+        return true;
+    }
+    if (m_refusing)
+        return false;
+    // Said once the event that left the field is over; the text stays as typed.
+    m_refusing = true;
+    QPointer<QLineEdit> field(m_field);
+    QTimer::singleShot(0, this, [this, field, message] {
+        m_prompter.ShowWarning(message);
+        if (field) {
+            field->setFocus();
+            field->selectAll();
+        }
+        m_refusing = false;
     });
+    return false;
 }
 
-void NumberRangeGuard::edited(const QString &text)
+bool NumberRangeGuard::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!Decimal::beyondRange(text))
-        return;
-    const int cursor = qMax(0, m_field->cursorPosition() - (text.size() - m_accepted.size()));
-    m_field->setText(m_accepted);
-    m_field->setCursorPosition(qMin(cursor, m_accepted.size()));
-    // Shown once the keystroke is finished, not from inside the field's own signal.
-    QTimer::singleShot(0, this,
-                       [this] { m_prompter.ShowWarning(QStringLiteral("数值超出范围。")); });
+    if (watched != m_field || m_field->isReadOnly())
+        return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !leaving())
+            return true;
+    } else if (event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        // A message box or a popup over the window is no leaving of the field.
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            leaving();
+    }
+    return QObject::eventFilter(watched, event);
 }

@@ -1,8 +1,10 @@
 #include "TfrmBaseBillForm.h"
 
 #include "AppError.h"
+#include "BillDraft.h"
 #include "BillKeypadWidget.h"
 #include "BillLinesGrid.h"
+#include "BillLinesModel.h"
 #include "BillPriceService.h"
 #include "ButtonEdit.h"
 #include "IniFile.h"
@@ -109,7 +111,9 @@ TfrmBaseBillForm::TfrmBaseBillForm(Tdm &dm, Prompter &prompter, QWidget *parent)
     scanRow->addStretch(2);
     scanRow->addWidget(chkKeyboard);
 
-    strGrid = new BillLinesGrid(this);
+    m_draft = new BillDraft(this);
+    m_linesModel = new BillLinesModel(*m_draft, this);
+    strGrid = new BillLinesGrid(*m_linesModel, this);
     strGrid->setFormats(dm.session().PriceSet, dm.session().CountSet, dm.session().MoneySet);
     strGrid->setCurrentCell(0, BillLinesGrid::ColSpCode);
     btnSp = new QToolButton(strGrid->viewport());
@@ -125,8 +129,8 @@ TfrmBaseBillForm::TfrmBaseBillForm(Tdm &dm, Prompter &prompter, QWidget *parent)
     btnPrice->hide();
     connect(btnSp, &QToolButton::clicked, this, [this] { productButtonClicked(); });
     connect(btnPrice, &QToolButton::clicked, this, [this] { priceButtonClicked(); });
-    connect(strGrid, &QTableWidget::currentCellChanged, this, [this] { placeCellButtons(); });
-    connect(strGrid, &QTableWidget::cellDoubleClicked, this, [this](int, int column) {
+    connect(strGrid, &BillLinesGrid::currentCellChanged, this, [this] { placeCellButtons(); });
+    connect(strGrid, &BillLinesGrid::cellDoubleClicked, this, [this](int, int column) {
         if (FOpt != otView &&
             (column == BillLinesGrid::ColSpCode || column == BillLinesGrid::ColSpName))
             btnSp->click();
@@ -140,10 +144,8 @@ TfrmBaseBillForm::TfrmBaseBillForm(Tdm &dm, Prompter &prompter, QWidget *parent)
             m_prompter.ShowWarning(e.fullText());
         }
     });
-    // Shown after the keystroke, not from inside the editor's own signal.
-    connect(
-        strGrid, &BillLinesGrid::valueRefused, this,
-        [this] { m_prompter.ShowWarning(QStringLiteral("数值超出范围。")); }, Qt::QueuedConnection);
+    connect(strGrid, &BillLinesGrid::valueRefused, this,
+            [this](int, int, const QString &message) { m_prompter.ShowWarning(message); });
     connect(strGrid, &BillLinesGrid::enterPressed, this, &TfrmBaseBillForm::GridEnter);
 
     m_gridMenu = new QMenu(this);
@@ -276,36 +278,26 @@ void TfrmBaseBillForm::placeCellButtons()
 void TfrmBaseBillForm::fillRow(int row, const RecordSetModel &products, int productRow,
                                const std::optional<QString> &level, const QString &cusCode)
 {
-    BillPriceService::Product product;
-    product.spCode = products.text(productRow, QStringLiteral("SPCODE"));
+    auto text = [&](const char *field) {
+        return products.text(productRow, QString::fromLatin1(field));
+    };
+    BillDraft::Product product;
+    product.spCode = text("SPCODE");
+    product.spName = text("SPNAME");
+    product.spKg = text("SPKG");
+    product.spDw = text("SPDW");
+    product.spSn = text("SPSN");
+    product.spPinpai = text("SPPINPAI");
+    product.spColor = text("SPCOLOR");
+    product.spNote = text("SPNOTE");
     product.spOutPrice = products.decimal(productRow, QStringLiteral("SPOUTPRICE"));
     product.spField1 = products.value(productRow, QStringLiteral("SPFIELD1")).toString();
     product.spField2 = products.value(productRow, QStringLiteral("SPFIELD2")).toString();
+    product.spInPrice = products.decimal(productRow, QStringLiteral("SPINPRICE"));
     const Session &s = m_dm.session();
-    QString price =
+    const Decimal price =
         BillPriceService(m_dm).linePrice(product, level, s.SXPrice, cusCode, s.PriceSet);
-    // A price straight from the product or the history ("52") is shown as the lines show theirs.
-    if (const std::optional<Decimal> value = Decimal::parse(price.trimmed()))
-        price = BillLinesGrid::shown(*value, s.PriceSet);
-    const std::optional<Decimal> inPrice =
-        products.decimal(productRow, QStringLiteral("SPINPRICE"));
-    const QList<QPair<int, QString>> cells = {
-        {BillLinesGrid::ColSpCode, product.spCode},
-        {BillLinesGrid::ColSpName, products.text(productRow, QStringLiteral("SPNAME"))},
-        {BillLinesGrid::ColSpKg, products.text(productRow, QStringLiteral("SPKG"))},
-        {BillLinesGrid::ColSpDw, products.text(productRow, QStringLiteral("SPDW"))},
-        {BillLinesGrid::ColSpSn, products.text(productRow, QStringLiteral("SPSN"))},
-        {BillLinesGrid::ColSpPinpai, products.text(productRow, QStringLiteral("SPPINPAI"))},
-        {BillLinesGrid::ColSpColor, products.text(productRow, QStringLiteral("SPCOLOR"))},
-        {BillLinesGrid::ColSpPrice, price},
-        {BillLinesGrid::ColSpQty, Decimal::fromInt(1).format(s.CountSet)},
-        {BillLinesGrid::ColJk, Decimal::fromInt(1).format(s.CountSet)},
-        {BillLinesGrid::ColJkPrice, price},
-        {BillLinesGrid::ColSpNote, products.text(productRow, QStringLiteral("SPNOTE"))},
-        {BillLinesGrid::ColSpInPrice, inPrice ? inPrice->toString() : QString()},
-    };
-    for (const auto &cell : cells)
-        strGrid->setCellText(row, cell.first, cell.second);
+    m_draft->fillProduct(row, product, price);
 }
 
 void TfrmBaseBillForm::FillSpToGrid(const QString &cusCode, const QString &billType,
@@ -319,9 +311,9 @@ void TfrmBaseBillForm::FillSpToGrid(const QString &cusCode, const QString &billT
     try {
         const std::optional<QString> level = BillPriceService(m_dm).customerLevel(cusCode);
         for (int productRow : selectedRows) {
-            int row = selectedRows.size() == 1 ? strGrid->currentRow() : strGrid->firstEmptyRow();
+            int row = selectedRows.size() == 1 ? strGrid->currentRow() : m_draft->firstEmptyRow();
             if (selectedRows.size() == 1 && row < 0)
-                row = strGrid->firstEmptyRow();
+                row = m_draft->firstEmptyRow();
             if (row < 0) {
                 m_prompter.ShowWarning(QStringLiteral("当前表格行不足填充您所选择的商品，部份选择的"
                                                       "商品行被载断，请在下一张单中录入。"));
@@ -341,7 +333,7 @@ void TfrmBaseBillForm::FillSpToGrid_SN(const QString &cusCode, const QString &ba
     if (sn.isEmpty())
         return;
     try {
-        const int target = strGrid->firstEmptyRow();
+        const int target = m_draft->firstEmptyRow();
         RecordSetModel products;
         BillPriceService prices(m_dm);
         prices.productsByBarcode(products, sn);
@@ -358,16 +350,9 @@ void TfrmBaseBillForm::FillSpToGrid_SN(const QString &cusCode, const QString &ba
             if (productRow < 0 || productRow >= products.rowCount())
                 return;
         }
-        const int existing =
-            strGrid->rowOfProduct(products.text(productRow, QStringLiteral("SPCODE")));
-        if (existing >= 0) {
-            const Decimal qty = Decimal::parse(strGrid->cellText(existing, BillLinesGrid::ColSpQty))
-                                    .value_or(Decimal());
-            strGrid->setCellText(
-                existing, BillLinesGrid::ColSpQty,
-                BillLinesGrid::shown(qty + Decimal::fromInt(1), strGrid->countSet()));
+        // The same product scanned again adds to its line instead of taking a new one.
+        if (m_draft->addOneOf(products.text(productRow, QStringLiteral("SPCODE"))) >= 0)
             return;
-        }
         // A full grid has no row for a new product, as with the picker.
         if (target < 0) {
             m_prompter.ShowWarning(QStringLiteral(
@@ -383,7 +368,7 @@ void TfrmBaseBillForm::FillSpToGrid_SN(const QString &cusCode, const QString &ba
 void TfrmBaseBillForm::DeleteDetailInfo()
 {
     try {
-        strGrid->removeLine(strGrid->currentRow());
+        m_draft->removeLine(strGrid->currentRow());
     } catch (const std::exception &e) {
         m_prompter.ShowError(QStringLiteral("删除失败：") + QString::fromUtf8(e.what()));
     }
@@ -397,33 +382,33 @@ void TfrmBaseBillForm::deleteLineClicked()
 
 int TfrmBaseBillForm::GetGridRowCount() const
 {
-    return strGrid->productRowCount();
+    return m_draft->productRowCount();
 }
 
 void TfrmBaseBillForm::clearGrid()
 {
     if (m_prompter.AskYesNo(QStringLiteral("确定要清除表格中的数据吗？"))) {
-        strGrid->clearLines();
+        m_draft->clearLines();
         RecalcGrid();
     }
 }
 
 void TfrmBaseBillForm::copyGrid()
 {
-    QApplication::clipboard()->setText(strGrid->copyText());
+    QApplication::clipboard()->setText(m_draft->copyText());
 }
 
 void TfrmBaseBillForm::RecalcGrid()
 {
-    strGrid->recalculate();
+    // The cell being typed in keeps what is typed; working backwards from the amounts while the
+    // cursor stands in the amount column.
+    m_draft->recalculate(strGrid->currentColumn() == BillLinesGrid::ColSpMoney,
+                         strGrid->editingCell());
 }
 
 void TfrmBaseBillForm::editCell(int row, int column)
 {
-    strGrid->setFocus();
-    strGrid->setCurrentCell(row, column);
-    if (QTableWidgetItem *item = strGrid->item(row, column))
-        strGrid->editItem(item);
+    strGrid->editCell(row, column);
 }
 
 void TfrmBaseBillForm::GridEnter(int row, int column)
@@ -517,10 +502,7 @@ QString TfrmBaseBillForm::contentSnapshot() const
             continue;
         parts << edit->objectName() + QLatin1Char('=') + edit->text();
     }
-    for (int r = 0; r < strGrid->rowCount(); ++r) {
-        for (int c = 1; c < BillLinesGrid::ColumnCount; ++c)
-            parts << strGrid->cellText(r, c);
-    }
+    parts << m_draft->snapshot();
     return parts.join(QLatin1Char('\x1f'));
 }
 
@@ -584,7 +566,8 @@ void TfrmBaseBillForm::autoPrint()
 
 void TfrmBaseBillForm::saveClicked()
 {
-    if (!CheckBill())
+    // A cell still being typed in is stored first, or the save stops at its refusal.
+    if (!strGrid->finishEditing() || !CheckBill())
         return;
     m_prompter.beginWait(QStringLiteral("正在处理，请稍后......"));
     bool saved = false;

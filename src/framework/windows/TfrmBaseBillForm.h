@@ -6,8 +6,10 @@
 #include <QList>
 #include <optional>
 
+class BillDraft;
 class BillKeypadWidget;
 class BillLinesGrid;
+class BillLinesModel;
 class ButtonEdit;
 class Prompter;
 class QAction;
@@ -75,10 +77,11 @@ public:
     void showColumnSettings();
     void setKeypadShown(bool shown);
 
-    TOpType FOpt = otAdd;
-    bool FIfsave = false;
-    bool FisSh = false;
+    // The entry mode.
+    TOpType mode() const { return FOpt; }
 
+    // The bill being entered, and the grid that shows it.
+    BillDraft &draft() const { return *m_draft; }
     BillLinesGrid *grid() const { return strGrid; }
     QGridLayout *headerLayout() const { return m_header; }
     QLineEdit *billManEdit() const;
@@ -121,6 +124,12 @@ protected:
     void done(int result) override;
     bool isDeliveryBill() const;
 
+    TOpType FOpt = otAdd;
+    // Stored since the window was opened or last cleared: auditing from the audit button needs it.
+    bool FIfsave = false;
+    // Whether the audit button was available at the last save or audit; New gives it back.
+    bool FisSh = false;
+
     Tdm &m_dm;
     Prompter &m_prompter;
 
@@ -142,6 +151,8 @@ private:
     QCheckBox *chkKeyboard = nullptr;
     QLabel *imgSh = nullptr;
     QLabel *imgNoSh = nullptr;
+    BillDraft *m_draft = nullptr;
+    BillLinesModel *m_linesModel = nullptr;
     BillLinesGrid *strGrid = nullptr;
     QToolButton *btnSp = nullptr;
     QToolButton *btnPrice = nullptr;

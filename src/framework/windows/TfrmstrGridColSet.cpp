@@ -2,16 +2,16 @@
 
 #include "Prompter.h"
 
+#include <QAbstractItemModel>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
-QString headerText(const QTableWidget *grid, int column)
+QString headerText(const QTableView *grid, int column)
 {
-    const QTableWidgetItem *h = grid->horizontalHeaderItem(column);
-    return h ? h->text() : QString();
+    return grid->model() ? grid->model()->headerData(column, Qt::Horizontal).toString() : QString();
 }
 } // namespace
 
@@ -32,13 +32,13 @@ TfrmstrGridColSet::TfrmstrGridColSet(Prompter &prompter, QWidget *parent)
     resize(300, 420);
 }
 
-void TfrmstrGridColSet::load(QTableWidget *grid)
+void TfrmstrGridColSet::load(QTableView *grid)
 {
     m_grid = grid;
     m_list->clear();
     if (!grid)
         return;
-    for (int c = 1; c < grid->columnCount(); ++c) {
+    for (int c = 1; c < (grid->model() ? grid->model()->columnCount() : 0); ++c) {
         const QString title = headerText(grid, c);
         if (title.trimmed().isEmpty())
             continue;
@@ -48,7 +48,7 @@ void TfrmstrGridColSet::load(QTableWidget *grid)
     }
 }
 
-void TfrmstrGridColSet::ShowME(QTableWidget *grid)
+void TfrmstrGridColSet::ShowME(QTableView *grid)
 {
     if (!grid)
         return;
@@ -63,7 +63,7 @@ void TfrmstrGridColSet::save()
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
         const QTreeWidgetItem *item = m_list->topLevelItem(i);
         const bool shown = item->checkState(0) == Qt::Checked;
-        for (int c = 1; c < m_grid->columnCount(); ++c) {
+        for (int c = 1; c < (m_grid->model() ? m_grid->model()->columnCount() : 0); ++c) {
             if (headerText(m_grid, c).trimmed() != item->text(0))
                 continue;
             if (!shown) {

@@ -3,7 +3,7 @@
 #include "TfrmBase.h"
 
 class Prompter;
-class QTableWidget;
+class QTableView;
 class QTreeWidget;
 
 // "表格列设置" of a bill grid: which columns show. The bill window keeps the widths.
@@ -15,8 +15,8 @@ public:
     explicit TfrmstrGridColSet(Prompter &prompter, QWidget *parent = nullptr);
 
     // Fills the list from the grid's captioned columns (the line-number column excepted).
-    void load(QTableWidget *grid);
-    void ShowME(QTableWidget *grid);
+    void load(QTableView *grid);
+    void ShowME(QTableView *grid);
     void save();
 
     QTreeWidget *list() const { return m_list; }
@@ -25,6 +25,6 @@ public:
 
 private:
     Prompter &m_prompter;
-    QTableWidget *m_grid = nullptr;
+    QTableView *m_grid = nullptr;
     QTreeWidget *m_list = nullptr;
 };
