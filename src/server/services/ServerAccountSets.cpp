@@ -5,6 +5,7 @@
 #include "ExchangeProof.h"
 #include "FirebirdConnection.h"
 #include "HostedCustomerKey.h"
+#include "LeftoverFiles.h"
 #include "PasswordHash.h"
 #include "SchemaBuilder.h"
 #include "SchemaUpgrade.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -259,6 +261,27 @@ void ServerAccountSets::upgradeCatalogue()
     Catalogue catalogue(m_config);
     if (catalogue.hasCustomers())
         upgradeHostedCatalogue(catalogue);
+}
+
+QStringList ServerAccountSets::removeLeftovers() const
+{
+    static const QRegularExpression ours(QStringLiteral("^\\.tmp-(\\d+)-"));
+    QStringList found;
+    for (const QString &folder : {m_config.dataDir, m_config.backupDir}) {
+        const QDir dir(folder);
+        const QStringList names =
+            dir.entryList({QStringLiteral(".tmp-*"), QStringLiteral(".download-*.fbz")},
+                          QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString &name : names) {
+            const QRegularExpressionMatch m = ours.match(name);
+            if (m.hasMatch() && LeftoverFiles::processAlive(m.captured(1).toLongLong()))
+                continue;
+            if (m.hasMatch() || name.startsWith(QLatin1String(".download-")))
+                found << dir.absoluteFilePath(name);
+        }
+    }
+    found.removeDuplicates();
+    return LeftoverFiles::removeUnheld(found);
 }
 
 QList<ServerAccountSets::Entry> ServerAccountSets::list() const

@@ -76,6 +76,10 @@ public:
     // exchange, the view of a customer's own sets) to a hosted catalogue that lacks it; nothing
     // on a LAN catalogue.
     void upgradeCatalogue();
+    // Removes what a companion killed in the middle of its work left in the data and backup
+    // folders: its temporary copies (".tmp-<pid>-*", only of processes that are gone) and
+    // downloads (".download-*.fbz"), none that a live process holds open. Returns those removed.
+    QStringList removeLeftovers() const;
 
 private:
     // The customer's user gets every right on the set's objects (after the set is brought up to

@@ -260,6 +260,9 @@ int ServerCommands::serve(const QString &configPath)
         } catch (const AppError &e) {
             m_err << QStringLiteral("警告：无法检查账套管理文件：") << e.fullText() << '\n';
         }
+        const QStringList removed = sets.removeLeftovers();
+        if (!removed.isEmpty())
+            m_out << QStringLiteral("已删除上次中断时留下的 %1 个临时文件。\n").arg(removed.size());
     }
     ExchangeServer server(cfg);
     server.start();
