@@ -370,6 +370,39 @@ private Q_SLOTS:
         QCOMPARE(command({"customer-key", QString::number(a.id), "--host", "127.0.0.1"}), 0);
     }
 
+    // What a companion killed at work left behind goes when it starts again; the files of a
+    // companion still at work and everything else stay.
+    void companionRemovesItsLeftovers()
+    {
+        ServerAccountSets sets(config);
+        QDir().mkpath(config.backupDir);
+        auto touch = [](const QString &path) {
+            QFile f(path);
+            return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
+        };
+        const QString mine =
+            QStringLiteral(".tmp-%1-1-0.FDB").arg(QCoreApplication::applicationPid());
+        QVERIFY(touch(config.dataDir + ".tmp-999999999-5-3.FDB"));
+        QVERIFY(touch(config.backupDir + ".tmp-999999999-5-4.fbk"));
+        QVERIFY(touch(config.backupDir + ".download-Ab12Cd.fbz"));
+        QVERIFY(touch(config.backupDir + mine));
+        QVERIFY(touch(config.backupDir + "甲账套_20240305140709.fbz"));
+        QFile serving(config.backupDir + ".download-Held01.fbz");
+        QVERIFY(serving.open(QIODevice::WriteOnly));
+        QStringList removed;
+        for (const QString &p : sets.removeLeftovers())
+            removed << QFileInfo(p).fileName();
+        removed.sort();
+        QCOMPARE(removed, (QStringList{".download-Ab12Cd.fbz", ".tmp-999999999-5-3.FDB",
+                                       ".tmp-999999999-5-4.fbk"}));
+        QVERIFY(QFile::exists(config.backupDir + mine));
+        QVERIFY(QFile::exists(config.backupDir + "甲账套_20240305140709.fbz"));
+        QVERIFY(QFile::exists(dataDir() + "甲账套.FDB"));
+        serving.close();
+        QFile::remove(serving.fileName());
+        QFile::remove(config.backupDir + mine);
+    }
+
     // Passwords piped into the companion: both answers of a prompt pair are read.
     void pipedPasswords()
     {
