@@ -357,6 +357,37 @@ private Q_SLOTS:
         QVERIFY(run(as(renewed, "甲账套.FDB"), "SELECT COUNT(*) FROM BUSBILL").ok);
         a.parsed = renewed;
         QCOMPARE(command({"add-customer", "一个旧式密匙"}, {}, &out, &err), 2);
+        QVERIFY(err.startsWith(QStringLiteral("密匙由服务器生成")));
+    }
+
+    // A user of the name the next customer would get is already on the server (left by an older
+    // catalogue): the customer is refused, and that user keeps its password.
+    void existingUserIsNotTakenOver()
+    {
+        const FirebirdTarget admin = config.target("Mutildb.FDB");
+        const QString generator =
+            run(admin, "SELECT RDB$GENERATOR_NAME FROM RDB$RELATION_FIELDS WHERE "
+                       "RDB$RELATION_NAME='ZLCUSTOM' AND RDB$FIELD_NAME='IID'")
+                .rows.value(0);
+        const int next = run(admin, QStringLiteral("SELECT GEN_ID(\"%1\", 0) + 1 FROM "
+                                                   "RDB$DATABASE")
+                                        .arg(generator))
+                             .rows.value(0)
+                             .toInt();
+        QVERIFY(next > b.id);
+        const QString taken = QStringLiteral("QCSALE_C%1").arg(next);
+        run(admin, QStringLiteral("CREATE USER %1 PASSWORD 'earlier'").arg(taken));
+        QString out, err;
+        QCOMPARE(command({"add-customer", "--host", "127.0.0.1"}, {}, &out, &err), 1);
+        QVERIFY2(err.startsWith(QStringLiteral("建立云端客户的数据库用户 %1 失败：").arg(taken)),
+                 qPrintable(err));
+        QCOMPARE(
+            run(admin, QStringLiteral("SELECT COUNT(*) FROM ZLCUSTOM WHERE IID=%1").arg(next)).rows,
+            QStringList{"0"});
+        HostedKey earlier;
+        earlier.user = taken;
+        earlier.password = QStringLiteral("earlier");
+        QVERIFY(run(as(earlier, "Mutildb.FDB"), "SELECT 1 FROM RDB$DATABASE").ok);
     }
 
     // A catalogue from before the customers had users of their own gets the new columns.

@@ -538,9 +538,13 @@ ServerAccountSets::Customer ServerAccountSets::addCustomer(const QString &name, 
     try {
         catalogue.exec(QStringLiteral("CREATE USER %1 PASSWORD %2")
                            .arg(identifier(c.user), QuotedStr(password)));
+        // The engine applies user changes when they commit, where the driver may not report a
+        // refusal (a user of that name already there): the key is issued only once it logs in.
+        checkLogin(c.user, password);
     } catch (const AppError &e) {
         catalogue.exec(QStringLiteral("DELETE FROM ZLCUSTOM WHERE IID=?"), {c.id});
-        throw AppError(QStringLiteral("建立云端客户的数据库用户失败："), e.detail());
+        throw AppError(QStringLiteral("建立云端客户的数据库用户 %1 失败：").arg(c.user),
+                       e.detail().isEmpty() ? e.message() : e.detail());
     }
     c.key = HostedCustomerKey::compose(c.id, c.user, reachable, password);
     try {
@@ -559,6 +563,17 @@ ServerAccountSets::Customer ServerAccountSets::addCustomer(const QString &name, 
         throw;
     }
     return c;
+}
+
+void ServerAccountSets::checkLogin(const QString &user, const QString &password) const
+{
+    FirebirdTarget t = m_config.target(kManagementName + QStringLiteral(".FDB"));
+    t.user = user;
+    t.password = password;
+    const QString name =
+        QStringLiteral("qcsale-login-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    FirebirdConnection::open(name, t);
+    FirebirdConnection::close(name);
 }
 
 ServerAccountSets::Customer ServerAccountSets::renewCustomerKey(int customerId, const QString &host)
@@ -580,6 +595,7 @@ ServerAccountSets::Customer ServerAccountSets::renewCustomerKey(int customerId, 
             catalogue.exec(QStringLiteral("ALTER USER %1 PASSWORD %2")
                                .arg(identifier(c.user), QuotedStr(password)));
         }
+        checkLogin(c.user, password);
         c.key = HostedCustomerKey::compose(c.id, c.user, reachable, password);
         catalogue.exec(
             QStringLiteral("UPDATE ZLCUSTOM SET FBUSER=?, EXCHANGEKEY=?, UKEY=? WHERE IID=?"),

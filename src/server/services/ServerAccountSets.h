@@ -88,6 +88,8 @@ private:
     // Takes every right away from every user but `keep`, the owner and SYSDBA, in the database
     // file `fileStem`.FDB of the data folder.
     void revokeForeignRights(const QString &fileStem, const QString &keep) const;
+    // Throws AppError (the engine's message as detail) unless the user logs in with the password.
+    void checkLogin(const QString &user, const QString &password) const;
     QString timestampedBackupPath(const QString &name) const;
     // Runs a Firebird utility with the server's credentials in its environment, never on its
     // command line. Throws AppError(failure, the tool's message).

@@ -209,6 +209,11 @@ int ServerCommands::run(const QStringList &arguments)
         if (command == QLatin1String("add-customer")) {
             // The key is made here, with a password of its own; one typed by the operator would
             // be whatever the operator chose, in the past the server's SYSDBA password.
+            if (args.size() == 2) {
+                m_err << QStringLiteral("密匙由服务器生成，不再由命令行给出：请用 add-customer "
+                                        "--host 主机 [--name 名称]。\n");
+                return 2;
+            }
             if (!needs(0))
                 return 2;
             const ServerAccountSets::Customer c =
