@@ -2,6 +2,7 @@
 #include "AppError.h"
 #include "ConnectionParams.h"
 #include "DeliveryBillService.h"
+#include "ExchangeProof.h"
 #include "FirebirdConnection.h"
 #include "IniFile.h"
 #include "PrivateFirebirdServer.h"
@@ -181,7 +182,11 @@ private Q_SLOTS:
         QCOMPARE(parts.size(), 3);
         QVERIFY(!parts.at(0).contains(a.key) && !parts.at(0).contains(a.parsed.password));
         QCOMPARE(parts.at(1), a.parsed.user);
-        QCOMPARE(QByteArray::fromBase64(parts.at(2).toLatin1()).size(), 32);
+        // What the exchange checks a workstation's proof against: the secret of the key's
+        // credentials.
+        QCOMPARE(parts.at(2),
+                 QString::fromLatin1(
+                     ExchangeProof::secret(a.parsed.user, a.parsed.password).toBase64()));
     }
 
     // A works in its own set through the program's own services (generators, triggers, the
