@@ -265,8 +265,13 @@ private Q_SLOTS:
 
     void customerReachesNothingElse()
     {
-        // B's rows: neither read nor changed.
+        // B's set refuses A's connection itself; A gets the set's own reason.
         const FirebirdTarget intoB = as(a.parsed, "乙账套.FDB");
+        const Outcome attach = run(intoB, "SELECT MON$PAGES FROM MON$DATABASE");
+        QVERIFY(!attach.ok);
+        QVERIFY2(attach.error.contains(QStringLiteral("该账套不属于这个云端客户。")),
+                 qPrintable(attach.error));
+        // B's rows: neither read nor changed.
         QVERIFY(!run(intoB, "SELECT SPNAME FROM ZLSPINFO").ok);
         QVERIFY(!run(intoB, "UPDATE ZLSPINFO SET SPNAME='改了' WHERE SPCODE='B1'").ok);
         QVERIFY(!run(intoB, "CREATE TABLE X (A INTEGER)").ok);

@@ -684,6 +684,11 @@ void ServerAccountSets::revokeForeignRights(const QString &fileStem, const QStri
 {
     SetConnection set(m_config, fileStem + QStringLiteral(".FDB"));
     revokeOthers(set, keep);
+    // A set of nobody lets in only the server's administrators, whoever it belonged to before.
+    if (!set.names(QStringLiteral("SELECT RDB$TRIGGER_NAME FROM RDB$TRIGGERS WHERE "
+                                  "RDB$TRIGGER_NAME='QCSALE_CUSTOMER_ONLY'"))
+             .isEmpty())
+        set.run(QStringLiteral("DROP TRIGGER QCSALE_CUSTOMER_ONLY"));
 }
 
 void ServerAccountSets::grantToCustomer(const QString &setName, const QString &user) const
@@ -715,6 +720,24 @@ void ServerAccountSets::grantToCustomer(const QString &setName, const QString &u
     for (const QString &x :
          set.names(QStringLiteral("SELECT RDB$EXCEPTION_NAME FROM RDB$EXCEPTIONS") + own))
         set.run(QStringLiteral("GRANT USAGE ON EXCEPTION %1").arg(identifier(x)) + to);
+
+    // Without rights another customer could still attach and read the catalogue of the set (its
+    // size, its users' names): the set refuses the connection of anyone but its customer and the
+    // server's administrators.
+    QStringList allowed{QuotedStr(user), QuotedStr(QStringLiteral("SYSDBA")),
+                        QuotedStr(m_config.firebirdUser.trimmed().toUpper())};
+    for (const QString &owner : set.names(QStringLiteral(
+             "SELECT RDB$OWNER_NAME FROM RDB$RELATIONS WHERE RDB$RELATION_NAME='RDB$DATABASE'")))
+        allowed << QuotedStr(owner);
+    allowed.removeDuplicates();
+    set.run(QStringLiteral(
+        "CREATE OR ALTER EXCEPTION QCSALE_FOREIGN_USER '该账套不属于这个云端客户。'"));
+    set.run(QStringLiteral("CREATE OR ALTER TRIGGER QCSALE_CUSTOMER_ONLY ACTIVE ON CONNECT AS "
+                           "BEGIN IF (CURRENT_USER NOT IN (%1)) THEN EXCEPTION "
+                           "QCSALE_FOREIGN_USER; END")
+                .arg(allowed.join(QStringLiteral(", "))));
+    set.run(QStringLiteral(
+        "GRANT USAGE ON EXCEPTION QCSALE_FOREIGN_USER TO TRIGGER QCSALE_CUSTOMER_ONLY"));
 }
 
 QString ServerAccountSets::serviceManager() const
