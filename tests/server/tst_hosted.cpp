@@ -325,6 +325,15 @@ private Q_SLOTS:
                                   .rows.value(0);
         QCOMPARE(command({"create", "旧账套", "--customer", oldId}, {"", ""}), 0);
         QCOMPARE(listed(HostedKey::parse(old), old), QStringList{"旧账套"});
+        QString out;
+        QCOMPARE(command({"customers"}, {}, &out), 0);
+        QCOMPARE(out, QStringLiteral("客户编号\t名称\t数据库用户\t账套数\n"
+                                     "%1\t甲客户\t%2\t1\n%3\t乙客户\t%4\t1\n"
+                                     "%5\t旧客户\t（旧密匙，请生成新密匙）\t1\n")
+                          .arg(a.id)
+                          .arg(a.parsed.user)
+                          .arg(b.id)
+                          .arg(b.parsed.user, oldId));
         QCOMPARE(listed(a.parsed, a.key), QStringList{"甲账套"});
     }
 

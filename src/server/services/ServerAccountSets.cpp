@@ -576,6 +576,22 @@ void ServerAccountSets::checkLogin(const QString &user, const QString &password)
     FirebirdConnection::close(name);
 }
 
+QList<ServerAccountSets::CustomerEntry> ServerAccountSets::customers() const
+{
+    Catalogue catalogue(m_config);
+    if (!catalogue.hasCustomers())
+        throw AppError(QStringLiteral("该服务器不是云端服务器（请用 init --hosted 建立）。"));
+    upgradeHostedCatalogue(catalogue);
+    QSqlQuery q = catalogue.exec(QStringLiteral(
+        "SELECT c.IID, c.CUSNAME, c.FBUSER, (SELECT COUNT(*) FROM MUTILDBTABLE m WHERE "
+        "m.UID = c.IID) FROM ZLCUSTOM c ORDER BY c.IID"));
+    QList<CustomerEntry> result;
+    while (q.next())
+        result << CustomerEntry{q.value(0).toInt(), q.value(1).toString().trimmed(),
+                                q.value(2).toString().trimmed(), q.value(3).toInt()};
+    return result;
+}
+
 ServerAccountSets::Customer ServerAccountSets::renewCustomerKey(int customerId, const QString &host)
 {
     const QString reachable = checkedHost(host);

@@ -69,6 +69,15 @@ public:
     // account sets and its rows of the catalogue's view CUSTOMERSETS. `host` is the name or
     // address under which workstations reach this server (the key's fourth word).
     Customer addCustomer(const QString &name, const QString &host);
+    struct CustomerEntry
+    {
+        int id = 0;
+        QString name;
+        QString user; // empty for a customer still on an old key
+        int sets = 0;
+    };
+    // The hosted customers, by number. Throws AppError on a LAN catalogue.
+    QList<CustomerEntry> customers() const;
     // A new password and key for a customer; one registered with an old key (which carried the
     // server's SYSDBA password) gets its own user here. Its account sets are granted again.
     Customer renewCustomerKey(int customerId, const QString &host);

@@ -29,6 +29,7 @@ QString ServerCommands::usage()
         "  passwd 账套名称               修改账套密码\n"
         "  add-customer --host 主机 [--name 名称]\n"
         "                                登记云端客户，建立它自己的数据库用户，显示它的密匙\n"
+        "  customers                     列出云端客户\n"
         "  customer-key 客户编号 --host 主机\n"
         "                                为云端客户生成新密匙（旧密匙随即失效）\n"
         "配置文件默认为 /etc/qcsale/qcsale-server.ini。\n");
@@ -219,6 +220,21 @@ int ServerCommands::run(const QStringList &arguments)
             const ServerAccountSets::Customer c =
                 sets.addCustomer(parser.value(name).trimmed(), parser.value(host));
             printCustomer(c);
+            return 0;
+        }
+        if (command == QLatin1String("customers")) {
+            if (!needs(0))
+                return 2;
+            const QList<ServerAccountSets::CustomerEntry> entries = sets.customers();
+            if (entries.isEmpty()) {
+                m_out << QStringLiteral("还没有云端客户。\n");
+                return 0;
+            }
+            m_out << QStringLiteral("客户编号\t名称\t数据库用户\t账套数\n");
+            for (const ServerAccountSets::CustomerEntry &e : entries)
+                m_out << e.id << '\t' << e.name << '\t'
+                      << (e.user.isEmpty() ? QStringLiteral("（旧密匙，请生成新密匙）") : e.user)
+                      << '\t' << e.sets << '\n';
             return 0;
         }
         if (command == QLatin1String("customer-key")) {
