@@ -4,15 +4,19 @@
 //   init <folder>             a fresh installation with an audited note to receive money on and a
 //                             backup to restore from
 //   save|audit|receipt|backup|restore <folder>   the work, endlessly
-//   check <folder>            the account set opens, every audited note's received money equals
+//   check <folder>            first what the program does at start (removing what the killed run
+//                             left behind), then: no temporary file is left in data/ or Backup/,
+//                             the account set opens, every audited note's received money equals
 //                             its audited receipts, every note has its lines and their total,
-//                             every ".fbz" in the backup folder unpacks to a whole database;
-//                             prints the faults found
+//                             every ".fbz" in the backup folder unpacks to a database that opens
+//                             as an account set; prints the faults found
 #include "AppError.h"
 #include "BackupPacking.h"
 #include "BackupService.h"
 #include "DeliveryBillService.h"
+#include "FirebirdConnection.h"
 #include "InstallationFiles.h"
+#include "LeftoverCleanupService.h"
 #include "ReceiptService.h"
 #include "ScriptedPrompter.h"
 #include "Session.h"
@@ -23,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
+#include <QTemporaryFile>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
@@ -158,9 +163,46 @@ int init(Installation &in)
     }
 }
 
+// Whether the packed data is a whole database that opens as an account set.
+bool opensAsAccountSet(const QByteArray &database)
+{
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/fault-check-XXXXXX.FDB"));
+    if (!file.open() || file.write(database) != database.size() || !file.flush())
+        return false;
+    file.close();
+    bool ok = false;
+    const QString name = QStringLiteral("fault-check");
+    try {
+        FirebirdTarget t;
+        t.database = file.fileName();
+        t.user = QStringLiteral("SYSDBA");
+        QSqlDatabase db = FirebirdConnection::open(name, t);
+        {
+            QSqlQuery q(db);
+            ok = q.exec(QStringLiteral("SELECT COUNT(*) FROM BUSBILL")) && q.next();
+        }
+        db = QSqlDatabase();
+    } catch (const AppError &) {
+    }
+    FirebirdConnection::close(name);
+    return ok;
+}
+
 int check(Installation &in)
 {
     QStringList faults;
+    LeftoverCleanupService::run(in.session.AppPath,
+                                in.settings->readString(Settings::Key::AutoDir));
+    const QDir dataDir(in.session.AppPath + QStringLiteral("data"));
+    const QDir backupDir(in.session.AppPath + QStringLiteral("Backup"));
+    const QDir::Filters all = QDir::Files | QDir::Hidden | QDir::System;
+    for (const QString &name :
+         dataDir.entryList({QStringLiteral(".qcsale-*"), QStringLiteral("*.replaced.bak")}, all))
+        faults << QStringLiteral("left in data/: %1").arg(name);
+    for (const QString &name : backupDir.entryList(
+             {QStringLiteral(".qcsale-*"), QStringLiteral("*.FDB"), QStringLiteral("*.fbz.*")},
+             all))
+        faults << QStringLiteral("left in Backup/: %1").arg(name);
     if (!in.open()) {
         std::printf("FAULT the account set does not open: %s\n",
                     qPrintable(in.prompter.lastText()));
@@ -198,14 +240,28 @@ int check(Installation &in)
     if (!tables.next() || tables.value(0).toInt() != 4)
         faults << QStringLiteral("the account set lost its tables");
     const QDir backups(in.session.AppPath + QStringLiteral("Backup"));
+    // A backup is complete or absent from the moment it appears: each is checked once, at the
+    // first check after it appeared, so that the trials do not slow down as backups pile up.
+    QFile checkedList(in.session.AppPath + QStringLiteral("checked-backups.txt"));
+    QStringList checked;
+    if (checkedList.open(QIODevice::ReadOnly))
+        checked = QString::fromUtf8(checkedList.readAll()).split(QLatin1Char('\n'));
+    checkedList.close();
     for (const QString &name : backups.entryList({QStringLiteral("*.fbz")}, QDir::Files)) {
+        if (checked.contains(name))
+            continue;
         QFile file(backups.filePath(name));
         QByteArray data;
         if (file.open(QIODevice::ReadOnly))
             data = file.readAll();
-        // A whole backup unpacks and starts like a Firebird database (its header page).
+        // A whole backup unpacks to a database the engine opens.
         if (!UnpackStream(data) || data.size() < 16384)
             faults << QStringLiteral("half-written backup %1").arg(name);
+        else if (!opensAsAccountSet(data))
+            faults << QStringLiteral("backup %1 does not open as an account set").arg(name);
+        else if (checkedList.open(QIODevice::Append))
+            checkedList.write(name.toUtf8() + '\n');
+        checkedList.close();
     }
     for (const QString &fault : faults)
         std::printf("FAULT %s\n", qPrintable(fault));

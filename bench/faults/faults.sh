@@ -2,7 +2,9 @@
 # Fault harness: kills the driver with SIGKILL at a random moment inside a note save, a note audit
 # with its receipt, a receipt audit, a backup and a restore, on a real account set, and checks
 # after every kill that the account set opens, every audited note's received money equals its
-# audited receipts, no note lost its lines and no backup under a chosen name is half-written.
+# audited receipts, no note lost its lines, no backup under a chosen name is half-written or fails
+# to open as a database, and, after the clean-up the program does at start, no temporary file of
+# the killed run is left in data/ or Backup/.
 # Prints the trials and the failures of each kind (all must be 0) and exits non-zero on a failure.
 # Usage: bench/faults/faults.sh [build folder] [trials per kind] [longest wait before the kill, ms]
 set -euo pipefail

@@ -7,6 +7,8 @@
 #include <QSqlError>
 #include <QStringList>
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 QSqlDatabase FirebirdConnection::open(const QString &connectionName, const FirebirdTarget &target)
@@ -53,16 +55,48 @@ QString FirebirdConnection::errorText(const QSqlError &error)
     return parts.join(QStringLiteral(" - "));
 }
 
+namespace {
+// Whether the path is a real folder (not a link) of this user that nobody else may write.
+bool isPrivateFolder(const QByteArray &path)
+{
+    struct stat st = {};
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+} // namespace
+
+QString FirebirdConnection::lockFolder()
+{
+    // The user's runtime folder is private by definition; the shared temporary folder is used
+    // only when there is none, and there anyone could have made the folder first.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && isPrivateFolder(runtime))
+        return QFile::decodeName(runtime) + QStringLiteral("/qcsale-firebird");
+    return QDir::tempPath() + QStringLiteral("/qcsale-firebird-") + QString::number(::getuid());
+}
+
 void FirebirdConnection::prepareEnvironment()
 {
     if (!qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
         return;
     // The default lock folder of an installed server belongs to the firebird group, where an
-    // ordinary user's embedded engine cannot work.
-    const QString lockDir =
-        QDir::tempPath() + QStringLiteral("/qcsale-firebird-") + QString::number(::getuid());
-    QDir().mkpath(lockDir);
-    qputenv("FIREBIRD_LOCK", QFile::encodeName(lockDir));
+    // ordinary user's embedded engine cannot work. The engine's lock files decide who may open a
+    // database file at the same time: a folder another user made or may write could be used to
+    // block the program or to let two engines write one file.
+    const QString lockDir = lockFolder();
+    const QByteArray path = QFile::encodeName(lockDir);
+    if (::mkdir(path.constData(), S_IRWXU) != 0 && errno != EEXIST)
+        throw AppError(QString(), QStringLiteral("无法建立数据库引擎的锁文件夹 %1。").arg(lockDir));
+    struct stat st = {};
+    if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+        (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        ::chmod(path.constData(), S_IRWXU); // made by an earlier version with the usual mode
+    if (!isPrivateFolder(path))
+        throw AppError(QString(),
+                       QStringLiteral("数据库引擎的锁文件夹 %1 不属于当前用户或可被其他用户写入，"
+                                      "请删除它后重新启动本软件。")
+                           .arg(lockDir));
+    qputenv("FIREBIRD_LOCK", path);
 }
 
 bool FirebirdConnection::isConnectionLost(const QSqlError &error)

@@ -47,7 +47,11 @@ public:
     // network message), rather than that the statement failed.
     static bool isConnectionLost(const QSqlError &error);
     static bool isConnectionLostText(const QString &text);
-    // Points the embedded engine at a lock folder this user can write, unless FIREBIRD_LOCK is
+    // Points the embedded engine at a lock folder of this user's own, unless FIREBIRD_LOCK is
     // already set. Safe to call any number of times; must run before the first embedded use.
+    // Throws AppError (the reason as detail) when the folder exists but is not the user's own.
     static void prepareEnvironment();
+    // The folder prepareEnvironment chooses: "qcsale-firebird" in the user's runtime folder
+    // (XDG_RUNTIME_DIR), else "qcsale-firebird-<uid>" in the temporary folder.
+    static QString lockFolder();
 };

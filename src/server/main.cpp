@@ -21,7 +21,9 @@ QString askLine(const QString &prompt, bool secret)
         quiet.c_lflag &= ~tcflag_t(ECHO);
         ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     }
-    QTextStream in(stdin);
+    // One stream for the whole run: a stream of its own per prompt would read ahead and swallow
+    // the lines meant for the next prompt when the answers are piped in.
+    static QTextStream in(stdin);
     const QString line = in.readLine();
     if (secret && terminal) {
         ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);

@@ -5,6 +5,7 @@
 #include "DialogPrompter.h"
 #include "GuardedApplication.h"
 #include "InstallationFiles.h"
+#include "LeftoverCleanupService.h"
 #include "ProgramCommands.h"
 #include "Session.h"
 #include "Settings.h"
@@ -149,6 +150,8 @@ int StartUp::run()
     Session session;
     session.AppPath = m_appPath;
     Settings settings(m_appPath);
+    // What a run killed in a backup or a restore left behind, now that this is the only instance.
+    LeftoverCleanupService::run(m_appPath, settings.readString(Settings::Key::AutoDir));
     session.DBType = 326;
     if (settings.sectionExists(QStringLiteral("SysSet")))
         session.DBType = settings.readInteger(Settings::Key::DBType);

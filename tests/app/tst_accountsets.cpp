@@ -384,6 +384,20 @@ private Q_SLOTS:
         QCOMPARE(AccountSetService::listSql(912, "ab'c"),
                  QStringLiteral("SELECT a.ID, a.DBPWD, a.DBName, a.DBDate , a.DBNote FROM "
                                 "MutilDBTable a, ZlCustom b where a.UID=b.iID AND b.UKEY='ab''c'"));
+        // A customer's own key lists through the view of the connected user's sets: the key's
+        // text takes no part in the statement.
+        const QString own =
+            QString::fromLatin1(QByteArray("QCYUN2 7 QCSALE_C7 yun.example.com pw").toBase64());
+        QCOMPARE(AccountSetService::listSql(912, own),
+                 QStringLiteral("SELECT ID, DBPWD, DBNAME, DBDATE, DBNOTE FROM CUSTOMERSETS"));
+        const HostedKey k = HostedKey::parse(own);
+        QCOMPARE(k.user, QStringLiteral("QCSALE_C7"));
+        QCOMPARE(k.host, QStringLiteral("yun.example.com"));
+        QCOMPARE(k.password, QStringLiteral("pw"));
+        QCOMPARE(ConnectionParams::hosted(k, "/srv/a.FDB").value("User_Name"), k.user);
+        // Older keys stay readable, for SYSDBA.
+        QCOMPARE(HostedKey::parse(QByteArray("u c x h pw").toBase64()).user,
+                 QStringLiteral("SYSDBA"));
         QCOMPARE(AccountSetService::listSql(326, "x"),
                  QStringLiteral("SELECT ID, DBPWD, DBNAME , DBDATE , DBNOTE  FROM MUTILDBTABLE"));
     }

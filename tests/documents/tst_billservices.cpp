@@ -651,6 +651,13 @@ private Q_SLOTS:
         QTest::newRow("value stays a value")
             << "CUSNAME"
             << "' OR 1=1 OR CUSNAME='" << true << -1 << -1 << QStringList{};
+        // Typed "%" and "_" are characters to find, not wildcards that match every note.
+        QTest::newRow("percent sign") << "CUSNAME"
+                                      << "%" << true << -1 << -1 << QStringList{};
+        QTest::newRow("underscore") << "CUSNAME"
+                                    << "O_B" << true << -1 << -1 << QStringList{};
+        QTest::newRow("backslash") << "CUSNAME"
+                                   << "\\" << true << -1 << -1 << QStringList{};
         QTest::newRow("not a column name") << "CUSNAME='x' OR 1"
                                            << "x" << false << -1 << -1 << both;
         QTest::newRow("audited") << ""

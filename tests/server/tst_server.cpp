@@ -495,18 +495,17 @@ private Q_SLOTS:
         };
         QCOMPARE(names(929, QString()), QStringList{SetName});
 
+        // A hosted catalogue: a set of a customer is listed in the LAN mode like any other. What a
+        // hosted customer's key lists is tested in tst_hosted.
         QString out, err;
         QCOMPARE(command({"init", "--hosted"}, {}), 0);
-        const QString key = QString::fromLatin1(QByteArray("u c x 127.0.0.1 pw").toBase64());
-        QCOMPARE(command({"add-customer", key, "--name", "云客户"}, {}, &out), 0);
-        const QString id = out.section(QStringLiteral("："), 1).trimmed();
+        QCOMPARE(command({"add-customer", "--name", "云客户", "--host", "127.0.0.1"}, {}, &out), 0);
+        const QString id = out.section(QStringLiteral("："), 1).section('\n', 0, 0).trimmed();
         QCOMPARE(command({"create", "云账套", "--customer", id}, {"", ""}, &out, &err), 0);
         QCOMPARE(command({"create", "他人账套", "--customer", "999"}, {"", ""}, &out, &err), 1);
         QCOMPARE(err, QStringLiteral("没有编号为 999 的云端客户。\n"));
         QVERIFY(!QFile::exists(dataDir() + "他人账套.FDB"));
 
-        QCOMPARE(names(912, key), QStringList{"云账套"});
-        QCOMPARE(names(912, "别人的密匙"), QStringList());
         QCOMPARE(names(929, QString()), (QStringList{"云账套", SetName}));
     }
 

@@ -55,8 +55,22 @@ void AccountSetService::disconnect()
     FirebirdConnection::close(Tdm::ManagementConnectionName);
 }
 
+namespace {
+bool ownUserKey(const QString &hostedKey)
+{
+    try {
+        return HostedKey::parse(hostedKey).hasOwnUser();
+    } catch (const AppError &) {
+        return false;
+    }
+}
+} // namespace
+
 QString AccountSetService::listSql(int dbType, const QString &hostedKey)
 {
+    if (dbType == 912 && ownUserKey(hostedKey))
+        // The view shows the sets of the customer whose user is connected, whatever was asked.
+        return QStringLiteral("SELECT ID, DBPWD, DBNAME, DBDATE, DBNOTE FROM CUSTOMERSETS");
     if (dbType == 912)
         return QStringLiteral("SELECT a.ID, a.DBPWD, a.DBName, a.DBDate , a.DBNote FROM "
                               "MutilDBTable a, ZlCustom b where a.UID=b.iID AND b.UKEY=") +

@@ -20,7 +20,9 @@ public:
     QSqlDatabase database() const;
     void disconnect();
 
-    // The list statement of the account-set window for a connection mode.
+    // The list statement of the account-set window for a connection mode. A hosted key of a
+    // customer's own user lists through the catalogue's view of that user's sets; an old key
+    // (SYSDBA) still by the key itself.
     static QString listSql(int dbType, const QString &hostedKey);
 
     QString dataDir() const { return m_appPath + QStringLiteral("data/"); }

@@ -63,6 +63,19 @@ bool copyToNewFile(const QString &source, const QString &target)
     return true;
 }
 
+// The copy that is packed is made under a hidden name of this process beside the name the backup
+// would have used, which must not exist: a copy a killed run left behind is then known as the
+// program's own at the next start (LeftoverCleanupService). Empty when it could not be made.
+QString copyForPacking(const QString &source, const QString &visible)
+{
+    const QFileInfo v(visible);
+    const QString hidden =
+        v.absolutePath() + QStringLiteral("/.qcsale-copy-%1-").arg(::getpid()) + v.fileName();
+    if (v.exists() || v.isSymLink() || !copyToNewFile(source, hidden))
+        return QString();
+    return hidden;
+}
+
 bool writeWholeFile(const QString &path, const QByteArray &data, QString *error = nullptr)
 {
     QSaveFile file(path);
@@ -206,11 +219,12 @@ BackupOutcome BackupService::backupTo(const QString &chosenName, const PackProgr
         return outcome(K::Error, QStringLiteral("源数据文件已经不存在，备份数据失败"));
     const ManualNames names = manualNames(chosenName);
     closeConnection();
-    if (!copyToNewFile(accountSetPath(), names.copy))
+    const QString copy = copyForPacking(accountSetPath(), names.copy);
+    if (copy.isEmpty())
         return outcome(K::Error, QStringLiteral("数据备份失败，可能指定目录下已存在相同文件名的"
                                                 "数据文件。"));
-    const bool packed = packCopy(names.copy, names.backup, progress);
-    QFile::remove(names.copy);
+    const bool packed = packCopy(copy, names.backup, progress);
+    QFile::remove(copy);
     if (!packed)
         return outcome(K::Error, QStringLiteral("备份失败。"));
     return outcome(K::Info, QStringLiteral("已成功备份当前账套。"), true);
@@ -230,11 +244,12 @@ BackupOutcome BackupService::exitBackup(const QDateTime &now, const PackProgress
     }
     const QString stamp = BackupStampText(now);
     const QDir dir(folder);
-    const QString copy = dir.absoluteFilePath(stamp + QStringLiteral(".FDB"));
+    const QString visible = dir.absoluteFilePath(stamp + QStringLiteral(".FDB"));
     const QString backup = dir.absoluteFilePath(stamp + QStringLiteral(".fbz"));
     // The copy is taken with the connection closed, so that it holds no half-written pages.
     closeConnection();
-    if (!copyToNewFile(accountSetPath(), copy))
+    const QString copy = copyForPacking(accountSetPath(), visible);
+    if (copy.isEmpty())
         return outcome(K::Warning,
                        QStringLiteral("本次备份不成功，请在系统管理页面手工备份数据。"));
     const bool packed = packCopy(copy, backup, progress);
@@ -256,10 +271,11 @@ QString BackupService::backupBeforeChange(const QDateTime &now)
         throw AppError(QStringLiteral("备份目录无法创建：") + QDir::toNativeSeparators(folder));
     const QDir dir(folder);
     const QString stamp = BackupStampText(now);
-    const QString copy = dir.absoluteFilePath(stamp + QStringLiteral(".FDB"));
+    const QString visible = dir.absoluteFilePath(stamp + QStringLiteral(".FDB"));
     const QString backup = dir.absoluteFilePath(stamp + QStringLiteral(".fbz"));
     closeConnection();
-    const bool copied = copyToNewFile(accountSetPath(), copy);
+    const QString copy = copyForPacking(accountSetPath(), visible);
+    const bool copied = !copy.isEmpty();
     const bool packed = copied && packCopy(copy, backup, PackProgress());
     if (copied)
         QFile::remove(copy);

@@ -36,14 +36,14 @@ ConnectionParams ConnectionParams::lan(const QString &password, const QString &l
     return p;
 }
 
-ConnectionParams ConnectionParams::hosted(const QString &password, const QString &host,
-                                          const QString &database)
+ConnectionParams ConnectionParams::hosted(const HostedKey &key, const QString &database)
 {
     ConnectionParams p;
-    p.m_items = {QStringLiteral("DriverID=FB"),    QStringLiteral("CharacterSet=UNICODE_FSS"),
-                 item("PassWord", password),       QStringLiteral("User_Name=SYSDBA"),
-                 QStringLiteral("Protocol=TCPIP"), item("Server", host + QStringLiteral("/9291")),
-                 item("database", database)};
+    p.m_items = {
+        QStringLiteral("DriverID=FB"),    QStringLiteral("CharacterSet=UNICODE_FSS"),
+        item("PassWord", key.password),   item("User_Name", key.user),
+        QStringLiteral("Protocol=TCPIP"), item("Server", key.host + QStringLiteral("/9291")),
+        item("database", database)};
     return p;
 }
 
@@ -98,5 +98,8 @@ HostedKey HostedKey::parse(const QString &rawKey)
     HostedKey k;
     k.host = words.at(3).trimmed();
     k.password = words.at(4).trimmed();
+    const QString user = words.at(2).trimmed();
+    k.user =
+        words.at(0) == QLatin1String(Marker) && !user.isEmpty() ? user : QStringLiteral("SYSDBA");
     return k;
 }

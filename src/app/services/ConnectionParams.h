@@ -18,9 +18,8 @@ public:
     static ConnectionParams lan(const QString &password, const QString &loginName,
                                 const QString &serverIp, const QString &serverPort,
                                 const QString &database);
-    // The hosted server (mode 912): fixed user SYSDBA and port 9291.
-    static ConnectionParams hosted(const QString &password, const QString &host,
-                                   const QString &database);
+    // The hosted server (mode 912) on port 9291, as the key's user.
+    static ConnectionParams hosted(const struct HostedKey &key, const QString &database);
 
     const QStringList &items() const { return m_items; }
     QString value(const QString &name) const;
@@ -42,11 +41,19 @@ struct LanServerConfig
 };
 
 // The hosted-service key: Base64 of a UTF-8 text of blank-separated words; the fourth word is the
-// server host and the fifth the database password.
+// server host and the fifth the database password. A key issued for a customer of its own begins
+// with the word "QCYUN2" and names the customer's Firebird user in its third word, which can reach
+// that customer's account sets and nothing else; older keys are for SYSDBA.
 struct HostedKey
 {
+    static constexpr const char *Marker = "QCYUN2";
+
     QString host;
+    QString user;
     QString password;
+
+    // Whether the key names a customer's own user (else it is an old key for SYSDBA).
+    bool hasOwnUser() const { return user != QLatin1String("SYSDBA"); }
 
     // Throws AppError when the key does not decode into at least five words.
     static HostedKey parse(const QString &rawKey);

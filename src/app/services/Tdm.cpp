@@ -122,9 +122,8 @@ ConnectionParams Tdm::netParams() const
 ConnectionParams Tdm::yunParams() const
 {
     const HostedKey key = HostedKey::parse(m_session.HostedKey);
-    return ConnectionParams::hosted(key.password, key.host,
-                                    m_session.ServerDataDir + m_session.CurrentDBName +
-                                        QStringLiteral(".FDB"));
+    return ConnectionParams::hosted(key, m_session.ServerDataDir + m_session.CurrentDBName +
+                                             QStringLiteral(".FDB"));
 }
 
 void Tdm::ConnToLocalFireBird()

@@ -203,8 +203,8 @@ void TfrmSelectDB::ConnToYunFirebird()
     const HostedKey key = HostedKey::parse(m_session.HostedKey);
     m_serverDir = m_lookup(key.host);
     try {
-        m_sets.connectWith(ConnectionParams::hosted(key.password, key.host,
-                                                    m_serverDir + QStringLiteral("Mutildb.FDB")));
+        m_sets.connectWith(
+            ConnectionParams::hosted(key, m_serverDir + QStringLiteral("Mutildb.FDB")));
     } catch (...) {
         m_canLogin = false;
         throw;

@@ -21,6 +21,15 @@ QVariant dayValue(const QString &day)
     return date.isValid() ? QVariant(date) : QVariant(day);
 }
 
+// The text as a LIKE pattern that matches exactly that text, with "\\" as the escape character.
+QString likeLiteral(QString text)
+{
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    text.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    text.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return text;
+}
+
 // The period, the searched field and the audit state, as the lists of notes and receipts share
 // them.
 void addSearch(ListStatement &s, const DocumentListService::Search &search)
@@ -32,9 +41,12 @@ void addSearch(ListStatement &s, const DocumentListService::Search &search)
     const QString field = search.fieldName.trimmed();
     const QString value = search.fieldValue.trimmed();
     if (plainName.match(field).hasMatch() && !value.isEmpty()) {
+        // "模糊" finds the typed text anywhere in the field: a "%" or "_" the user typed is a
+        // character to find, not a wildcard.
         s.sql += QStringLiteral(" AND ") + field +
-                 (search.like ? QStringLiteral(" LIKE ?") : QStringLiteral("=?"));
-        s.values << (search.like ? QLatin1Char('%') + value + QLatin1Char('%') : value);
+                 (search.like ? QStringLiteral(" LIKE ? ESCAPE '\\'") : QStringLiteral("=?"));
+        s.values << (search.like ? QLatin1Char('%') + likeLiteral(value) + QLatin1Char('%')
+                                 : value);
     }
     if (search.audited == 1)
         s.sql += QStringLiteral(" AND ISSH=TRUE");

@@ -24,9 +24,14 @@ QString ServerCommands::usage()
         "                                从模板建立新账套（询问密码，直接回车使用默认密码）\n"
         "  delete 账套名称 [--yes]       删除账套（先备份；有工作站连接时拒绝）\n"
         "  backup 账套名称               把账套备份到服务器的备份文件夹（.fbz）\n"
-        "  restore 账套名称 备份文件.fbz 用备份文件恢复账套（原账套先备份）\n"
+        "  restore 账套名称 备份文件.fbz [--customer 客户编号]\n"
+        "                                用备份文件恢复账套（原账套先备份）\n"
         "  passwd 账套名称               修改账套密码\n"
-        "  add-customer 密匙 [--name 名称] 登记云端客户（云端服务器）\n"
+        "  add-customer --host 主机 [--name 名称]\n"
+        "                                登记云端客户，建立它自己的数据库用户，显示它的密匙\n"
+        "  customers                     列出云端客户\n"
+        "  customer-key 客户编号 --host 主机\n"
+        "                                为云端客户生成新密匙（旧密匙随即失效）\n"
         "配置文件默认为 /etc/qcsale/qcsale-server.ini。\n");
 }
 
@@ -55,8 +60,9 @@ int ServerCommands::run(const QStringList &arguments)
     const QCommandLineOption customer(QStringLiteral("customer"), QString(), QStringLiteral("id"));
     const QCommandLineOption name(QStringLiteral("name"), QString(), QStringLiteral("text"));
     const QCommandLineOption yes(QStringLiteral("yes"));
+    const QCommandLineOption host(QStringLiteral("host"), QString(), QStringLiteral("name"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOptions({config, hosted, note, customer, name, yes, help});
+    parser.addOptions({config, hosted, note, customer, name, yes, host, help});
     if (!parser.parse(QStringList{QStringLiteral("qcsale-server")} + arguments)) {
         m_err << parser.errorText() << '\n' << usage();
         return 2;
@@ -68,6 +74,15 @@ int ServerCommands::run(const QStringList &arguments)
     const QStringList args = parser.positionalArguments();
     const QString command = args.isEmpty() ? QStringLiteral("serve") : args.first();
     const QString configPath = parser.value(config);
+    int customerId = 0;
+    if (parser.isSet(customer)) {
+        bool ok = false;
+        customerId = parser.value(customer).trimmed().toInt(&ok);
+        if (!ok || customerId <= 0) {
+            m_err << QStringLiteral("客户编号应为正整数：%1\n").arg(parser.value(customer));
+            return 2;
+        }
+    }
     auto needs = [&](int count) {
         if (args.size() == count + 1)
             return true;
@@ -132,8 +147,7 @@ int ServerCommands::run(const QStringList &arguments)
                 throw AppError(QStringLiteral("两次输入的新密码不一样，请重新输入。"));
             if (password.trimmed().isEmpty())
                 password = cfg.defaultPassword;
-            sets.create(setName, parser.value(note).trimmed(), password.trimmed(),
-                        parser.value(customer).toInt());
+            sets.create(setName, parser.value(note).trimmed(), password.trimmed(), customerId);
             m_out << QStringLiteral("建立账套成功：%1\n").arg(setName);
             return 0;
         }
@@ -170,7 +184,7 @@ int ServerCommands::run(const QStringList &arguments)
             const QString file = args.at(2);
             if (!QFileInfo(file).isFile())
                 throw AppError(QStringLiteral("源文件不存在。"));
-            const QString kept = sets.restore(setName, file, cfg.defaultPassword);
+            const QString kept = sets.restore(setName, file, cfg.defaultPassword, customerId);
             m_out << QStringLiteral("账套 [%1] 恢复成功，请重新启动各工作站的软件。").arg(setName);
             if (!kept.isEmpty())
                 m_out << QStringLiteral("恢复前的账套已备份至：%1").arg(kept);
@@ -194,10 +208,43 @@ int ServerCommands::run(const QStringList &arguments)
             return 0;
         }
         if (command == QLatin1String("add-customer")) {
+            // The key is made here, with a password of its own; one typed by the operator would
+            // be whatever the operator chose, in the past the server's SYSDBA password.
+            if (args.size() == 2) {
+                m_err << QStringLiteral("密匙由服务器生成，不再由命令行给出：请用 add-customer "
+                                        "--host 主机 [--name 名称]。\n");
+                return 2;
+            }
+            if (!needs(0))
+                return 2;
+            const ServerAccountSets::Customer c =
+                sets.addCustomer(parser.value(name).trimmed(), parser.value(host));
+            printCustomer(c);
+            return 0;
+        }
+        if (command == QLatin1String("customers")) {
+            if (!needs(0))
+                return 2;
+            const QList<ServerAccountSets::CustomerEntry> entries = sets.customers();
+            if (entries.isEmpty()) {
+                m_out << QStringLiteral("还没有云端客户。\n");
+                return 0;
+            }
+            m_out << QStringLiteral("客户编号\t名称\t数据库用户\t账套数\n");
+            for (const ServerAccountSets::CustomerEntry &e : entries)
+                m_out << e.id << '\t' << e.name << '\t'
+                      << (e.user.isEmpty() ? QStringLiteral("（旧密匙，请生成新密匙）") : e.user)
+                      << '\t' << e.sets << '\n';
+            return 0;
+        }
+        if (command == QLatin1String("customer-key")) {
             if (!needs(1))
                 return 2;
-            const int id = sets.addCustomer(args.at(1), parser.value(name).trimmed());
-            m_out << QStringLiteral("云端客户已登记，客户编号：%1\n").arg(id);
+            bool ok = false;
+            const int id = args.at(1).trimmed().toInt(&ok);
+            if (!ok || id <= 0)
+                throw AppError(QStringLiteral("客户编号应为正整数：%1").arg(args.at(1)));
+            printCustomer(sets.renewCustomerKey(id, parser.value(host)));
             return 0;
         }
         m_err << QStringLiteral("未知的命令：%1\n").arg(command) << usage();
@@ -208,6 +255,16 @@ int ServerCommands::run(const QStringList &arguments)
     }
 }
 
+void ServerCommands::printCustomer(const ServerAccountSets::Customer &c)
+{
+    // The key is shown this once, for the operator to hand to the customer; the server keeps
+    // only its digest and the secret of the exchange.
+    m_out << QStringLiteral("云端客户编号：%1\n数据库用户：%2\n云端身份验证密匙（请妥善交给客户，"
+                            "服务器不保存密匙）：\n%3\n")
+                 .arg(c.id)
+                 .arg(c.user, c.key);
+}
+
 int ServerCommands::serve(const QString &configPath)
 {
     const ServerConfig cfg = ServerConfig::read(configPath);
@@ -215,6 +272,19 @@ int ServerCommands::serve(const QString &configPath)
         m_err << QStringLiteral("警告：配置文件 %1 含有数据库密码，应只允许其所有者读取"
                                 "（chmod 600）。\n")
                      .arg(configPath);
+    {
+        ServerAccountSets sets(cfg);
+        try {
+            // Catalogues made by earlier versions get the hosted customers' columns, which the
+            // exchange reads.
+            sets.upgradeCatalogue();
+        } catch (const AppError &e) {
+            m_err << QStringLiteral("警告：无法检查账套管理文件：") << e.fullText() << '\n';
+        }
+        const QStringList removed = sets.removeLeftovers();
+        if (!removed.isEmpty())
+            m_out << QStringLiteral("已删除上次中断时留下的 %1 个临时文件。\n").arg(removed.size());
+    }
     ExchangeServer server(cfg);
     server.start();
     QStringList where;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ServerAccountSets.h"
+
 #include <QStringList>
 #include <QTextStream>
 #include <functional>
@@ -25,6 +27,7 @@ public:
 
 private:
     int serve(const QString &configPath);
+    void printCustomer(const ServerAccountSets::Customer &c);
     QString askPassword(const QString &prompt, bool twice, bool *mismatch);
 
     QTextStream &m_out;
