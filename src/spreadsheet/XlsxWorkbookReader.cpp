@@ -161,17 +161,27 @@ public:
     {
         return !m_inText || xml.appendText(m_text, TextBytes);
     }
-    QString take() { return cellString(takeUtf8()); }
-    QByteArray takeUtf8()
+    QString take()
     {
-        QByteArray text = m_text;
-        m_text.resize(0);
-        m_inText = false;
-        m_phonetic = 0;
+        const QString text = cellString(m_text);
+        clear();
         return text;
+    }
+    // Appends the text as it is, UTF-8, and starts the next item.
+    void takeInto(QByteArray &out)
+    {
+        out += m_text;
+        clear();
     }
 
 private:
+    void clear()
+    {
+        m_text.resize(0);
+        m_inText = false;
+        m_phonetic = 0;
+    }
+
     QByteArray m_text;
     bool m_inText = false;
     int m_phonetic = 0;
@@ -326,7 +336,7 @@ void XlsxWorkbookReader::readSharedStrings()
                  case Token::End:
                      if (xml.name() == "si") {
                          inItem = false;
-                         m_sharedText += item.takeUtf8();
+                         item.takeInto(m_sharedText);
                          m_sharedEnds.append(quint32(m_sharedText.size()));
                          if (m_sharedText.size() + 4 * qint64(m_sharedEnds.size()) >
                              SharedStringBudget)
