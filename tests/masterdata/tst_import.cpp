@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableWidget>
@@ -297,6 +298,35 @@ private Q_SLOTS:
             QCOMPARE(Decimal::parse(read.value(0)), Decimal::parse(stored));
             dm->exec("DELETE FROM ZLSPINFO");
         }
+    }
+
+    // A refused row is pointed at in the preview while its message is read; the rows that go in
+    // carry the program's own stamp ("yyyy-mm-dd hh:mm:ss"), not the database's timestamp text.
+    void refusedRowShownAndStamps()
+    {
+        const QString path = workbook({{"商品编码", "商品名称", "送货单价"},
+                                       {"A1", "甲", 1},
+                                       {"A2", "乙", 1.23456},
+                                       {"A3", "丙", 2}});
+        {
+            TfrmExcelToSp w(*dm, fx->prompter);
+            w.openWorkbook(path);
+            w.setCategory(QStringLiteral("%1)批发").arg(m_class));
+            w.startImport();
+            const QModelIndexList selected = w.preview()->selectionModel()->selectedRows();
+            QCOMPARE(selected.size(), 1);
+            QCOMPARE(w.preview()->verticalHeaderItem(selected.first().row())->text(),
+                     QStringLiteral("3"));
+        }
+        runImport<TfrmExcelToSp>(workbook({{"商品编码", "商品名称"}, {"A1", "甲"}}));
+        const QStringList stamps = row("SELECT INPUTDATE, LASTDATE FROM ZLSPINFO");
+        QCOMPARE(stamps.size(), 2);
+        QCOMPARE(stamps.at(0), stamps.at(1));
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}( \\d{2}:\\d{2}:\\d{2})?$"))
+                .match(stamps.at(0))
+                .hasMatch(),
+            qPrintable(stamps.at(0)));
     }
 
     void employeesImported()
