@@ -18,11 +18,35 @@ bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
+
+// Whether the text is already the plain form: an optional minus, an integer without leading
+// zeros, and a fraction without trailing ones. Nearly every number a program writes is.
+bool isPlain(QByteArrayView text)
+{
+    qsizetype i = text.startsWith('-') ? 1 : 0;
+    const qsizetype start = i;
+    while (i < text.size() && isDigit(text[i]))
+        ++i;
+    const qsizetype integer = i - start;
+    if (integer == 0 || (integer > 1 && text[start] == '0'))
+        return false;
+    if (i == text.size())
+        return !(integer == 1 && text[start] == '0' && start == 1); // "-0"
+    if (text[i] != '.' || i + 1 == text.size() || text.back() == '0')
+        return false;
+    for (++i; i < text.size(); ++i) {
+        if (!isDigit(text[i]))
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 QString SheetNumber::fromXmlText(QByteArrayView text)
 {
     text = text.trimmed();
+    if (isPlain(text))
+        return QString::fromLatin1(text);
     qsizetype i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))

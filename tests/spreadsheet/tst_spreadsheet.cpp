@@ -1011,6 +1011,10 @@ void TestSpreadsheet::exactNumberTexts_data()
     QTest::newRow("small exponent") << QByteArray("5E-5") << "0.00005";
     QTest::newRow("seventeen digits") << QByteArray("0.30000000000000004") << "0.30000000000000004";
     QTest::newRow("negative zero") << QByteArray("-0.000") << "0";
+    QTest::newRow("plain negative zero") << QByteArray("-0") << "0";
+    QTest::newRow("plain") << QByteArray("-12.05") << "-12.05";
+    QTest::newRow("plain fraction") << QByteArray("0.5") << "0.5";
+    QTest::newRow("plain ten") << QByteArray("10") << "10";
     QTest::newRow("sign and point") << QByteArray("+.5e1") << "5";
     QTest::newRow("leading zeros") << QByteArray("007.0100") << "7.01";
     QTest::newRow("not a number") << QByteArray("12a") << QString();
