@@ -72,12 +72,3 @@ const ImportTarget &ImportTarget::of(ImportKind kind)
         return products;
     }
 }
-
-int ImportTarget::fieldIndex(const QString &column) const
-{
-    for (int f = 0; f < fields.size(); ++f) {
-        if (fields.at(f).column == column)
-            return f;
-    }
-    return -1;
-}

@@ -31,6 +31,4 @@ struct ImportTarget
     QString nameMissing;
 
     static const ImportTarget &of(ImportKind kind);
-    // The index of the field of that table column, or -1.
-    int fieldIndex(const QString &column) const;
 };
