@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -7,10 +8,31 @@
 #include <functional>
 #include <memory>
 
+// A number cell, kept as the exact decimal text of its value: the text an .xlsx file stores, or
+// for the binary number of an .xls file the shortest text that reads back as the same number. It
+// is plain ("123456789012345", "0.0001", "-7.25"), never in exponent notation, so that a code or
+// a price is read as the file holds it and never through a double. QVariant::toDouble() and
+// toString() convert it (for display and for writers' read-back tests).
+struct SheetNumber
+{
+    QString text;
+
+    double value() const { return text.toDouble(); }
+    // Plain text of a number written in XML Schema form ("1.5E+3", "-0.25", "7"); empty when it
+    // is no finite number. Exact: no double is involved.
+    static QString fromXmlText(QByteArrayView text);
+    // The shortest plain text that reads back as `value`; empty for a value that is not finite.
+    static QString fromBinary(double value);
+    // Makes the QVariant conversions known; done by WorkbookReader::open().
+    static void registerConversions();
+};
+Q_DECLARE_TYPEINFO(SheetNumber, Q_RELOCATABLE_TYPE);
+Q_DECLARE_METATYPE(SheetNumber)
+
 // One row of a worksheet as it is read: its number as the spreadsheet program shows it (1 is the
 // first row) and its cells by column (0 is column A). An empty cell is a null variant; text is a
-// QString, a number a double, a boolean a bool, a cell formatted as a date a QDate (a QDateTime
-// when it holds a time of day).
+// QString, a number a SheetNumber, a boolean a bool, a cell formatted as a date a QDate (a
+// QDateTime when it holds a time of day).
 struct SheetRow
 {
     int number = 0;

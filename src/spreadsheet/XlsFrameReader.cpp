@@ -213,13 +213,15 @@ bool XlsFrameReader::readRow(SheetRow *row)
         case XlsReadProtocol::Empty:
             break;
         case XlsReadProtocol::Integer:
-            cell = double(qint32(in.u32()));
+            cell = QVariant::fromValue(SheetNumber{QString::number(qint32(in.u32()))});
             break;
         case XlsReadProtocol::Double: {
             const quint64 bits = in.number(8);
             double value = 0;
             std::memcpy(&value, &bits, sizeof value);
-            cell = value;
+            const QString text = SheetNumber::fromBinary(value);
+            cell = text.isEmpty() ? QVariant(QString::number(value))
+                                  : QVariant::fromValue(SheetNumber{text});
             break;
         }
         case XlsReadProtocol::Text:

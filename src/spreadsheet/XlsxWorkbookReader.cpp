@@ -6,17 +6,29 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
-#include <QXmlStreamReader>
+#include <QHash>
+#include <QScopeGuard>
 #include <zip.h>
 
 namespace {
+using Token = XlsxXmlScanner::Token;
+
 const QString Damaged = QStringLiteral("无法读取该Excel文件，文件可能已损坏。");
-// The small parts of a workbook (its sheet list, relations, styles) are read whole; nothing a
-// spreadsheet program writes comes near this.
-constexpr qint64 SmallPartLimit = 64 * 1024 * 1024;
-// Excel's own limits: a cell holds at most 32,767 characters, a sheet 16,384 columns.
+// Excel's own limits: a cell holds at most 32,767 characters, a sheet 16,384 columns and
+// 1,048,576 rows.
 constexpr int TextLimit = 32767;
 constexpr int ColumnLimit = 16384;
+constexpr int RowLimit = 1048576;
+// What is kept of the parts at most: far beyond any workbook a program writes, and small enough
+// that a file made to reach them costs little.
+constexpr int SheetLimit = 10000;
+constexpr int RelationLimit = 100000;
+constexpr int NumberFormatLimit = 65536;
+constexpr int CellStyleLimit = 1000000;
+constexpr int MergedRangeLimit = 1000000;
+// Deflate packs at most about 1,032 to 1; a part that unpacks to more (another method can reach
+// millions to 1) was made to do so.
+constexpr qint64 PackingRatioLimit = 1100;
 
 bool isBlank(const QVariant &value)
 {
@@ -152,13 +164,24 @@ public:
     QString take()
     {
         const QString text = cellString(m_text);
-        m_text.resize(0);
-        m_inText = false;
-        m_phonetic = 0;
+        clear();
         return text;
+    }
+    // Appends the text as it is, UTF-8, and starts the next item.
+    void takeInto(QByteArray &out)
+    {
+        out += m_text;
+        clear();
     }
 
 private:
+    void clear()
+    {
+        m_text.resize(0);
+        m_inText = false;
+        m_phonetic = 0;
+    }
+
     QByteArray m_text;
     bool m_inText = false;
     int m_phonetic = 0;
@@ -190,173 +213,186 @@ XlsxWorkbookReader::~XlsxWorkbookReader()
         zip_discard(m_zip);
 }
 
-QByteArray XlsxWorkbookReader::readEntry(const QString &name, qint64 limit) const
+bool XlsxWorkbookReader::scanPart(const QString &name, qint64 limit, Part part,
+                                  const std::function<bool(const XlsxXmlScanner &, Token)> &token)
 {
-    QByteArray data;
-    const zip_int64_t index = zip_name_locate(m_zip, name.toUtf8().constData(), 0);
-    if (index < 0)
-        return data;
-    zip_file_t *file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
-    if (!file)
-        throw AppError(Damaged, name);
-    char buffer[65536];
-    zip_int64_t read = 0;
-    while ((read = zip_fread(file, buffer, sizeof buffer)) > 0) {
-        data.append(buffer, qsizetype(read));
-        if (data.size() > limit) {
-            zip_fclose(file);
-            throw AppError(Damaged, name);
-        }
-    }
-    zip_fclose(file);
-    if (read < 0)
-        throw AppError(Damaged, name);
-    return data;
-}
-
-void XlsxWorkbookReader::streamEntry(const QString &name,
-                                     const std::function<bool(const QByteArray &)> &parse)
-{
-    const zip_int64_t index = zip_name_locate(m_zip, name.toUtf8().constData(), 0);
-    if (index < 0)
+    const QByteArray entry = name.toUtf8();
+    const zip_int64_t index = zip_name_locate(m_zip, entry.constData(), 0);
+    if (index < 0) {
+        if (part == Part::Optional)
+            return false;
         throw AppError(Damaged, QStringLiteral("（缺少") + name + QStringLiteral("）"));
+    }
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &stat) != 0)
+        throw AppError(Damaged, name);
+    // The size the zip declares, and what its packed size can honestly give.
+    if ((stat.valid & ZIP_STAT_SIZE) && stat.size > zip_uint64_t(limit))
+        throw AppError(Damaged, QStringLiteral("（%1过大）").arg(name));
+    if (stat.valid & ZIP_STAT_COMP_SIZE)
+        limit = qMin<qint64>(limit, qint64(stat.comp_size) * PackingRatioLimit + (1 << 20));
     zip_file_t *file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
     if (!file)
         throw AppError(Damaged, name);
-    QByteArray buffer(1 << 18, Qt::Uninitialized);
-    zip_int64_t read = 0;
-    try {
-        while ((read = zip_fread(file, buffer.data(), zip_uint64_t(buffer.size()))) > 0) {
-            if (!parse(QByteArray(buffer.constData(), qsizetype(read))))
-                break;
+    const auto closeFile = qScopeGuard([file] { zip_fclose(file); });
+
+    XlsxXmlScanner xml;
+    bool stopped = false;
+    bool finished = false;
+    const auto scan = [&] {
+        for (;;) {
+            const Token t = xml.next();
+            switch (t) {
+            case Token::NeedData:
+                return;
+            case Token::Done:
+                finished = true;
+                return;
+            case Token::Error:
+                throw AppError(Damaged, xml.error());
+            default:
+                if (!token(xml, t)) {
+                    stopped = true;
+                    return;
+                }
+            }
         }
-    } catch (...) {
-        zip_fclose(file);
-        throw;
+    };
+    QByteArray buffer(1 << 18, Qt::Uninitialized);
+    qint64 total = 0;
+    zip_int64_t read = 0;
+    while (!stopped && (read = zip_fread(file, buffer.data(), zip_uint64_t(buffer.size()))) > 0) {
+        total += read;
+        if (total > limit)
+            throw AppError(Damaged, QStringLiteral("（%1过大）").arg(name));
+        xml.addData(buffer.constData(), qsizetype(read));
+        scan();
     }
-    zip_fclose(file);
     if (read < 0)
         throw AppError(Damaged, name);
+    if (!stopped) {
+        xml.finish();
+        scan();
+    }
+    if (!stopped && !finished)
+        throw AppError(Damaged, QStringLiteral("（%1不完整）").arg(name));
+    return true;
 }
 
 void XlsxWorkbookReader::readWorkbook()
 {
     QHash<QString, QString> targets;
-    QXmlStreamReader rels(readEntry(QStringLiteral("xl/_rels/workbook.xml.rels"), SmallPartLimit));
-    while (!rels.atEnd()) {
-        rels.readNext();
-        if (rels.isStartElement() && rels.name() == u"Relationship") {
-            const QString target = rels.attributes().value(QLatin1String("Target")).toString();
-            targets.insert(rels.attributes().value(QLatin1String("Id")).toString(),
-                           target.startsWith(u'/') ? target.mid(1)
-                                                   : QStringLiteral("xl/") + target);
-        }
-    }
-    const QByteArray workbook = readEntry(QStringLiteral("xl/workbook.xml"), SmallPartLimit);
-    if (workbook.isEmpty())
+    scanPart(QStringLiteral("xl/_rels/workbook.xml.rels"), SmallPartLimit, Part::Optional,
+             [&](const XlsxXmlScanner &xml, Token token) {
+                 if (token == Token::Start && xml.name() == "Relationship") {
+                     if (targets.size() >= RelationLimit)
+                         throw AppError(Damaged, QStringLiteral("（关系过多）"));
+                     const QString target = xml.attributeText("Target");
+                     targets.insert(xml.attributeText("Id"), target.startsWith(u'/')
+                                                                 ? target.mid(1)
+                                                                 : QStringLiteral("xl/") + target);
+                 }
+                 return true;
+             });
+    const bool present =
+        scanPart(QStringLiteral("xl/workbook.xml"), SmallPartLimit, Part::Optional,
+                 [&](const XlsxXmlScanner &xml, Token token) {
+                     if (token != Token::Start)
+                         return true;
+                     if (xml.name() == "workbookPr") {
+                         const QByteArrayView value = xml.attribute("date1904");
+                         m_date1904 = value == "1" || value == "true";
+                     } else if (xml.name() == "sheet") {
+                         if (m_sheetNames.size() >= SheetLimit)
+                             throw AppError(Damaged, QStringLiteral("（工作表过多）"));
+                         m_sheetNames.append(xml.attributeText("name"));
+                         m_sheetPaths.append(targets.value(
+                             xml.attributeText("id"),
+                             QStringLiteral("xl/worksheets/sheet%1.xml").arg(m_sheetNames.size())));
+                     }
+                     return true;
+                 });
+    if (!present)
         throw AppError(
             QStringLiteral("该文件不是Excel工作簿（可以读取.xls和.xlsx文件），无法导入。"));
-    QXmlStreamReader xml(workbook);
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (!xml.isStartElement())
-            continue;
-        if (xml.name() == u"workbookPr") {
-            const QStringView value = xml.attributes().value(QLatin1String("date1904"));
-            m_date1904 = value == u"1" || value == u"true";
-        } else if (xml.name() == u"sheet") {
-            QString id;
-            for (const QXmlStreamAttribute &a : xml.attributes()) {
-                if (a.name() == u"id")
-                    id = a.value().toString();
-            }
-            m_sheetNames.append(xml.attributes().value(QLatin1String("name")).toString());
-            m_sheetPaths.append(targets.value(
-                id, QStringLiteral("xl/worksheets/sheet%1.xml").arg(m_sheetNames.size())));
-        }
-    }
-    if (xml.hasError())
-        throw AppError(Damaged, xml.errorString());
     if (m_sheetNames.isEmpty())
         throw AppError(QStringLiteral("该Excel文件中没有工作表。"));
 }
 
 void XlsxWorkbookReader::readSharedStrings()
 {
-    if (zip_name_locate(m_zip, "xl/sharedStrings.xml", 0) < 0)
-        return;
-    XlsxXmlScanner xml;
     StringItem item;
     bool inItem = false;
-    bool finished = false;
-    const auto scan = [&] {
-        for (;;) {
-            switch (xml.next()) {
-            case XlsxXmlScanner::Token::Start:
-                if (xml.name() == "si")
-                    inItem = true;
-                else if (inItem)
-                    item.start(xml.name());
-                break;
-            case XlsxXmlScanner::Token::End:
-                if (xml.name() == "si") {
-                    inItem = false;
-                    m_sharedStrings.append(item.take());
-                } else if (inItem) {
-                    item.end(xml.name());
-                }
-                break;
-            case XlsxXmlScanner::Token::Text:
-                if (inItem && !item.characters(xml))
-                    throw AppError(Damaged, QStringLiteral("sharedStrings.xml"));
-                break;
-            case XlsxXmlScanner::Token::Done:
-                finished = true;
-                return;
-            case XlsxXmlScanner::Token::Error:
-                throw AppError(Damaged, xml.error());
-            case XlsxXmlScanner::Token::NeedData:
-                return;
-            }
-        }
-    };
-    streamEntry(QStringLiteral("xl/sharedStrings.xml"), [&](const QByteArray &data) {
-        xml.addData(data.constData(), data.size());
-        scan();
-        return true;
-    });
-    xml.finish();
-    scan();
-    if (!finished)
-        throw AppError(Damaged, QStringLiteral("sharedStrings.xml"));
+    scanPart(QStringLiteral("xl/sharedStrings.xml"), SharedStringsPartLimit, Part::Optional,
+             [&](const XlsxXmlScanner &xml, Token token) {
+                 switch (token) {
+                 case Token::Start:
+                     if (xml.name() == "si")
+                         inItem = true;
+                     else if (inItem)
+                         item.start(xml.name());
+                     break;
+                 case Token::End:
+                     if (xml.name() == "si") {
+                         inItem = false;
+                         item.takeInto(m_sharedText);
+                         m_sharedEnds.append(quint32(m_sharedText.size()));
+                         if (m_sharedText.size() + 4 * qint64(m_sharedEnds.size()) >
+                             SharedStringBudget)
+                             throw AppError(Damaged, QStringLiteral("（共享文字过多）"));
+                     } else if (inItem) {
+                         item.end(xml.name());
+                     }
+                     break;
+                 case Token::Text:
+                     if (inItem && !item.characters(xml))
+                         throw AppError(Damaged, QStringLiteral("sharedStrings.xml"));
+                     break;
+                 default:
+                     break;
+                 }
+                 return true;
+             });
+    m_sharedText.squeeze();
+    m_sharedEnds.squeeze();
+}
+
+QString XlsxWorkbookReader::sharedString(qsizetype index) const
+{
+    const quint32 begin = index == 0 ? 0 : m_sharedEnds.at(index - 1);
+    QString text = QString::fromUtf8(m_sharedText.constData() + begin,
+                                     qsizetype(m_sharedEnds.at(index) - begin));
+    if (text.size() > TextLimit + 1)
+        text.truncate(TextLimit + 1);
+    return text;
 }
 
 void XlsxWorkbookReader::readStyles()
 {
-    const QByteArray styles = readEntry(QStringLiteral("xl/styles.xml"), SmallPartLimit);
     QHash<int, QString> customFormats;
-    QXmlStreamReader xml(styles);
     bool inCellXfs = false;
-    int style = 0;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            if (xml.name() == u"numFmt") {
-                customFormats.insert(
-                    xml.attributes().value(QLatin1String("numFmtId")).toInt(),
-                    xml.attributes().value(QLatin1String("formatCode")).toString());
-            } else if (xml.name() == u"cellXfs") {
-                inCellXfs = true;
-            } else if (inCellXfs && xml.name() == u"xf") {
-                const int id = xml.attributes().value(QLatin1String("numFmtId")).toInt();
-                if (isDateFormat(id, customFormats.value(id)))
-                    m_dateStyles.insert(style);
-                ++style;
-            }
-        } else if (xml.isEndElement() && xml.name() == u"cellXfs") {
-            inCellXfs = false;
-        }
-    }
+    scanPart(QStringLiteral("xl/styles.xml"), SmallPartLimit, Part::Optional,
+             [&](const XlsxXmlScanner &xml, Token token) {
+                 if (token == Token::Start) {
+                     if (xml.name() == "numFmt") {
+                         if (customFormats.size() >= NumberFormatLimit)
+                             throw AppError(Damaged, QStringLiteral("（数字格式过多）"));
+                         customFormats.insert(toInt(xml.attribute("numFmtId")),
+                                              xml.attributeText("formatCode").left(1024));
+                     } else if (xml.name() == "cellXfs") {
+                         inCellXfs = true;
+                     } else if (inCellXfs && xml.name() == "xf") {
+                         if (m_dateStyles.size() >= size_t(CellStyleLimit))
+                             throw AppError(Damaged, QStringLiteral("（单元格格式过多）"));
+                         const int id = toInt(xml.attribute("numFmtId"));
+                         m_dateStyles.push_back(isDateFormat(id, customFormats.value(id)));
+                     }
+                 } else if (token == Token::End && xml.name() == "cellXfs") {
+                     inCellXfs = false;
+                 }
+                 return true;
+             });
 }
 
 int XlsxWorkbookReader::declaredRowCount(int sheet)
@@ -365,24 +401,19 @@ int XlsxWorkbookReader::declaredRowCount(int sheet)
         throw AppError(QStringLiteral("工作表不存在。"));
     // The dimension element comes first in the sheet: only the start of the stream is parsed.
     int rows = 0;
-    QXmlStreamReader xml;
-    streamEntry(m_sheetPaths.at(sheet), [&](const QByteArray &data) {
-        xml.addData(data);
-        while (!xml.atEnd()) {
-            if (xml.readNext() != QXmlStreamReader::StartElement)
-                continue;
-            if (xml.name() == u"dimension") {
-                const QString ref = xml.attributes().value(QLatin1String("ref")).toString();
-                int column = 0;
-                parseReference(QStringView(ref).mid(ref.indexOf(u':') + 1), &column, &rows);
-                rows = qMax(rows, 0);
-                return false;
-            }
-            if (xml.name() == u"sheetData")
-                return false;
-        }
-        return !xml.hasError() || xml.error() == QXmlStreamReader::PrematureEndOfDocumentError;
-    });
+    scanPart(m_sheetPaths.at(sheet), SheetPartLimit, Part::Required,
+             [&](const XlsxXmlScanner &xml, Token token) {
+                 if (token != Token::Start)
+                     return true;
+                 if (xml.name() == "dimension") {
+                     const QString ref = xml.attributeText("ref");
+                     int column = 0;
+                     parseReference(QStringView(ref).mid(ref.indexOf(u':') + 1), &column, &rows);
+                     rows = qBound(0, rows, RowLimit);
+                     return false;
+                 }
+                 return xml.name() != "sheetData";
+             });
     return rows;
 }
 
@@ -391,11 +422,12 @@ void XlsxWorkbookReader::readRows(int sheet, const std::function<bool(const Shee
     if (sheet < 0 || sheet >= m_sheetPaths.size())
         throw AppError(QStringLiteral("工作表不存在。"));
     m_merged.clear();
-    XlsxXmlScanner xml;
     SheetRow current;
     bool inRow = false;
     bool anyValue = false;
     int lastRow = 0;
+    int cellsInRow = 0;
+    qint64 rowText = 0;
     // The cell being read.
     enum class CellType
     {
@@ -416,8 +448,6 @@ void XlsxWorkbookReader::readRows(int sheet, const std::function<bool(const Shee
     bool inInline = false;
     QByteArray value;
     StringItem inlineText;
-    bool stopped = false;
-    bool finished = false;
 
     const auto finishCell = [&] {
         QVariant cell;
@@ -425,8 +455,8 @@ void XlsxWorkbookReader::readRows(int sheet, const std::function<bool(const Shee
         case CellType::Shared: {
             bool ok = false;
             const int index = toInt(value, &ok);
-            if (ok && index >= 0 && index < m_sharedStrings.size())
-                cell = m_sharedStrings.at(index);
+            if (ok && index >= 0 && index < m_sharedEnds.size())
+                cell = sharedString(index);
             break;
         }
         case CellType::Inline:
@@ -446,16 +476,22 @@ void XlsxWorkbookReader::readRows(int sheet, const std::function<bool(const Shee
         }
         case CellType::Number:
             if (!value.isEmpty()) {
-                bool ok = false;
-                const double number = value.trimmed().toDouble(&ok);
-                if (!ok)
+                const QString number = SheetNumber::fromXmlText(value);
+                if (number.isEmpty())
                     cell = cellString(value);
-                else if (m_dateStyles.contains(style))
-                    cell = serialToDate(number, m_date1904);
+                else if (style >= 0 && size_t(style) < m_dateStyles.size() &&
+                         m_dateStyles[size_t(style)])
+                    cell = serialToDate(number.toDouble(), m_date1904);
                 else
-                    cell = number;
+                    cell = QVariant::fromValue(SheetNumber{number});
             }
             break;
+        }
+        if (cell.typeId() == QMetaType::QString) {
+            // Shared strings cost nothing in the table but a copy in every cell that shows them.
+            rowText += cell.toString().size();
+            if (rowText > RowTextLimit)
+                throw AppError(Damaged, QStringLiteral("（第%1行的内容过多）").arg(current.number));
         }
         if (column < 0)
             column = lastColumn + 1;
@@ -470,12 +506,16 @@ void XlsxWorkbookReader::readRows(int sheet, const std::function<bool(const Shee
             current.formulaColumns.append(column);
     };
 
-    const auto scan = [&] {
-        for (;;) {
-            switch (xml.next()) {
-            case XlsxXmlScanner::Token::Start: {
+    scanPart(
+        m_sheetPaths.at(sheet), SheetPartLimit, Part::Required,
+        [&](const XlsxXmlScanner &xml, Token token) {
+            switch (token) {
+            case Token::Start: {
                 const QByteArrayView name = xml.name();
                 if (name == "c" && inRow) {
+                    if (++cellsInRow > ColumnLimit)
+                        throw AppError(
+                            Damaged, QStringLiteral("（第%1行的单元格过多）").arg(current.number));
                     inCell = true;
                     int ignoredRow = 0;
                     parseReference(xml.attribute("r"), &column, &ignoredRow);
@@ -500,6 +540,8 @@ void XlsxWorkbookReader::readRows(int sheet, const std::function<bool(const Shee
                 } else if (name == "row") {
                     inRow = true;
                     anyValue = false;
+                    cellsInRow = 0;
+                    rowText = 0;
                     current.cells.clear();
                     current.cells.reserve(lastColumn + 1);
                     current.formulaColumns.clear();
@@ -507,6 +549,8 @@ void XlsxWorkbookReader::readRows(int sheet, const std::function<bool(const Shee
                     current.number = number > 0 ? number : lastRow + 1;
                     lastColumn = -1;
                 } else if (name == "mergeCell") {
+                    if (m_merged.size() >= MergedRangeLimit)
+                        throw AppError(Damaged, QStringLiteral("（合并单元格过多）"));
                     const QString ref = xml.attributeText("ref");
                     MergedRange range;
                     const qsizetype colon = ref.indexOf(u':');
@@ -518,9 +562,9 @@ void XlsxWorkbookReader::readRows(int sheet, const std::function<bool(const Shee
                         range.lastRow >= range.firstRow && range.lastColumn >= range.firstColumn)
                         m_merged.append(range);
                 }
-                break;
+                return true;
             }
-            case XlsxXmlScanner::Token::End: {
+            case Token::End: {
                 const QByteArrayView name = xml.name();
                 if (inInline && name == "is")
                     inInline = false;
@@ -534,41 +578,21 @@ void XlsxWorkbookReader::readRows(int sheet, const std::function<bool(const Shee
                 } else if (inRow && name == "row") {
                     inRow = false;
                     lastRow = current.number;
-                    if (anyValue && !row(current)) {
-                        stopped = true;
-                        return;
-                    }
+                    if (anyValue && !row(current))
+                        return false;
                 }
-                break;
+                return true;
             }
-            case XlsxXmlScanner::Token::Text:
+            case Token::Text:
                 if (inValue) {
                     if (!xml.appendText(value, TextBytes))
                         throw AppError(Damaged, QStringLiteral("（单元格内容格式错误）"));
                 } else if (inInline && !inlineText.characters(xml)) {
                     throw AppError(Damaged, QStringLiteral("（单元格内容格式错误）"));
                 }
-                break;
-            case XlsxXmlScanner::Token::Done:
-                finished = true;
-                return;
-            case XlsxXmlScanner::Token::Error:
-                throw AppError(Damaged, xml.error());
-            case XlsxXmlScanner::Token::NeedData:
-                return;
+                return true;
+            default:
+                return true;
             }
-        }
-    };
-
-    streamEntry(m_sheetPaths.at(sheet), [&](const QByteArray &data) {
-        xml.addData(data.constData(), data.size());
-        scan();
-        return !stopped;
-    });
-    if (!stopped) {
-        xml.finish();
-        scan();
-    }
-    if (!stopped && !finished)
-        throw AppError(Damaged, QStringLiteral("（工作表数据不完整）"));
+        });
 }

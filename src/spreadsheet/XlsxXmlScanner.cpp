@@ -3,8 +3,9 @@
 #include <cstring>
 
 namespace {
-// A token that grows beyond this without ending is not part of any sheet a program writes.
-constexpr qsizetype TokenLimit = 64 * 1024 * 1024;
+// A token that grows beyond this without ending is not part of any sheet a program writes (a
+// cell's longest text, every character a reference, is under 300 KB).
+constexpr qsizetype TokenLimit = 8 * 1024 * 1024;
 
 bool isSpace(char c)
 {
@@ -228,10 +229,14 @@ XlsxXmlScanner::Token XlsxXmlScanner::startTag(qsizetype end)
         return fail(QStringLiteral("XML文档有多个根元素"));
     m_rootSeen = true;
     m_name = localName(name);
-    if (empty)
+    if (empty) {
         m_pendingEnd = true;
-    else
+    } else {
+        // Every open element costs a little memory: nesting beyond any real part is refused.
+        if (m_open.size() >= size_t(DepthLimit))
+            return fail(QStringLiteral("XML元素嵌套过深"));
         m_open.emplace_back(name.data(), size_t(name.size()));
+    }
     m_pos = end + 1;
     return Token::Start;
 }

@@ -10,11 +10,15 @@
 // the pieces of UTF-8 the zip gives out. It knows what these parts use: elements, attributes,
 // character data with the five named entities and character references, CDATA sections,
 // comments and processing instructions; element names lose their namespace prefix. It checks
-// that elements nest properly and refuses a document type declaration. It works on the bytes,
+// that elements nest properly and not too deep, and refuses a document type declaration (so no
+// entity is ever expanded). It works on the bytes,
 // several times faster than QXmlStreamReader, which decodes every character to UTF-16 first.
 class XlsxXmlScanner
 {
 public:
+    // Elements open at once at most; the parts of a workbook nest fewer than twenty deep.
+    static constexpr int DepthLimit = 256;
+
     enum class Token
     {
         NeedData, // everything given so far is consumed; add data or finish()

@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableWidget>
@@ -241,34 +242,91 @@ private Q_SLOTS:
                  QStringList({"乐器", "3.25", "7"}));
     }
 
-    // Prices given as numbers keep four decimals, rounded the way the text of the number rounds,
-    // and the prices kept as text read the same, whichever way they are worked out.
-    void numberCellsRoundToFourPlaces()
+    // Prices are read exactly, never through a double: a value beyond the price limit or with
+    // more decimals than the column keeps is refused with its row and column instead of being
+    // rounded or stored as something else, in both file formats.
+    void numberCellsAreExact_data()
     {
-        const QList<QPair<double, QString>> cases{
-            {12.5, "12.5"},        {0.1 + 0.2, "0.3"},
-            {-7.25, "-7.25"},      {1.23456, "1.2346"},
-            {1.23454, "1.2345"},   {0.00004, "0"},
-            {-0.0005, "-0.0005"},  {99999999.9999, "99999999.9999"},
-            {1e10, "10000000000"}, {123456789012.5, "123456789012.5"}};
-        Rows rows{{"商品编码", "商品名称", "送货单价", "送货单价二"}};
-        for (int i = 0; i < cases.size(); ++i)
-            rows.append({QStringLiteral("P%1").arg(i), "货", cases.at(i).first, cases.at(i).first});
+        QTest::addColumn<QVariant>("cell");
+        QTest::addColumn<QString>("stored");  // SPOUTPRICE and SPFIELD1 as stored
+        QTest::addColumn<QString>("message"); // empty: imported
+        QTest::newRow("12.5") << QVariant(12.5) << "12.5" << QString();
+        QTest::newRow("negative") << QVariant(-7.25) << "-7.25" << QString();
+        QTest::newRow("largest price") << QVariant(99999999.9999) << "99999999.9999" << QString();
+        QTest::newRow("text with a thousands comma")
+            << QVariant(QStringLiteral("1,234.5")) << "1234.5" << QString();
+        QTest::newRow("trailing zeros are no decimals")
+            << QVariant(QStringLiteral("3.250000")) << "3.25" << QString();
+        QTest::newRow("fifteen digits")
+            << QVariant(123456789012345.0) << QString()
+            << "导入商品资料失败：“送货单价”列的“123456789012345”超出了允许的范围，最大为"
+               "99999999.9999。（第3行）";
+        QTest::newRow("ten billion")
+            << QVariant(1e10) << QString()
+            << "导入商品资料失败：“送货单价”列的“10000000000”超出了允许的范围，最大为"
+               "99999999.9999。（第3行）";
+        QTest::newRow("five decimals")
+            << QVariant(1.23456) << QString()
+            << "导入商品资料失败：“送货单价”列的“1.23456”的小数超过了4位，请在EXCEL中改为最多4位"
+               "小数后再导入。（第3行）";
+        QTest::newRow("a tiny remainder")
+            << QVariant(0.00004) << QString()
+            << "导入商品资料失败：“送货单价”列的“0.00004”的小数超过了4位，请在EXCEL中改为最多4位"
+               "小数后再导入。（第3行）";
+    }
+    void numberCellsAreExact()
+    {
+        QFETCH(QVariant, cell);
+        QFETCH(QString, stored);
+        QFETCH(QString, message);
+        const Rows rows{{"商品编码", "商品名称", "送货单价", "送货单价二"},
+                        {"P0", "货", 1, 1},
+                        {"P1", "货", cell, cell}};
         for (const bool xlsx : {false, true}) {
+            fx->prompter.clear();
             runImport<TfrmExcelToSp>(workbook(rows, xlsx));
-            QCOMPARE(fx->prompter.lastText(), QStringLiteral("本次导入操作已完成。"));
-            for (int i = 0; i < cases.size(); ++i) {
-                const QStringList stored =
-                    row(QStringLiteral(
-                            "SELECT CAST(SPOUTPRICE AS VARCHAR(30)), SPFIELD1 FROM ZLSPINFO WHERE "
-                            "SPCODE='P%1'")
-                            .arg(i));
-                QCOMPARE(stored.value(1), cases.at(i).second);
-                QVERIFY2(Decimal::parse(stored.value(0)) == Decimal::parse(cases.at(i).second),
-                         qPrintable(stored.join(QLatin1Char('|'))));
+            if (!message.isEmpty()) {
+                QCOMPARE(fx->prompter.texts(), QStringList{message});
+                QCOMPARE(count("ZLSPINFO"), 0);
+                continue;
             }
+            QCOMPARE(fx->prompter.lastText(), QStringLiteral("本次导入操作已完成。"));
+            const QStringList read =
+                row(QStringLiteral("SELECT CAST(SPOUTPRICE AS VARCHAR(30)), SPFIELD1 FROM ZLSPINFO "
+                                   "WHERE SPCODE='P1'"));
+            QCOMPARE(read.value(1), stored);
+            QCOMPARE(Decimal::parse(read.value(0)), Decimal::parse(stored));
             dm->exec("DELETE FROM ZLSPINFO");
         }
+    }
+
+    // A refused row is pointed at in the preview while its message is read; the rows that go in
+    // carry the program's own stamp ("yyyy-mm-dd hh:mm:ss"), not the database's timestamp text.
+    void refusedRowShownAndStamps()
+    {
+        const QString path = workbook({{"商品编码", "商品名称", "送货单价"},
+                                       {"A1", "甲", 1},
+                                       {"A2", "乙", 1.23456},
+                                       {"A3", "丙", 2}});
+        {
+            TfrmExcelToSp w(*dm, fx->prompter);
+            w.openWorkbook(path);
+            w.setCategory(QStringLiteral("%1)批发").arg(m_class));
+            w.startImport();
+            const QModelIndexList selected = w.preview()->selectionModel()->selectedRows();
+            QCOMPARE(selected.size(), 1);
+            QCOMPARE(w.preview()->verticalHeaderItem(selected.first().row())->text(),
+                     QStringLiteral("3"));
+        }
+        runImport<TfrmExcelToSp>(workbook({{"商品编码", "商品名称"}, {"A1", "甲"}}));
+        const QStringList stamps = row("SELECT INPUTDATE, LASTDATE FROM ZLSPINFO");
+        QCOMPARE(stamps.size(), 2);
+        QCOMPARE(stamps.at(0), stamps.at(1));
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}( \\d{2}:\\d{2}:\\d{2})?$"))
+                .match(stamps.at(0))
+                .hasMatch(),
+            qPrintable(stamps.at(0)));
     }
 
     void employeesImported()

@@ -9,7 +9,12 @@ SheetReadBack::SheetReadBack(const QString &path)
         std::unique_ptr<WorkbookReader> reader = WorkbookReader::open(path);
         m_sheetNames = reader->sheetNames();
         reader->readRows(0, [this](const SheetRow &row) {
-            m_rows.insert(row.number, row.cells);
+            QVariantList cells = row.cells;
+            for (QVariant &cell : cells) {
+                if (cell.metaType() == QMetaType::fromType<SheetNumber>())
+                    cell = cell.toDouble();
+            }
+            m_rows.insert(row.number, cells);
             m_rowCount = qMax(m_rowCount, row.number);
             m_columnCount = qMax(m_columnCount, int(row.cells.size()));
             return true;

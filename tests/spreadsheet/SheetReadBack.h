@@ -18,7 +18,7 @@ public:
     // The last row's number and the widest row.
     int rowCount() const { return m_rowCount; }
     int columnCount() const { return m_columnCount; }
-    // By 0-based row and column; a null variant for an empty cell.
+    // By 0-based row and column; a null variant for an empty cell, numbers as doubles.
     QVariant cell(int row, int column) const { return m_rows.value(row + 1).value(column); }
     // By reference, "B2".
     QVariant cell(const QString &reference) const;

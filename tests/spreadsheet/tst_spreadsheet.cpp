@@ -1,4 +1,5 @@
 #include "AppError.h"
+#include "HostileWorkbook.h"
 #include "SafeSheetName.h"
 #include "SheetReadBack.h"
 #include "SpreadsheetCell.h"
@@ -244,6 +245,11 @@ private Q_SLOTS:
     void sharedStringTable_data();
     void sharedStringTable();
     void damagedSharedStringsInAFile();
+    void exactNumberTexts_data();
+    void exactNumberTexts();
+    void numbersReadExactly();
+    void hostileWorkbooks_data();
+    void hostileWorkbooks();
 
 private:
     QString smallXls();
@@ -991,6 +997,120 @@ void TestSpreadsheet::damagedSharedStringsInAFile()
         QVERIFY2(error.detail().contains(QStringLiteral("共享字符串表")),
                  qPrintable(error.detail()));
     }
+}
+
+// A number is kept as the decimal text of its exact value: the XML's text with its exponent worked
+// out, a binary double as the shortest text that reads back as it.
+void TestSpreadsheet::exactNumberTexts_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("plain"); // empty: no number
+    QTest::newRow("integer") << QByteArray("123456789012345") << "123456789012345";
+    QTest::newRow("decimals") << QByteArray(" 12.50 ") << "12.5";
+    QTest::newRow("exponent") << QByteArray("1.2345678901234E+15") << "1234567890123400";
+    QTest::newRow("small exponent") << QByteArray("5E-5") << "0.00005";
+    QTest::newRow("seventeen digits") << QByteArray("0.30000000000000004") << "0.30000000000000004";
+    QTest::newRow("negative zero") << QByteArray("-0.000") << "0";
+    QTest::newRow("plain negative zero") << QByteArray("-0") << "0";
+    QTest::newRow("plain") << QByteArray("-12.05") << "-12.05";
+    QTest::newRow("plain fraction") << QByteArray("0.5") << "0.5";
+    QTest::newRow("plain ten") << QByteArray("10") << "10";
+    QTest::newRow("sign and point") << QByteArray("+.5e1") << "5";
+    QTest::newRow("leading zeros") << QByteArray("007.0100") << "7.01";
+    QTest::newRow("not a number") << QByteArray("12a") << QString();
+    QTest::newRow("no digits") << QByteArray("-.E5") << QString();
+    QTest::newRow("infinity") << QByteArray("INF") << QString();
+    QTest::newRow("absurd exponent") << QByteArray("1E999999999") << QString();
+}
+
+void TestSpreadsheet::exactNumberTexts()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, plain);
+    QCOMPARE(SheetNumber::fromXmlText(xml), plain);
+    if (!plain.isEmpty())
+        QCOMPARE(SheetNumber::fromBinary(plain.toDouble()),
+                 QString::number(plain.toDouble(), 'f', QLocale::FloatingPointShortest));
+}
+
+// Both readers give numbers as SheetNumber with the exact text; the double of an .xls file is
+// the shortest text that reads back as it, never rounded to fifteen digits.
+void TestSpreadsheet::numbersReadExactly()
+{
+    SpreadsheetTable table;
+    table.addColumn(QStringLiteral("数"), Kind::Number, 4);
+    for (const double value : {123456789012345.0, 0.1 + 0.2, 6901234567890123.0, -7.25})
+        table.addRow({value});
+    const QStringList binary{"123456789012345", "0.30000000000000004", "6901234567890123", "-7.25"};
+    for (const bool xlsx : {false, true}) {
+        const QString path = m_dir.filePath(xlsx ? QStringLiteral("数.xlsx") : "数.xls");
+        QFile::remove(path);
+        if (xlsx)
+            XlsxWriter::write(path, QStringLiteral("数"), table);
+        else
+            XlsWriter::write(path, QStringLiteral("数"), table);
+        QStringList read;
+        QList<double> values;
+        WorkbookReader::open(path)->readRows(0, [&](const SheetRow &row) {
+            if (row.number > 1) {
+                const QVariant cell = row.cell(0);
+                read << (cell.metaType() == QMetaType::fromType<SheetNumber>()
+                             ? cell.value<SheetNumber>().text
+                             : QStringLiteral("not a number"));
+                values << cell.toDouble();
+            }
+            return true;
+        });
+        if (!xlsx)
+            QCOMPARE(values,
+                     (QList<double>{123456789012345.0, 0.1 + 0.2, 6901234567890123.0, -7.25}));
+        // libxlsxwriter writes 17 significant digits at most; each text is the one in the file.
+        QCOMPARE(read.size(), 4);
+        QCOMPARE(read.at(0), binary.at(0));
+        QCOMPARE(read.at(2), binary.at(2));
+        QCOMPARE(read.at(3), binary.at(3));
+        if (!xlsx)
+            QCOMPARE(read.at(1), binary.at(1));
+    }
+}
+
+// Files made to cost as much memory or time as possible are refused as unreadable, each for its
+// own reason, before they cost much (their figures: xlsx-hostile).
+void TestSpreadsheet::hostileWorkbooks_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("why");
+    for (const char *part : {"workbook", "rels", "styles", "strings", "sheet"})
+        QTest::addRow("nested in %s", part)
+            << QStringLiteral("nesting-") + QLatin1String(part) << "XML元素嵌套过深";
+    for (const char *part : {"workbook", "strings", "sheet"})
+        QTest::addRow("billion laughs in %s", part)
+            << QStringLiteral("laughs-") + QLatin1String(part) << "不支持的XML声明";
+    QTest::newRow("zip bomb") << "bomb-bzip2"
+                              << "过大";
+    QTest::newRow("60 M empty strings") << "empty-strings"
+                                        << "共享文字过多";
+}
+
+void TestSpreadsheet::hostileWorkbooks()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, why);
+    const QString path = m_dir.filePath(name + QStringLiteral(".xlsx"));
+    if (!HostileWorkbook::write(name, path))
+        QSKIP("this libzip cannot write the case");
+    try {
+        std::unique_ptr<WorkbookReader> reader = WorkbookReader::open(path);
+        for (int sheet = 0; sheet < reader->sheetNames().size(); ++sheet) {
+            reader->declaredRowCount(sheet);
+            reader->readRows(sheet, [](const SheetRow &) { return true; });
+        }
+        QFAIL("the file was read");
+    } catch (const AppError &error) {
+        QCOMPARE(error.message(), QStringLiteral("无法读取该Excel文件，文件可能已损坏。"));
+        QVERIFY2(error.detail().contains(why), qPrintable(error.detail()));
+    }
+    QFile::remove(path);
 }
 
 #include "tst_spreadsheet.moc"

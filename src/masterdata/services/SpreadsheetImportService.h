@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Prompter.h"
+#include "ImportField.h"
+#include "ImportRefusal.h"
 
-#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -13,54 +13,11 @@ class Tdm;
 class WorkbookReader;
 struct SheetRow;
 
-// What the import of a worksheet fills: products, customers or employees.
-enum class ImportKind
-{
-    Products,
-    Customers,
-    Employees
-};
-
-// A column of the table that a worksheet column can feed.
-struct ImportField
-{
-    enum class Type
-    {
-        Code,      // required, trimmed, unique
-        Name,      // required, trimmed; gives the pinyin initials
-        Text,      // optional, trimmed, empty when not mapped
-        Price,     // a number, 0 when not mapped or empty
-        PriceText, // a number stored as text, "0" when not mapped or empty
-        Date       // a date, today when not mapped or empty
-    };
-    ImportField(const QString &column_, const QString &caption_, const QString &objectName_,
-                Type type_ = Type::Text, const QString &exportTitle_ = QString())
-        : column(column_), caption(caption_), objectName(objectName_), type(type_),
-          exportTitle(exportTitle_)
-    {}
-
-    QString column;     // the table's column, upper case
-    QString caption;    // the label of its mapping box
-    QString objectName; // the mapping box
-    Type type = Type::Text;
-    // The title the product list's own export gives the column, when it differs.
-    QString exportTitle;
-};
-
-// A stop of the import that the user is told about with a message of its own kind (a notice for
-// an empty code, a warning for an empty name, an error otherwise). Nothing has been written.
-struct ImportRefusal
-{
-    Prompter::MessageKind kind = Prompter::MessageKind::Error;
-    QString text;
-};
-
 // Imports the rows of a worksheet into products, customers or employees. A second thread reads
-// and checks the rows (required cells, numbers, dates, lengths, codes repeated in the sheet or
-// present in the table) while the calling thread inserts the rows already checked, by blocks, in
-// one transaction that is committed only when every row has passed. A refusal, a failure or a
-// cancellation rolls it back and leaves the table as it was. Every message names the worksheet
-// row as the spreadsheet program numbers it.
+// and checks the rows (ImportRowChecker) while the calling thread writes the rows already checked
+// (ImportWriter), by blocks, in one transaction that is committed only when every row has passed.
+// A refusal, a failure or a cancellation rolls it back and leaves the table as it was. Every
+// message names the worksheet row as the spreadsheet program numbers it.
 class SpreadsheetImportService
 {
 public:

@@ -39,6 +39,8 @@ private:
 
 QString previewText(const QVariant &cell)
 {
+    if (cell.metaType() == QMetaType::fromType<SheetNumber>())
+        return cell.value<SheetNumber>().text;
     switch (cell.typeId()) {
     case QMetaType::Double:
         return QString::number(cell.toDouble(), 'g', 15);
@@ -113,7 +115,7 @@ TfrmExcelImport::TfrmExcelImport(Tdm &dm, Prompter &prompter, const Config &conf
     };
     for (const ImportField &field : SpreadsheetImportService::fields(config.kind)) {
         auto *box = new QComboBox(group);
-        box->setObjectName(field.objectName);
+        box->setObjectName(config.fieldBoxes.value(field.column));
         box->addItem(QString(), -1);
         m_mapping.insert(field.column, box);
         place(field.caption, box);
@@ -195,25 +197,41 @@ void TfrmExcelImport::selectSheet(int index)
     m_preview->clear();
     m_preview->setRowCount(0);
     m_columns.clear();
-    QList<SheetRow> rows;
+    // Only what the grid shows is kept of the rows: the first ones, each cell's beginning, and
+    // no more cells than a screen of rows can usefully show.
+    struct PreviewRow
+    {
+        int number;
+        QStringList texts;
+    };
+    QList<PreviewRow> rows;
+    bool header = true;
     bool more = false;
+    int cells = 0;
     try {
         m_reader->readRows(index, [&](const SheetRow &row) {
-            if (rows.size() > PreviewRows) {
+            if (header) {
+                header = false;
+                m_columns = SpreadsheetImportService::columnNames(row);
+                return true;
+            }
+            if (rows.size() >= PreviewRows || cells >= PreviewCells) {
                 more = true;
                 return false;
             }
-            rows.append(row);
+            PreviewRow shown{row.number, {}};
+            for (const QVariant &cell : row.cells)
+                shown.texts << previewText(cell).left(200);
+            cells += int(row.cells.size());
+            rows.append(std::move(shown));
             return true;
         });
     } catch (const AppError &e) {
         m_prompter.ShowError(QStringLiteral("错误，") + e.fullText());
     }
-    if (!rows.isEmpty())
-        m_columns = SpreadsheetImportService::columnNames(rows.takeFirst());
     int width = m_columns.size();
-    for (const SheetRow &row : std::as_const(rows))
-        width = qMax(width, int(row.cells.size()));
+    for (const PreviewRow &row : std::as_const(rows))
+        width = qMax(width, int(row.texts.size()));
     while (m_columns.size() < width)
         m_columns << SpreadsheetImportService::columnLetter(int(m_columns.size()));
     m_preview->setColumnCount(width);
@@ -222,10 +240,9 @@ void TfrmExcelImport::selectSheet(int index)
     QStringList numbers;
     for (int r = 0; r < rows.size(); ++r) {
         numbers << QString::number(rows.at(r).number);
-        for (int c = 0; c < rows.at(r).cells.size(); ++c) {
-            const QString text = previewText(rows.at(r).cells.at(c));
-            if (!text.isEmpty())
-                m_preview->setItem(r, c, new QTableWidgetItem(text.left(200)));
+        for (int c = 0; c < rows.at(r).texts.size(); ++c) {
+            if (!rows.at(r).texts.at(c).isEmpty())
+                m_preview->setItem(r, c, new QTableWidgetItem(rows.at(r).texts.at(c)));
         }
     }
     m_preview->setVerticalHeaderLabels(numbers);
@@ -233,7 +250,7 @@ void TfrmExcelImport::selectSheet(int index)
     for (int c = 0; c < width; ++c)
         m_preview->setColumnWidth(c, qMin(m_preview->columnWidth(c) + 20, 320));
     lbRows->setText(
-        more ? QStringLiteral("这里只显示前%1行，导入时读取工作表的全部行。").arg(PreviewRows)
+        more ? QStringLiteral("这里只显示前%1行，导入时读取工作表的全部行。").arg(rows.size())
              : QStringLiteral("工作表共%1行数据。").arg(rows.size()));
 
     // The mapping boxes list the sheet's columns; a column whose title is the box's caption is
@@ -309,6 +326,36 @@ bool TfrmExcelImport::checkChoices()
     return !missing(m_class, m_config.noClass) && !missing(m_state, m_config.noState);
 }
 
+void TfrmExcelImport::showRefusal(const ImportRefusal &refusal)
+{
+    // The mapping box of the field and the row, where the preview shows it, are pointed at while
+    // the message is read.
+    if (QComboBox *box = m_mapping.value(refusal.field))
+        box->setFocus();
+    const QString number = QString::number(refusal.row);
+    for (int r = 0; r < m_preview->rowCount() && refusal.row > 0; ++r) {
+        const QTableWidgetItem *header = m_preview->verticalHeaderItem(r);
+        if (header && header->text() == number) {
+            m_preview->selectRow(r);
+            m_preview->scrollTo(m_preview->model()->index(r, 0));
+            break;
+        }
+    }
+    // An empty code is a notice and an empty name a warning, as the import has always told them;
+    // every other refusal is a failure of the import.
+    switch (refusal.reason) {
+    case ImportRefusal::Reason::EmptyCode:
+        m_prompter.ShowNotice(refusal.text);
+        break;
+    case ImportRefusal::Reason::EmptyName:
+        m_prompter.ShowWarning(refusal.text);
+        break;
+    default:
+        m_prompter.ShowError(m_config.failurePrefix + refusal.text);
+        break;
+    }
+}
+
 bool TfrmExcelImport::startImport()
 {
     if (!checkChoices())
@@ -361,12 +408,7 @@ bool TfrmExcelImport::startImport()
         }
     } catch (const ImportRefusal &refusal) {
         progress.close();
-        if (refusal.kind == Prompter::MessageKind::Notice)
-            m_prompter.ShowNotice(refusal.text);
-        else if (refusal.kind == Prompter::MessageKind::Warning)
-            m_prompter.ShowWarning(refusal.text);
-        else
-            m_prompter.ShowError(m_config.failurePrefix + refusal.text);
+        showRefusal(refusal);
     } catch (const AppError &e) {
         progress.close();
         m_prompter.ShowError(m_config.failurePrefix + e.fullText());

@@ -40,8 +40,9 @@ public:
     QTableWidget *preview() const { return m_preview; }
     QString templatePath() const;
 
-    // Rows shown in the preview; the import reads them all.
+    // Rows shown in the preview at most, and cells in all; the import reads them all.
     static constexpr int PreviewRows = 500;
+    static constexpr int PreviewCells = 50000;
 
 protected:
     struct Config
@@ -64,6 +65,8 @@ protected:
         QString noState;
         QString noClass;
         bool stateBeforeClass = false;
+        // The mapping box of each table column the import can fill, by the column's name.
+        QHash<QString, QString> fieldBoxes;
     };
     TfrmExcelImport(Tdm &dm, Prompter &prompter, const Config &config, QWidget *parent);
 
@@ -72,6 +75,8 @@ private:
     void chooseCategory();
     bool checkChoices();
     void closeWorkbook();
+    // Tells the user why the rows were not imported, pointing at the field and the row.
+    void showRefusal(const ImportRefusal &refusal);
 
     Tdm &m_dm;
     Prompter &m_prompter;

@@ -23,7 +23,19 @@ TfrmExcelToCustom::TfrmExcelToCustom(Tdm &dm, Prompter &prompter, QWidget *paren
            QString(),
            QStringLiteral("请选择使用状态。"),
            QStringLiteral("请选择本次导入的分类，如没有选择，请新建好对应的分类再导。"),
-           true},
+           true,
+           {{QStringLiteral("CUSCODE"), QStringLiteral("cbbCode")},
+            {QStringLiteral("CUSNAME"), QStringLiteral("cbbName")},
+            {QStringLiteral("CUSADDR"), QStringLiteral("cbbAddr")},
+            {QStringLiteral("CUSPHONE"), QStringLiteral("cbbPhone")},
+            {QStringLiteral("CUSEMAIL"), QStringLiteral("cbbEmail")},
+            {QStringLiteral("CUSURL"), QStringLiteral("cbbURL")},
+            {QStringLiteral("CUSFAX"), QStringLiteral("cbbFax")},
+            {QStringLiteral("CUSNOTE"), QStringLiteral("cbbNote")},
+            {QStringLiteral("CUSBANK"), QStringLiteral("cbbBank")},
+            {QStringLiteral("CUSACCNO"), QStringLiteral("cbbBankNo")},
+            {QStringLiteral("CUSTAXNO"), QStringLiteral("cbbTax")},
+            {QStringLiteral("CUSMAN"), QStringLiteral("cbbMan")}}},
           parent)
 {
     setObjectName(QStringLiteral("TfrmExcelToCustom"));

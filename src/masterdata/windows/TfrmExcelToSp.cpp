@@ -23,7 +23,19 @@ TfrmExcelToSp::TfrmExcelToSp(Tdm &dm, Prompter &prompter, QWidget *parent)
            QString(),
            QStringLiteral("请选择商品的使用状态。"),
            QStringLiteral("请选择本次导入的分类，如没有选择，请新建好对应的分类再导。"),
-           false},
+           false,
+           {{QStringLiteral("SPCODE"), QStringLiteral("cbbSpCode")},
+            {QStringLiteral("SPNAME"), QStringLiteral("cbbSpName")},
+            {QStringLiteral("SPPINPAI"), QStringLiteral("cbbPinPai")},
+            {QStringLiteral("SPCOLOR"), QStringLiteral("cbbColor")},
+            {QStringLiteral("SPKG"), QStringLiteral("cbbSpKg")},
+            {QStringLiteral("SPSN"), QStringLiteral("cbbSpSn")},
+            {QStringLiteral("SPDW"), QStringLiteral("cbbSpDw")},
+            {QStringLiteral("SPINPRICE"), QStringLiteral("cbbSpInPrice")},
+            {QStringLiteral("SPOUTPRICE"), QStringLiteral("cbbSpOutPrice")},
+            {QStringLiteral("SPNOTE"), QStringLiteral("cbbSpNote")},
+            {QStringLiteral("SPFIELD1"), QStringLiteral("cbbPrice2")},
+            {QStringLiteral("SPFIELD2"), QStringLiteral("cbbPrice3")}}},
           parent)
 {
     setObjectName(QStringLiteral("TfrmExcelToSp"));

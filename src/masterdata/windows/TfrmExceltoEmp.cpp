@@ -23,7 +23,13 @@ TfrmExceltoEmp::TfrmExceltoEmp(Tdm &dm, Prompter &prompter, QWidget *parent)
            QStringLiteral("请选择性别对应的EXCEL列。"),
            QStringLiteral("请选择职员的在职状态。"),
            QStringLiteral("请选择本次导入的分类，如没有选择，请新建好对应的分类再导。"),
-           true},
+           true,
+           {{QStringLiteral("EMPCODE"), QStringLiteral("cbbCode")},
+            {QStringLiteral("EMPNAME"), QStringLiteral("cbbName")},
+            {QStringLiteral("EMPPHONE"), QStringLiteral("cbbPhone")},
+            {QStringLiteral("EMPADDR"), QStringLiteral("cbbAddr")},
+            {QStringLiteral("EMPINDATE"), QStringLiteral("cbbDate")},
+            {QStringLiteral("EMPNOTE"), QStringLiteral("cbbNote")}}},
           parent)
 {
     setObjectName(QStringLiteral("TfrmExceltoEmp"));
