@@ -37,7 +37,7 @@ struct Installation
         session.AppPath = appPath;
         session.CurrentDBName = InstallationFiles::DefaultAccountSetName;
         settings = std::make_unique<Settings>(appPath);
-        dm = std::make_unique<Tdm>(session, *settings, prompter);
+        dm = std::make_unique<Tdm>(session, *settings);
     }
     bool open() { return dm->DataModuleCreate(); }
 

@@ -173,7 +173,7 @@ QString AccountSetGenerator::cachedInstallation(const QString &cacheRoot, const 
     Settings settings(appPath);
     ScriptedPrompter prompter;
     {
-        Tdm dm(session, settings, prompter);
+        Tdm dm(session, settings);
         if (!dm.DataModuleCreate())
             throw AppError(QStringLiteral("无法打开账套：") + prompter.lastText());
         generate(dm, size);

@@ -79,7 +79,7 @@ struct Installation
         session.CurrentDBName = InstallationFiles::DefaultAccountSetName;
         session.CurrentUserName = QStringLiteral("admin");
         settings = std::make_unique<Settings>(appPath);
-        dm = std::make_unique<Tdm>(session, *settings, prompter);
+        dm = std::make_unique<Tdm>(session, *settings);
         if (!dm->DataModuleCreate())
             throw AppError(prompter.lastText());
     }

@@ -95,7 +95,7 @@ int main(int argc, char **argv)
         session.iPageSize = PageSize;
         Settings settings(appPath);
         ScriptedPrompter prompter;
-        Tdm dm(session, settings, prompter);
+        Tdm dm(session, settings);
         if (!dm.DataModuleCreate()) {
             std::fprintf(stderr, "cannot open: %s\n", qPrintable(prompter.lastText()));
             return 1;

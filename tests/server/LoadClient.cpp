@@ -74,7 +74,7 @@ int main(int argc, char *argv[])
     session.CurrentDBName = a[3];
     Settings settings(session.AppPath);
     ScriptedPrompter prompter;
-    Tdm dm(session, settings, prompter);
+    Tdm dm(session, settings);
     if (!dm.DataModuleCreate())
         return 3;
     DeliveryBillService notes(dm);

@@ -172,7 +172,7 @@ private:
         writeWorkstation(session.AppPath);
         Settings settings(session.AppPath);
         ScriptedPrompter prompter;
-        Tdm dm(session, settings, prompter);
+        Tdm dm(session, settings);
         if (!dm.DataModuleCreate())
             return {};
         DeliveryBillService notes(dm);
@@ -590,7 +590,7 @@ private Q_SLOTS:
         writeWorkstation(session.AppPath);
         Settings settings(session.AppPath);
         ScriptedPrompter prompter;
-        Tdm dm(session, settings, prompter);
+        Tdm dm(session, settings);
         QVERIFY(dm.DataModuleCreate());
         session.iPageSize = 50;
         RecordSetModel model;

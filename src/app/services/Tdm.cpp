@@ -3,21 +3,19 @@
 #include "AppError.h"
 #include "DateFormats.h"
 #include "Decimal.h"
+#include "EngineError.h"
 #include "FirebirdConnection.h"
+#include "OpenTransactions.h"
 #include "PageRows.h"
-#include "Prompter.h"
 #include "RecordSetModel.h"
 #include "SchemaUpgrade.h"
 #include "Session.h"
 #include "Settings.h"
-#include "Transaction.h"
+#include "SqlStatement.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlRecord>
-#include <QTimer>
 
 const QString Tdm::ConnectionName = QStringLiteral("fdCon");
 const QString Tdm::ManagementConnectionName = QStringLiteral("MUTILDB");
@@ -54,8 +52,8 @@ QString fieldText(const QSqlRecord &record, const char *name)
 }
 } // namespace
 
-Tdm::Tdm(Session &session, Settings &settings, Prompter &prompter, QObject *parent)
-    : QObject(parent), m_session(session), m_settings(settings), m_prompter(prompter),
+Tdm::Tdm(Session &session, Settings &settings, QObject *parent)
+    : QObject(parent), m_session(session), m_settings(settings),
       m_today([] { return QDate::currentDate(); })
 {}
 
@@ -66,41 +64,34 @@ Tdm::~Tdm()
 
 bool Tdm::DataModuleCreate()
 {
-    if (QCoreApplication::instance())
-        QCoreApplication::instance()->installEventFilter(this);
     try {
-        switch (m_session.DBType) {
-        case 929:
-            ConnToNetFireBird();
-            break;
-        case 912:
-            ConnToYunFireBird();
-            break;
-        default:
-            ConnToLocalFireBird();
-            break;
-        }
-    } catch (const AppError &e) {
-        m_prompter.ShowError(e.fullText(), QStringLiteral("错误提示"));
-        return false;
-    }
-    try {
+        connectAccountSet();
         InitVar();
     } catch (const AppError &e) {
-        m_prompter.ShowError(e.fullText(), QStringLiteral("错误提示"));
+        m_lastError = e;
         return false;
     }
-    m_offlineTimer = new QTimer(this);
-    m_offlineTimer->setInterval(1000);
-    connect(m_offlineTimer, &QTimer::timeout, this, &Tdm::conOfflineTimerTimer);
-    m_offlineTimer->start();
+    m_lastError = AppError(QString());
     return true;
+}
+
+void Tdm::connectAccountSet()
+{
+    switch (m_session.DBType) {
+    case 929:
+        ConnToNetFireBird();
+        break;
+    case 912:
+        ConnToYunFireBird();
+        break;
+    default:
+        ConnToLocalFireBird();
+        break;
+    }
 }
 
 void Tdm::DataModuleDestroy()
 {
-    if (QCoreApplication::instance())
-        QCoreApplication::instance()->removeEventFilter(this);
     FirebirdConnection::close(ConnectionName);
     FirebirdConnection::close(ManagementConnectionName);
 }
@@ -132,19 +123,16 @@ void Tdm::ConnToLocalFireBird()
     const ConnectionParams params = localParams();
     if (!QFileInfo::exists(params.target().database))
         throw AppError(QStringLiteral("账套文件不存在，不能启动应用程序！"));
-    WaitScope wait(m_prompter);
     openWith(params, QStringLiteral("连接到账套文件失败。"));
 }
 
 void Tdm::ConnToNetFireBird()
 {
-    WaitScope wait(m_prompter);
     openWith(netParams(), QStringLiteral("连接到远程服务器失败。"));
 }
 
 void Tdm::ConnToYunFireBird()
 {
-    WaitScope wait(m_prompter);
     openWith(yunParams(), QStringLiteral("连接到远程服务器失败。"));
 }
 
@@ -169,9 +157,7 @@ void Tdm::openWith(const ConnectionParams &params, const QString &failurePrefix)
 
 void Tdm::InitVar()
 {
-    const bool existed = m_settings.fileExists();
-    WaitScope wait(m_prompter, QStringLiteral("正在载入软件环境信息......"));
-    if (!existed)
+    if (!m_settings.fileExists())
         m_settings.writeFirstRunValues();
 
     using K = Settings::Key;
@@ -245,7 +231,7 @@ QSqlDatabase Tdm::database()
             throw AppError(QStringLiteral("没有连接到账套。"));
         db.close();
         if (!db.open())
-            throw AppError(m_failurePrefix, FirebirdConnection::errorText(db.lastError()));
+            throw AppError(m_failurePrefix, EngineError::text(db.lastError()));
         m_offline = false;
     }
     return db;
@@ -258,72 +244,30 @@ QSqlQuery Tdm::query()
     return q;
 }
 
-bool Tdm::recoverLostConnection(const QSqlError &error, int attempt)
-{
-    if (!FirebirdConnection::isConnectionLost(error))
-        return false;
-    if (Transaction::active() > 0) {
-        // A statement of a transaction cannot be repeated alone: the transaction fails, and its
-        // guard closes the dead connection so that the next action connects again.
-        throw ConnectionLost(QStringLiteral("与服务器的连接已断开。"),
-                             FirebirdConnection::errorText(error));
-    }
-    QSqlDatabase::database(ConnectionName, false).close();
-    m_offline = true;
-    if (attempt > 0)
-        throw ConnectionLost(QStringLiteral("与服务器的连接已断开。"),
-                             FirebirdConnection::errorText(error));
-    return true;
-}
-
 QSqlQuery Tdm::exec(const QString &sql, const QVariantList &values)
 {
-    for (int attempt = 0;; ++attempt) {
-        QSqlQuery q = query();
-        bool ok = q.prepare(sql);
-        if (ok) {
-            for (const QVariant &v : values)
-                q.addBindValue(v);
-            ok = q.exec();
-        }
-        if (ok)
-            return q;
-        const QSqlError error = q.lastError();
-        // The driver reported a lost connection: reconnect and run the statement again.
-        if (recoverLostConnection(error, attempt))
-            continue;
-        throw AppError(QString(), FirebirdConnection::errorText(error));
-    }
+    // A connection lost in between is reopened and the statement run once more (not inside a
+    // transaction, whose owner decides).
+    return SqlStatement::runReconnecting([this] { return database(); }, sql, values);
 }
 
 int Tdm::PageQuery(RecordSetModel &model, const QString &sql, int PageIndex)
 {
-    WaitScope wait(m_prompter);
     try {
-        const QString text = PageRows(sql, PageIndex, m_session.iPageSize);
-        for (int attempt = 0;; ++attempt) {
-            QSqlQuery q = query();
-            if (!q.exec(text)) {
-                if (!recoverLostConnection(q.lastError(), attempt))
-                    throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));
-                continue;
-            }
-            // The driver reads the columns' descriptions from the catalogue, several queries
-            // each time: every page of a query has the same columns, so they are read once per
-            // text.
-            const QString key = sql.trimmed();
-            auto known = m_pageColumns.constFind(key);
-            if (known == m_pageColumns.constEnd()) {
-                if (m_pageColumns.size() >= 200)
-                    m_pageColumns.clear();
-                known = m_pageColumns.insert(key, RecordSetModel::Columns::of(q));
-            }
-            model.load(q, *known);
-            break;
+        QSqlQuery q = exec(PageRows(sql, PageIndex, m_session.iPageSize));
+        // The driver reads the columns' descriptions from the catalogue, several queries each
+        // time: every page of a query has the same columns, so they are read once per text.
+        const QString key = sql.trimmed();
+        auto known = m_pageColumns.constFind(key);
+        if (known == m_pageColumns.constEnd()) {
+            if (m_pageColumns.size() >= 200)
+                m_pageColumns.clear();
+            known = m_pageColumns.insert(key, RecordSetModel::Columns::of(q));
         }
-    } catch (const AppError &e) {
+        model.load(q, *known);
+    } catch (const AppError &) {
         model.clear();
-        m_prompter.ShowError(e.fullText(), QStringLiteral("错误提示"));
+        throw;
     }
     return PageIndex;
 }
@@ -389,17 +333,21 @@ QString Tdm::GetAutoCode(const QString &ATableName, const QString &AFieldName,
     if (anyBlank({ATableName, AFieldName, ABillCodeHeader}))
         return QString();
     const QString prefix = ABillCodeHeader.trimmed();
+    QString maxNo;
     try {
-        if (const std::optional<QString> serial =
-                nextSerial(maxCode(ATableName, AFieldName, prefix), 1))
-            return prefix + *serial;
-    } catch (const AppError &) {
-        // Reported below like a code that is not numeric.
+        maxNo = maxCode(ATableName, AFieldName, prefix);
+    } catch (const AppError &e) {
+        // A failing database is told like a code that is not numeric: the user types the code.
+        throw AppError(AutoCodeFailed(), e.detail());
     }
-    m_prompter.ShowInfo(
-        QStringLiteral("获取自动编码规则失效，请去掉自动编码选项并手工输入编码即可。"),
-        QStringLiteral("友情提示"));
-    return QString();
+    if (const std::optional<QString> serial = nextSerial(maxNo, 1))
+        return prefix + *serial;
+    throw AppError(AutoCodeFailed(), maxNo);
+}
+
+QString Tdm::AutoCodeFailed()
+{
+    return QStringLiteral("获取自动编码规则失效，请去掉自动编码选项并手工输入编码即可。");
 }
 
 std::optional<Decimal> Tdm::CalcNoGet(const std::optional<Decimal> &ysMoney,
@@ -418,16 +366,10 @@ void Tdm::conOfflineTimerTimer()
     QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
     if (!db.isValid() || !db.isOpen())
         return;
-    // A running transaction keeps the connection: closing would roll it back.
-    if (Transaction::active() > 0)
+    // A transaction of any kind open on the connection keeps it: closing would roll the work
+    // back, and its commit would then fail. The next tick tries again.
+    if (OpenTransactions::on(ConnectionName) > 0)
         return;
     db.close();
     m_offline = true;
-}
-
-bool Tdm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseMove)
-        m_appNoOps = 0;
-    return QObject::eventFilter(watched, event);
 }

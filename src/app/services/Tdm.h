@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppError.h"
 #include "ConnectionParams.h"
 #include "RecordSetModel.h"
 #include "UserPermissions.h"
@@ -14,15 +15,15 @@
 #include <optional>
 
 class Decimal;
-class Prompter;
 class RecordSetModel;
-class QSqlError;
-class QTimer;
 struct Session;
 class Settings;
 
 // The data module: owns the one connection to the open account set, loads the session values and
 // offers the query services every window uses. Windows borrow its connection and never own one.
+// It never shows anything: failures are thrown as AppError (DatabaseError for the engine's), and
+// the windows' side (wait window, messages, the idle tracking of the user's input) lives in
+// app/windows (DataModuleWindows, IdleTracker).
 class Tdm : public QObject
 {
     Q_OBJECT
@@ -31,12 +32,16 @@ public:
     static const QString ConnectionName;           // the account-set connection (fdCon)
     static const QString ManagementConnectionName; // the account-set catalogue
 
-    Tdm(Session &session, Settings &settings, Prompter &prompter, QObject *parent = nullptr);
+    Tdm(Session &session, Settings &settings, QObject *parent = nullptr);
     ~Tdm() override;
 
-    // Connects in the mode of the session's DBType and loads the session values. On failure the
-    // error has been shown and false is returned: the program then ends.
+    // Connects in the mode of the session's DBType and loads the session values. On failure
+    // false is returned and the failure is kept in lastError(): the program then ends.
     bool DataModuleCreate();
+    // Why the last DataModuleCreate() failed.
+    const AppError &lastError() const { return m_lastError; }
+    // Connects in the mode of the session's DBType; throws AppError with the Chinese message.
+    void connectAccountSet();
     void DataModuleDestroy();
 
     // Each opens the account-set connection in one mode; throws AppError with the Chinese message.
@@ -59,7 +64,8 @@ public:
     // run once more.
     QSqlQuery exec(const QString &sql, const QVariantList &values = {});
 
-    // Reopens the model on one page of the statement (iPageSize rows); shows errors itself.
+    // Reopens the model on one page of the statement (iPageSize rows) and returns PageIndex. On
+    // failure the model is left empty and DatabaseError is thrown.
     int PageQuery(RecordSetModel &model, const QString &sql, int PageIndex);
     bool HaveValue(const QString &ATableName, const QString &AFieldName,
                    const QString &AFieldValue);
@@ -74,17 +80,23 @@ public:
     // The same code, read by a caller that numbers inside a transaction of its own.
     QString GetBillCode(const QString &ATableName, const QString &AFieldName,
                         const QString &ABillCodeHeader, const MaxCodeReader &readMax);
-    // The next master-data code: one-letter prefix + five-digit serial; reports its own errors.
+    // The next master-data code: one-letter prefix + five-digit serial; empty for a blank
+    // argument. Throws AppError(AutoCodeFailed) when the largest stored code has no number at
+    // its place or the database fails.
     QString GetAutoCode(const QString &ATableName, const QString &AFieldName,
                         const QString &ABillCodeHeader);
+    static QString AutoCodeFailed();
 
     // The outstanding amount of a delivery bill; empty while the receivable is empty.
     static std::optional<Decimal> CalcNoGet(const std::optional<Decimal> &ysMoney,
                                             const std::optional<Decimal> &getedMoney);
 
-    // Idle disconnection: one tick per second; 90 ticks without a key press or mouse move take the
-    // connection offline until its next use.
+    // Idle disconnection: one tick per second (the windows' IdleTracker ticks it); 90 ticks
+    // without a key press or mouse move take the connection offline until its next use. A
+    // connection with a transaction of any kind open on it stays.
     void conOfflineTimerTimer();
+    // The user pressed a key or moved the mouse.
+    void noteUserInput() { m_appNoOps = 0; }
     int appNoOps() const { return m_appNoOps; }
     bool isOffline() const { return m_offline; }
     static constexpr int IdleTicks = 90;
@@ -98,24 +110,15 @@ public:
 
     Session &session() { return m_session; }
     Settings &settings() { return m_settings; }
-    Prompter &prompter() { return m_prompter; }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void openWith(const ConnectionParams &params, const QString &failurePrefix);
-    // For a lost connection outside a transaction: closes it so that the next use reconnects,
-    // and returns true on the first attempt (the statement is worth one more run). Throws
-    // ConnectionLost inside a transaction or after the second loss; false for other errors.
-    bool recoverLostConnection(const QSqlError &error, int attempt);
     static QString maxCodeSql(const QString &table, const QString &field);
     QString maxCode(const QString &table, const QString &field, const QString &stem);
 
     Session &m_session;
     Settings &m_settings;
-    Prompter &m_prompter;
-    QTimer *m_offlineTimer = nullptr;
+    AppError m_lastError{QString()};
     int m_appNoOps = 0;
     bool m_offline = false;
     QString m_failurePrefix;

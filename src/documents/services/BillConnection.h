@@ -60,6 +60,8 @@ public:
     static int retriedConflicts() { return s_retriedConflicts.load(); }
 
 private:
+    void closeConnection();
+
     Tdm &m_dm;
     QString m_connectionName;
     static inline std::atomic<int> s_retriedConflicts{0};
