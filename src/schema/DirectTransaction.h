@@ -28,12 +28,12 @@ public:
     {
     public:
         Failure(const QString &detail, int sqlCode, long engineCode)
-            : DatabaseError(EngineError::classify(sqlCode, engineCode, detail),
-                            sqlCode == 0 && engineCode == 0
-                                ? QString()
-                                : EngineError::message(
-                                      EngineError::classify(sqlCode, engineCode, detail)),
-                            detail, sqlCode, engineCode)
+            : DatabaseError(
+                  EngineError::classify(sqlCode, engineCode, detail),
+                  sqlCode == 0 && engineCode == 0
+                      ? QString()
+                      : EngineError::message(EngineError::classify(sqlCode, engineCode, detail)),
+                  detail, sqlCode, engineCode)
         {}
     };
 

@@ -16,28 +16,28 @@ bool containsAny(const QString &lower, std::initializer_list<const char *> parts
 }
 
 // Status codes of the engine (isc_* of ibase.h), written out so that the table reads as one.
-constexpr long NetworkError = 335544721;   // isc_network_error
-constexpr long NetReadError = 335544726;   // isc_net_read_err
-constexpr long NetWriteError = 335544727;  // isc_net_write_err
-constexpr long LostConnection = 335544741; // isc_lost_db_connection
-constexpr long AttShutdown = 335544856;    // isc_att_shutdown
-constexpr long Shutdown = 335544528;       // isc_shutdown
-constexpr long Deadlock = 335544336;       // isc_deadlock
-constexpr long UpdateConflict = 335544451; // isc_update_conflict
-constexpr long LockConflict = 335544345;   // isc_lock_conflict
-constexpr long LockTimeout = 335544510;    // isc_lock_timeout
-constexpr long UniqueKey = 335544665;      // isc_unique_key_violation
-constexpr long NoDuplicate = 335544349;    // isc_no_dup
-constexpr long ForeignKey = 335544466;     // isc_foreign_key
-constexpr long ArithExcept = 335544321;    // isc_arith_except
-constexpr long StringTrunc = 335544914;    // isc_string_truncation
-constexpr long ConvertError = 335544334;   // isc_convert_error
-constexpr long NotValid = 335544347;       // isc_not_valid
+constexpr long NetworkError = 335544721;    // isc_network_error
+constexpr long NetReadError = 335544726;    // isc_net_read_err
+constexpr long NetWriteError = 335544727;   // isc_net_write_err
+constexpr long LostConnection = 335544741;  // isc_lost_db_connection
+constexpr long AttShutdown = 335544856;     // isc_att_shutdown
+constexpr long Shutdown = 335544528;        // isc_shutdown
+constexpr long Deadlock = 335544336;        // isc_deadlock
+constexpr long UpdateConflict = 335544451;  // isc_update_conflict
+constexpr long LockConflict = 335544345;    // isc_lock_conflict
+constexpr long LockTimeout = 335544510;     // isc_lock_timeout
+constexpr long UniqueKey = 335544665;       // isc_unique_key_violation
+constexpr long NoDuplicate = 335544349;     // isc_no_dup
+constexpr long ForeignKey = 335544466;      // isc_foreign_key
+constexpr long ArithExcept = 335544321;     // isc_arith_except
+constexpr long StringTrunc = 335544914;     // isc_string_truncation
+constexpr long ConvertError = 335544334;    // isc_convert_error
+constexpr long NotValid = 335544347;        // isc_not_valid
 constexpr long CheckConstraint = 335544558; // isc_check_constraint
-constexpr long NotNull = 335544625;        // isc_not_valid_for
-constexpr long Login = 335544472;          // isc_login
-constexpr long IoError = 335544344;        // isc_io_error
-constexpr long BadDb = 335544323;          // isc_bad_db_format
+constexpr long NotNull = 335544625;         // isc_not_valid_for
+constexpr long Login = 335544472;           // isc_login
+constexpr long IoError = 335544344;         // isc_io_error
+constexpr long BadDb = 335544323;           // isc_bad_db_format
 } // namespace
 
 EngineErrorKind EngineError::classify(int sqlCode, long engineCode, const QString &text)
@@ -46,7 +46,8 @@ EngineErrorKind EngineError::classify(int sqlCode, long engineCode, const QStrin
     using K = EngineErrorKind;
 
     // The login is refused with SQL code -902 as well, but never with a network text.
-    if (engineCode == Login || lower.contains(QLatin1String("user name and password are not defined")))
+    if (engineCode == Login ||
+        lower.contains(QLatin1String("user name and password are not defined")))
         return K::LoginFailed;
     const bool networkText = containsAny(
         lower, {"connection lost", "connection shutdown", "error reading data from the connection",
@@ -69,17 +70,15 @@ EngineErrorKind EngineError::classify(int sqlCode, long engineCode, const QStrin
     if (sqlCode == -803 || engineCode == UniqueKey || engineCode == NoDuplicate ||
         lower.contains(QLatin1String("primary or unique key")))
         return K::UniqueViolation;
-    if (sqlCode == -913 || engineCode == Deadlock || engineCode == UpdateConflict || engineCode == LockConflict ||
-        engineCode == LockTimeout ||
+    if (sqlCode == -913 || engineCode == Deadlock || engineCode == UpdateConflict ||
+        engineCode == LockConflict || engineCode == LockTimeout ||
         containsAny(lower, {"update conflicts", "deadlock", "lock conflict", "lock time-out"}))
         return K::LockConflict;
-    if (sqlCode == -530 || engineCode == ForeignKey ||
-        lower.contains(QLatin1String("foreign key")))
+    if (sqlCode == -530 || engineCode == ForeignKey || lower.contains(QLatin1String("foreign key")))
         return K::ForeignKeyViolation;
-    if (engineCode == StringTrunc ||
-        containsAny(lower, {"string right truncation", "string truncation"}))
+    if (engineCode == StringTrunc || lower.contains(QLatin1String("string right truncation")))
         return K::StringTooLong;
-    if (sqlCode == -802 || engineCode == ArithExcept ||
+    if (sqlCode == -802 || sqlCode == -303 || engineCode == ArithExcept ||
         containsAny(lower, {"numeric overflow", "arithmetic exception", "integer overflow",
                             "numeric value is out of range"}))
         return K::NumericOverflow;
@@ -95,8 +94,8 @@ EngineErrorKind EngineError::classify(int sqlCode, long engineCode, const QStrin
 
 EngineErrorKind EngineError::classify(const QSqlError &error)
 {
-    return classify(sqlCode(error), engineCode(error), error.databaseText() + QLatin1Char(' ') +
-                                                           error.driverText());
+    return classify(sqlCode(error), engineCode(error),
+                    error.databaseText() + QLatin1Char(' ') + error.driverText());
 }
 
 QString EngineError::message(EngineErrorKind kind)

@@ -163,6 +163,5 @@ void Parameters::bind(XSQLDA *in, const std::vector<XSQLVAR> &described, const Q
         }
         v.sqldata = buffer.data();
     }
-
 }
 } // namespace FirebirdSqlda

@@ -2,8 +2,7 @@
 
 #include <QSqlError>
 
-Transaction::Transaction(QSqlDatabase db)
-    : m_db(std::move(db)), m_mark(m_db.connectionName())
+Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db)), m_mark(m_db.connectionName())
 {
     if (!m_db.transaction()) {
         const DatabaseError error(m_db.lastError());
@@ -28,7 +27,8 @@ Transaction::~Transaction()
 
 QString Transaction::commitUnknownMessage()
 {
-    return QStringLiteral("与服务器的连接在保存时断开，不能确定这次修改是否已经保存，请刷新后查看。");
+    return QStringLiteral(
+        "与服务器的连接在保存时断开，不能确定这次修改是否已经保存，请刷新后查看。");
 }
 
 void Transaction::commit()
