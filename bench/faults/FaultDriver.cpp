@@ -14,7 +14,6 @@
 #include "DeliveryBillService.h"
 #include "InstallationFiles.h"
 #include "ReceiptService.h"
-#include "ScriptedPrompter.h"
 #include "Session.h"
 #include "Settings.h"
 #include "Tdm.h"
@@ -43,7 +42,6 @@ struct Installation
 
     Session session;
     std::unique_ptr<Settings> settings;
-    ScriptedPrompter prompter;
     std::unique_ptr<Tdm> dm;
 };
 
@@ -114,7 +112,7 @@ int init(Installation &in)
 [[noreturn]] void work(Installation &in, const QString &mode)
 {
     if (!in.open()) {
-        std::fprintf(stderr, "%s\n", qPrintable(in.prompter.lastText()));
+        std::fprintf(stderr, "%s\n", qPrintable(in.dm->lastError().fullText()));
         std::exit(1);
     }
     DeliveryBillService bills(*in.dm);
@@ -163,7 +161,7 @@ int check(Installation &in)
     QStringList faults;
     if (!in.open()) {
         std::printf("FAULT the account set does not open: %s\n",
-                    qPrintable(in.prompter.lastText()));
+                    qPrintable(in.dm->lastError().fullText()));
         return 1;
     }
     Tdm &dm = *in.dm;

@@ -92,7 +92,7 @@ bool AccountSetService::create(const QString &name, const QString &note, const Q
         q.addBindValue(PasswordHash::hash(password));
         q.addBindValue(note);
         if (!q.exec())
-            throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));
+            throw DatabaseError(q.lastError());
     } catch (...) {
         // A set that could not be registered must not stay behind as an orphan file.
         QFile::remove(target);
@@ -112,14 +112,14 @@ void AccountSetService::registerExisting(const QString &name, const QString &not
     q.addBindValue(PasswordHash::hash(password));
     q.addBindValue(note);
     if (!q.exec())
-        throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));
+        throw DatabaseError(q.lastError());
 }
 
 QStringList AccountSetService::registeredNames()
 {
     QSqlQuery q(database());
     if (!q.exec(QStringLiteral("SELECT DBNAME FROM MUTILDBTABLE")))
-        throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));
+        throw DatabaseError(q.lastError());
     QStringList names;
     while (q.next())
         names << q.value(0).toString().trimmed();
@@ -151,7 +151,7 @@ bool AccountSetService::remove(int id, const QString &name)
     q.prepare(QStringLiteral("DELETE FROM MUTILDBTABLE WHERE ID=?"));
     q.addBindValue(id);
     if (!q.exec())
-        throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));
+        throw DatabaseError(q.lastError());
     return true;
 }
 
@@ -162,7 +162,7 @@ void AccountSetService::changePassword(int id, const QString &newPassword)
     q.addBindValue(PasswordHash::hash(newPassword));
     q.addBindValue(id);
     if (!q.exec())
-        throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));
+        throw DatabaseError(q.lastError());
 }
 
 bool AccountSetService::passwordMatches(const QString &stored, const QString &typed)

@@ -162,11 +162,11 @@ RecordSet StatisticsService::select(const Statement &statement)
     QSqlQuery q = m_dm.query();
     q.setForwardOnly(true);
     if (!q.prepare(statement.sql))
-        throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));
+        throw DatabaseError(q.lastError());
     for (int i = 0; i < statement.values.size(); ++i)
         q.bindValue(i, statement.values.at(i));
     if (!q.exec())
-        throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));
+        throw DatabaseError(q.lastError());
     return RecordSet::read(q);
 }
 
