@@ -18,7 +18,8 @@ bool DataModuleWindows::open(Tdm &dm, Prompter &prompter)
         prompter.ShowError(e.fullText(), QStringLiteral("错误提示"));
         return false;
     }
-    new IdleTracker(dm);
+    if (!dm.findChild<IdleTracker *>(QString(), Qt::FindDirectChildrenOnly))
+        new IdleTracker(dm);
     return true;
 }
 

@@ -69,45 +69,13 @@ void BillConnection::closeConnection()
         .close();
 }
 
-void BillConnection::transact(const std::function<void()> &change)
+void BillConnection::runChange(const std::function<void(bool &committing)> &attempt)
 {
     bool reconnected = false;
-    for (int attempt = 1;; ++attempt) {
-        try {
-            Transaction tr(database());
-            change();
-            tr.commit();
-            return;
-        } catch (const ConnectionLost &) {
-            // Lost before the commit was asked for: nothing of the change is stored, and the
-            // guard has closed the dead connection. One more run on a new connection; a server
-            // still down is reported by database() as a failed connection.
-            closeConnection();
-            if (reconnected)
-                throw;
-            reconnected = true;
-        } catch (const DatabaseError &e) {
-            // Another workstation got in between: the transaction is rolled back by now, and a
-            // new one sees the other workstation's work.
-            if (!e.isConcurrentChange())
-                throw;
-            ++s_retriedConflicts;
-            if (attempt >= MaxAttempts)
-                throw AppError(e.message(), e.detail());
-        }
-    }
-}
-
-void BillConnection::transactDirect(const std::function<void(DirectTransaction &)> &change)
-{
-    bool reconnected = false;
-    for (int attempt = 1;; ++attempt) {
+    for (int run = 1;; ++run) {
         bool committing = false;
         try {
-            DirectTransaction tr(database());
-            change(tr);
-            committing = true;
-            tr.commit();
+            attempt(committing);
             return;
         } catch (const DatabaseError &e) {
             if (e.isConnectionLost()) {
@@ -119,20 +87,42 @@ void BillConnection::transactDirect(const std::function<void(DirectTransaction &
                                         Transaction::commitUnknownMessage(), e.detail(),
                                         e.sqlCode(), e.engineCode());
                 // Lost before the commit was asked for: nothing of the change is stored. One
-                // more run on a new connection; a server still down is reported by database().
+                // more run on a new connection; a server still down is reported by database()
+                // as a failed connection.
                 if (reconnected)
                     throw ConnectionLost(e.detail());
                 reconnected = true;
                 continue;
             }
+            // Another workstation got in between: the transaction is rolled back by now, and a
+            // new one sees the other workstation's work.
             if (!e.isConcurrentChange())
                 throw;
-            // Rolled back by now; a new transaction sees the other workstation's work.
             ++s_retriedConflicts;
-            if (attempt >= MaxAttempts)
+            if (run >= MaxAttempts)
                 throw AppError(e.message(), e.detail());
         }
     }
+}
+
+void BillConnection::transact(const std::function<void()> &change)
+{
+    runChange([&](bool &committing) {
+        Transaction tr(database());
+        change();
+        committing = true;
+        tr.commit();
+    });
+}
+
+void BillConnection::transactDirect(const std::function<void(DirectTransaction &)> &change)
+{
+    runChange([&](bool &committing) {
+        DirectTransaction tr(database());
+        change(tr);
+        committing = true;
+        tr.commit();
+    });
 }
 
 QVariant BillConnection::num(const Decimal &d)

@@ -1,6 +1,7 @@
 #include "ProductKeywordIndex.h"
 
 #include "AppError.h"
+#include "EngineError.h"
 #include "Tdm.h"
 
 #include <QByteArrayMatcher>
@@ -61,7 +62,7 @@ void bringUpToDate(Tdm &dm, Copy &copy)
     if (copy.horizon >= 0)
         q.addBindValue(copy.horizon);
     if (!ok || !q.exec())
-        throw AppError(QString(), q.lastError().text());
+        throw DatabaseError(q.lastError());
     while (q.next()) {
         Entry e;
         e.code = q.value(0).toString();
