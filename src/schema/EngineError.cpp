@@ -121,7 +121,7 @@ QString EngineError::message(EngineErrorKind kind)
     case K::ServerUnreachable:
         return QStringLiteral("无法连接到数据库服务器，请检查服务器地址、端口和网络。");
     case K::DatabaseUnavailable:
-        return QStringLiteral("无法打开账套数据库文件。");
+        return QStringLiteral("无法读写账套数据库文件。");
     case K::Other:
         break;
     }

@@ -31,7 +31,8 @@ enum class EngineErrorKind
     LoginFailed,
     // No server answered when the connection was being opened.
     ServerUnreachable,
-    // The database file cannot be opened (missing, unreadable, not a database).
+    // The database file cannot be opened, read or written (missing, unreadable, not a database,
+    // disk full).
     DatabaseUnavailable,
 };
 
