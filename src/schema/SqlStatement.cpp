@@ -19,10 +19,12 @@ void SqlStatement::bind(QSqlQuery &query, const QVariantList &values)
         query.addBindValue(v);
 }
 
-QSqlQuery SqlStatement::run(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
+QSqlQuery SqlStatement::run(const QSqlDatabase &db, const QString &sql, const QVariantList &values,
+                            Rows rows)
 {
     QSqlQuery q(db);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    q.setForwardOnly(rows == Rows::ForwardOnly);
     ++sent;
     bool ok = q.prepare(sql);
     if (ok) {
@@ -35,12 +37,12 @@ QSqlQuery SqlStatement::run(const QSqlDatabase &db, const QString &sql, const QV
 }
 
 QSqlQuery SqlStatement::runReconnecting(const std::function<QSqlDatabase()> &connection,
-                                        const QString &sql, const QVariantList &values)
+                                        const QString &sql, const QVariantList &values, Rows rows)
 {
     for (int attempt = 0;; ++attempt) {
         QSqlDatabase db = connection();
         try {
-            return run(db, sql, values);
+            return run(db, sql, values, rows);
         } catch (const DatabaseError &e) {
             if (!e.isConnectionLost())
                 throw;

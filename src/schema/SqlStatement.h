@@ -16,18 +16,27 @@ class QDate;
 class SqlStatement
 {
 public:
+    // How the rows of a query are read: ForwardOnly keeps no row behind the current one, for
+    // reading many rows once.
+    enum class Rows
+    {
+        Scrollable,
+        ForwardOnly
+    };
+
     // Binds the values to the prepared query's positional parameters, in order.
     static void bind(QSqlQuery &query, const QVariantList &values);
     // Prepares and runs one statement on the connection.
     static QSqlQuery run(const QSqlDatabase &db, const QString &sql,
-                         const QVariantList &values = {});
+                         const QVariantList &values = {}, Rows rows = Rows::Scrollable);
     // The same with the reconnection policy of the account-set connection: `connection` gives
     // the open connection (and opens one that was closed). A connection lost while no
     // transaction is open on it is closed and the statement runs once more on a new one; inside
     // a transaction, or lost a second time, ConnectionLost is thrown with the connection closed,
     // and the owner of the transaction decides whether the whole change runs again.
     static QSqlQuery runReconnecting(const std::function<QSqlDatabase()> &connection,
-                                     const QString &sql, const QVariantList &values = {});
+                                     const QString &sql, const QVariantList &values = {},
+                                     Rows rows = Rows::Scrollable);
 
     // How values are bound: decimals as their exact text (the driver would pass a number through
     // a double), blank texts as "" rather than NULL, invalid dates as NULL.
