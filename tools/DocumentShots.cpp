@@ -133,7 +133,7 @@ int main(int argc, char **argv)
     Settings settings(appPath);
     ScriptedPrompter prompter;
     session.CurrentDBName = InstallationFiles::DefaultAccountSetName;
-    Tdm dm(session, settings, prompter);
+    Tdm dm(session, settings);
     if (!dm.DataModuleCreate())
         return 1;
     session.CurrentUserCode = QStringLiteral("admin");

@@ -132,7 +132,7 @@ int main(int argc, char **argv)
     session.CurrentUserName = QStringLiteral("admin");
     Settings settings(appPath);
     ScriptedPrompter prompter;
-    Tdm dm(session, settings, prompter);
+    Tdm dm(session, settings);
     if (!dm.DataModuleCreate())
         return 1;
 

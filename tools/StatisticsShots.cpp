@@ -50,7 +50,7 @@ int main(int argc, char **argv)
     session.CurrentDBName = InstallationFiles::DefaultAccountSetName;
     Settings settings(appPath);
     ScriptedPrompter prompter;
-    Tdm dm(session, settings, prompter);
+    Tdm dm(session, settings);
     if (!dm.DataModuleCreate()) {
         std::fprintf(stderr, "%s\n", qPrintable(prompter.lastText()));
         return 1;

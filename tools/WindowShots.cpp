@@ -96,7 +96,7 @@ int main(int argc, char **argv)
 
     // The windows after an account set was entered.
     session.CurrentDBName = InstallationFiles::DefaultAccountSetName;
-    Tdm dm(session, settings, prompter);
+    Tdm dm(session, settings);
     if (!dm.DataModuleCreate())
         return 1;
     TfrmLogin login(dm, session, settings, prompter);

@@ -6,7 +6,6 @@
 #include "DeliveryBillService.h"
 #include "InstallationFiles.h"
 #include "RecordSetModel.h"
-#include "ScriptedPrompter.h"
 #include "Session.h"
 #include "Settings.h"
 #include "Tdm.h"
@@ -286,10 +285,9 @@ int main(int argc, char **argv)
         session.AppPath = appPath;
         session.CurrentDBName = InstallationFiles::DefaultAccountSetName;
         Settings settings(appPath);
-        ScriptedPrompter prompter;
-        Tdm dm(session, settings, prompter);
+        Tdm dm(session, settings);
         if (!dm.DataModuleCreate()) {
-            std::fprintf(stderr, "%s\n", qPrintable(prompter.lastText()));
+            std::fprintf(stderr, "%s\n", qPrintable(dm.lastError().fullText()));
             return 1;
         }
         generateNotes(dm);

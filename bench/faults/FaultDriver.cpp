@@ -18,7 +18,6 @@
 #include "InstallationFiles.h"
 #include "LeftoverCleanupService.h"
 #include "ReceiptService.h"
-#include "ScriptedPrompter.h"
 #include "Session.h"
 #include "Settings.h"
 #include "Tdm.h"
@@ -42,13 +41,12 @@ struct Installation
         session.AppPath = appPath;
         session.CurrentDBName = InstallationFiles::DefaultAccountSetName;
         settings = std::make_unique<Settings>(appPath);
-        dm = std::make_unique<Tdm>(session, *settings, prompter);
+        dm = std::make_unique<Tdm>(session, *settings);
     }
     bool open() { return dm->DataModuleCreate(); }
 
     Session session;
     std::unique_ptr<Settings> settings;
-    ScriptedPrompter prompter;
     std::unique_ptr<Tdm> dm;
 };
 
@@ -119,7 +117,7 @@ int init(Installation &in)
 [[noreturn]] void work(Installation &in, const QString &mode)
 {
     if (!in.open()) {
-        std::fprintf(stderr, "%s\n", qPrintable(in.prompter.lastText()));
+        std::fprintf(stderr, "%s\n", qPrintable(in.dm->lastError().fullText()));
         std::exit(1);
     }
     DeliveryBillService bills(*in.dm);
@@ -205,7 +203,7 @@ int check(Installation &in)
         faults << QStringLiteral("left in Backup/: %1").arg(name);
     if (!in.open()) {
         std::printf("FAULT the account set does not open: %s\n",
-                    qPrintable(in.prompter.lastText()));
+                    qPrintable(in.dm->lastError().fullText()));
         return 1;
     }
     Tdm &dm = *in.dm;

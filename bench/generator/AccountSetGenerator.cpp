@@ -2,7 +2,6 @@
 
 #include "AppError.h"
 #include "InstallationFiles.h"
-#include "ScriptedPrompter.h"
 #include "Session.h"
 #include "Settings.h"
 #include "Tdm.h"
@@ -171,11 +170,10 @@ QString AccountSetGenerator::cachedInstallation(const QString &cacheRoot, const 
     session.AppPath = appPath;
     session.CurrentDBName = InstallationFiles::DefaultAccountSetName;
     Settings settings(appPath);
-    ScriptedPrompter prompter;
     {
-        Tdm dm(session, settings, prompter);
+        Tdm dm(session, settings);
         if (!dm.DataModuleCreate())
-            throw AppError(QStringLiteral("无法打开账套：") + prompter.lastText());
+            throw AppError(QStringLiteral("无法打开账套：") + dm.lastError().fullText());
         generate(dm, size);
     }
     QFile done(marker);

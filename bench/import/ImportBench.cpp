@@ -7,7 +7,6 @@
 
 #include "AppError.h"
 #include "InstallationFiles.h"
-#include "ScriptedPrompter.h"
 #include "Session.h"
 #include "Settings.h"
 #include "SpreadsheetImportService.h"
@@ -79,14 +78,13 @@ struct Installation
         session.CurrentDBName = InstallationFiles::DefaultAccountSetName;
         session.CurrentUserName = QStringLiteral("admin");
         settings = std::make_unique<Settings>(appPath);
-        dm = std::make_unique<Tdm>(session, *settings, prompter);
+        dm = std::make_unique<Tdm>(session, *settings);
         if (!dm->DataModuleCreate())
-            throw AppError(prompter.lastText());
+            throw AppError(dm->lastError().fullText());
     }
     QString appPath;
     Session session;
     std::unique_ptr<Settings> settings;
-    ScriptedPrompter prompter;
     std::unique_ptr<Tdm> dm;
 };
 } // namespace

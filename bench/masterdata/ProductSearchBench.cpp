@@ -13,7 +13,6 @@
 #include "ProductKeywordIndex.h"
 #include "ProductService.h"
 #include "RecordSetModel.h"
-#include "ScriptedPrompter.h"
 #include "Session.h"
 #include "Settings.h"
 #include "Tdm.h"
@@ -243,10 +242,9 @@ int main(int argc, char **argv)
         session.AppPath = appPath;
         session.CurrentDBName = InstallationFiles::DefaultAccountSetName;
         Settings settings(appPath);
-        ScriptedPrompter prompter;
-        Tdm dm(session, settings, prompter);
+        Tdm dm(session, settings);
         if (!dm.DataModuleCreate()) {
-            std::fprintf(stderr, "%s\n", qPrintable(prompter.lastText()));
+            std::fprintf(stderr, "%s\n", qPrintable(dm.lastError().fullText()));
             return 1;
         }
         // Generated with the search table's trigger, as products are saved.

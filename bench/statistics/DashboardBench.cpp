@@ -10,7 +10,6 @@
 #include "DashboardService.h"
 #include "InstallationFiles.h"
 #include "SchemaUpgrade.h"
-#include "ScriptedPrompter.h"
 #include "Session.h"
 #include "Settings.h"
 #include "StatisticsService.h"
@@ -60,10 +59,9 @@ int main(int argc, char **argv)
         session.AppPath = appPath;
         session.CurrentDBName = InstallationFiles::DefaultAccountSetName;
         Settings settings(appPath);
-        ScriptedPrompter prompter;
-        Tdm dm(session, settings, prompter);
+        Tdm dm(session, settings);
         if (!dm.DataModuleCreate()) {
-            std::fprintf(stderr, "cannot open: %s\n", qPrintable(prompter.lastText()));
+            std::fprintf(stderr, "cannot open: %s\n", qPrintable(dm.lastError().fullText()));
             return 1;
         }
         // The last month of the generated years: the twelve months are full of notes.

@@ -8,7 +8,6 @@
 #include "AppError.h"
 #include "InstallationFiles.h"
 #include "PlainStatisticsSql.h"
-#include "ScriptedPrompter.h"
 #include "Session.h"
 #include "Settings.h"
 #include "StatisticsService.h"
@@ -94,10 +93,9 @@ int main(int argc, char **argv)
         session.CurrentDBName = InstallationFiles::DefaultAccountSetName;
         session.iPageSize = PageSize;
         Settings settings(appPath);
-        ScriptedPrompter prompter;
-        Tdm dm(session, settings, prompter);
+        Tdm dm(session, settings);
         if (!dm.DataModuleCreate()) {
-            std::fprintf(stderr, "cannot open: %s\n", qPrintable(prompter.lastText()));
+            std::fprintf(stderr, "cannot open: %s\n", qPrintable(dm.lastError().fullText()));
             return 1;
         }
         StatisticsService service(dm);

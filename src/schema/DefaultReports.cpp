@@ -1,11 +1,11 @@
 #include "DefaultReports.h"
 
 #include "AppError.h"
-#include "FirebirdConnection.h"
+#include "EngineError.h"
+#include "SqlStatement.h"
 
 #include <QFile>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 
 QVector<DefaultReports::Entry> DefaultReports::entries()
@@ -39,59 +39,39 @@ QByteArray DefaultReports::templateBytes(const Entry &entry)
     return file.readAll();
 }
 
+namespace {
+// Runs one statement of the default templates; a failure is told as a failed write of them.
+QSqlQuery run(QSqlDatabase &db, const QString &sql, const QVariantList &values)
+{
+    try {
+        return SqlStatement::run(db, sql, values);
+    } catch (const DatabaseError &e) {
+        throw AppError(QStringLiteral("写入默认报表格式失败。"), e.detail());
+    }
+}
+
+const QString InsertSql = QStringLiteral("INSERT INTO REPORTS (REPORTNAME, ISVISIBLE, ORDERNO, "
+                                         "TYPE, REPORTOBJ) VALUES (?, TRUE, ?, ?, ?)");
+} // namespace
+
 void DefaultReports::insertInto(QSqlDatabase &db)
 {
-    QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral("INSERT INTO REPORTS (REPORTNAME, ISVISIBLE, ORDERNO, TYPE, "
-                                      "REPORTOBJ) VALUES (:name, TRUE, :orderno, :type, :obj)")))
-        throw AppError(QStringLiteral("写入默认报表格式失败。"),
-                       FirebirdConnection::errorText(query.lastError()));
-    for (const Entry &entry : entries()) {
-        query.bindValue(QStringLiteral(":name"), entry.name);
-        query.bindValue(QStringLiteral(":orderno"), entry.orderNo);
-        query.bindValue(QStringLiteral(":type"), entry.type);
-        query.bindValue(QStringLiteral(":obj"), templateBytes(entry));
-        if (!query.exec())
-            throw AppError(QStringLiteral("写入默认报表格式失败。"),
-                           FirebirdConnection::errorText(query.lastError()));
-    }
+    for (const Entry &entry : entries())
+        run(db, InsertSql, {entry.name, entry.orderNo, entry.type, templateBytes(entry)});
 }
 
 void DefaultReports::insertMissingKind(QSqlDatabase &db, int type)
 {
-    const auto fail = [](const QSqlQuery &q) {
-        throw AppError(QStringLiteral("写入默认报表格式失败。"),
-                       FirebirdConnection::errorText(q.lastError()));
-    };
-    QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral("SELECT COUNT(*) FROM REPORTS WHERE TYPE=?")))
-        fail(query);
-    query.addBindValue(type);
-    if (!query.exec() || !query.next())
-        fail(query);
-    if (query.value(0).toInt() > 0)
+    QSqlQuery count = run(db, QStringLiteral("SELECT COUNT(*) FROM REPORTS WHERE TYPE=?"), {type});
+    if (!count.next() || count.value(0).toInt() > 0)
         return;
     for (const Entry &entry : entries()) {
         if (entry.type != type)
             continue;
-        QSqlQuery taken(db);
-        if (!taken.prepare(QStringLiteral("SELECT 1 FROM REPORTS WHERE REPORTNAME=?")))
-            fail(taken);
-        taken.addBindValue(entry.name);
-        if (!taken.exec())
-            fail(taken);
         // A user's template that happens to have the name wins.
-        if (taken.next())
+        if (run(db, QStringLiteral("SELECT 1 FROM REPORTS WHERE REPORTNAME=?"), {entry.name})
+                .next())
             continue;
-        QSqlQuery insert(db);
-        if (!insert.prepare(QStringLiteral("INSERT INTO REPORTS (REPORTNAME, ISVISIBLE, ORDERNO, "
-                                           "TYPE, REPORTOBJ) VALUES (?, TRUE, ?, ?, ?)")))
-            fail(insert);
-        insert.addBindValue(entry.name);
-        insert.addBindValue(entry.orderNo);
-        insert.addBindValue(entry.type);
-        insert.addBindValue(templateBytes(entry));
-        if (!insert.exec())
-            fail(insert);
+        run(db, InsertSql, {entry.name, entry.orderNo, entry.type, templateBytes(entry)});
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "AppError.h"
+#include "EngineError.h"
+#include "OpenTransactions.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -20,24 +21,26 @@
 class DirectTransaction
 {
 public:
-    // A failed statement: the engine's message as detail, and its codes for telling a conflict
-    // with another workstation from other failures.
-    class Failure : public AppError
+    // A failed statement: the program's message of its class, the engine's text as detail, and
+    // its codes for telling a conflict with another workstation from other failures. With both
+    // codes 0 it is the program's own refusal, whose text is the detail.
+    class Failure : public DatabaseError
     {
     public:
         Failure(const QString &detail, int sqlCode, long engineCode)
-            : AppError(QString(), detail), m_sqlCode(sqlCode), m_engineCode(engineCode)
+            : DatabaseError(
+                  EngineError::classify(sqlCode, engineCode, detail),
+                  sqlCode == 0 && engineCode == 0
+                      ? QString()
+                      : EngineError::message(EngineError::classify(sqlCode, engineCode, detail)),
+                  detail, sqlCode, engineCode)
         {}
-        int sqlCode() const { return m_sqlCode; }
-        long engineCode() const { return m_engineCode; }
-
-    private:
-        int m_sqlCode;
-        long m_engineCode;
     };
 
-    // Starts a read-write snapshot transaction that waits on locks, the kind QtSql starts.
-    // Throws Failure when the connection is not an open Firebird connection.
+    // Starts a read-write snapshot transaction that waits on locks, the kind QtSql starts. It
+    // counts as open on its connection (OpenTransactions) until it ends, so that no timer closes
+    // the connection under it. Throws Failure when the connection is not an open Firebird
+    // connection.
     explicit DirectTransaction(const QSqlDatabase &db);
     ~DirectTransaction();
     DirectTransaction(const DirectTransaction &) = delete;
@@ -80,6 +83,7 @@ private:
     [[noreturn]] void fail();
 
     QString m_connectionName;
+    OpenTransactions::Mark m_mark;
     unsigned int m_db = 0;
     unsigned int m_transaction = 0;
     std::intptr_t m_status[20] = {};

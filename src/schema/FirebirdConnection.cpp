@@ -26,10 +26,14 @@ QSqlDatabase FirebirdConnection::open(const QString &connectionName, const Fireb
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
     if (db.open())
         return db;
-    const QString detail = errorText(db.lastError());
+    const DatabaseError error(db.lastError());
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(connectionName);
-    throw AppError(QString(), detail);
+    // No server answering while opening is not a lost connection.
+    const EngineErrorKind kind = error.kind() == EngineErrorKind::ConnectionLost
+                                     ? EngineErrorKind::ServerUnreachable
+                                     : error.kind();
+    throw DatabaseError(kind, QString(), error.detail(), error.sqlCode(), error.engineCode());
 }
 
 void FirebirdConnection::close(const QString &connectionName)
@@ -38,21 +42,6 @@ void FirebirdConnection::close(const QString &connectionName)
         return;
     QSqlDatabase::database(connectionName, false).close();
     QSqlDatabase::removeDatabase(connectionName);
-}
-
-QString FirebirdConnection::errorText(const QSqlError &error)
-{
-    // The driver joins the lines of the engine's status vector with " - "; some of them are
-    // empty, and a failed connect may have only the driver's own text.
-    const QString source =
-        error.databaseText().trimmed().isEmpty() ? error.driverText() : error.databaseText();
-    QStringList parts;
-    for (const QString &part : source.split(QStringLiteral(" - "))) {
-        const QString trimmed = part.trimmed();
-        if (!trimmed.isEmpty())
-            parts << trimmed;
-    }
-    return parts.join(QStringLiteral(" - "));
 }
 
 namespace {
@@ -97,38 +86,4 @@ void FirebirdConnection::prepareEnvironment()
                                       "请删除它后重新启动本软件。")
                            .arg(lockDir));
     qputenv("FIREBIRD_LOCK", path);
-}
-
-bool FirebirdConnection::isConnectionLost(const QSqlError &error)
-{
-    const QString code = error.nativeErrorCode();
-    // -902 is the SQL code; the status codes are network_error, net_read_err, net_write_err,
-    // conn_lost and shutdown, which newer drivers report instead.
-    static const QStringList codes = {QStringLiteral("-902"),      QStringLiteral("335544721"),
-                                      QStringLiteral("335544726"), QStringLiteral("335544727"),
-                                      QStringLiteral("335544741"), QStringLiteral("335544856"),
-                                      QStringLiteral("335544528")};
-    if (!code.isEmpty() && !codes.contains(code))
-        return false;
-    return isConnectionLostText(error.text());
-}
-
-bool FirebirdConnection::isConnectionLostText(const QString &text)
-{
-    static const QStringList texts = {
-        QStringLiteral("connection lost"),
-        QStringLiteral("connection shutdown"),
-        QStringLiteral("error reading data from the connection"),
-        QStringLiteral("error writing data to the connection"),
-        QStringLiteral("unable to complete network request"),
-        QStringLiteral("connection rejected by remote interface"),
-        QStringLiteral("database shutdown"),
-        QStringLiteral("network"),
-    };
-    const QString lower = text.toLower();
-    for (const QString &t : texts) {
-        if (lower.contains(t))
-            return true;
-    }
-    return false;
 }

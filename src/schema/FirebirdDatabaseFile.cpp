@@ -1,27 +1,14 @@
 #include "FirebirdDatabaseFile.h"
 
 #include "AppError.h"
+#include "EngineError.h"
 #include "FirebirdConnection.h"
 
 #include <QFile>
-#include <QStringList>
 
 #include <ibase.h>
 
 namespace {
-
-QString statusText(const ISC_STATUS *status)
-{
-    QStringList parts;
-    char buffer[1024];
-    const ISC_STATUS *cursor = status;
-    while (fb_interpret(buffer, sizeof buffer, &cursor) > 0) {
-        const QString part = QString::fromLocal8Bit(buffer).trimmed();
-        if (!part.isEmpty())
-            parts << part;
-    }
-    return parts.join(QStringLiteral(" - "));
-}
 
 // A text inside single quotes, inner quotes doubled.
 QByteArray quoted(const QByteArray &text)
@@ -58,7 +45,7 @@ void FirebirdDatabaseFile::create(const FirebirdTarget &target)
     isc_db_handle db = 0;
     isc_tr_handle transaction = 0;
     if (isc_dsql_execute_immediate(status, &db, &transaction, 0, sql.constData(), 3, nullptr))
-        throw AppError(QStringLiteral("建立数据库文件失败。"), statusText(status));
+        throw AppError(QStringLiteral("建立数据库文件失败。"), EngineError::statusText(status));
     if (isc_detach_database(status, &db))
-        throw AppError(QStringLiteral("建立数据库文件失败。"), statusText(status));
+        throw AppError(QStringLiteral("建立数据库文件失败。"), EngineError::statusText(status));
 }

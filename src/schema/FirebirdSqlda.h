@@ -2,12 +2,15 @@
 // What the statement paths on the Firebird client library share: the dialect, the date origin
 // and descriptor areas that free themselves. Include only where <ibase.h> is on the include path.
 
+#include <QByteArray>
+#include <QVariantList>
 #include <QtGlobal>
 
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include <ibase.h>
 
@@ -35,4 +38,19 @@ inline Sqlda newSqlda(int n)
     d->sqln = short(qMax(n, 1));
     return Sqlda(d);
 }
+
+// The statement binder of the client-library paths: puts each value into the parameter area in
+// the type the engine described for it (integers, dates, stamps, booleans and scaled numbers as
+// such, everything else as text the engine converts), NULL for an invalid or null value. Keeps
+// the buffers the area points into for as long as it lives. Throws DirectTransaction::Failure
+// when the count of values does not match the statement.
+class Parameters
+{
+public:
+    void bind(XSQLDA *in, const std::vector<XSQLVAR> &described, const QVariantList &values);
+
+private:
+    std::vector<QByteArray> m_data;
+    std::vector<short> m_nulls;
+};
 } // namespace FirebirdSqlda

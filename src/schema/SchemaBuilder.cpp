@@ -5,6 +5,7 @@
 #include "FirebirdConnection.h"
 #include "FirebirdDatabaseFile.h"
 #include "SchemaUpgrade.h"
+#include "Transaction.h"
 
 #include <QAtomicInt>
 #include <QFile>
@@ -36,59 +37,58 @@ QString newConnectionName()
     return QStringLiteral("qcsale-schema-builder-%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
+// Runs the work as one transaction; any failure is reported as a failed build, with the engine's
+// text (or the failure's own message) as its detail.
+void inTransaction(QSqlDatabase &db, const std::function<void()> &work)
+{
+    try {
+        Transaction tr(db);
+        work();
+        tr.commit();
+    } catch (const AppError &e) {
+        throw AppError(BuildFailed, e.detail().isEmpty() ? e.message() : e.detail());
+    }
+}
+
 void runScript(QSqlDatabase &db, const QStringList &statements)
 {
-    if (!db.transaction())
-        throw AppError(BuildFailed, FirebirdConnection::errorText(db.lastError()));
-    for (const QString &statement : statements) {
-        QSqlQuery query(db);
-        if (!query.exec(statement)) {
-            const QString detail = FirebirdConnection::errorText(query.lastError());
-            query.finish();
-            db.rollback();
-            throw AppError(BuildFailed, detail);
+    inTransaction(db, [&] {
+        for (const QString &statement : statements) {
+            // DDL and seed rows as written in the script: nothing of a user's is in them.
+            QSqlQuery query(db);
+            if (!query.exec(statement))
+                throw DatabaseError(query.lastError());
         }
-    }
-    if (!db.commit())
-        throw AppError(BuildFailed, FirebirdConnection::errorText(db.lastError()));
+    });
 }
 
 void runScripts(const QString &connectionName, const FirebirdTarget &target,
                 const std::vector<QStringList> &scripts,
-                const std::function<void(QSqlDatabase &)> &seed)
+                const std::function<void(QSqlDatabase &)> &seed,
+                const std::function<void(QSqlDatabase &)> &after)
 {
     QSqlDatabase db = FirebirdConnection::open(connectionName, target);
     for (const QStringList &statements : scripts)
         runScript(db, statements);
-    if (!seed)
-        return;
-    if (!db.transaction())
-        throw AppError(BuildFailed, FirebirdConnection::errorText(db.lastError()));
-    try {
-        seed(db);
-    } catch (const AppError &) {
-        db.rollback();
-        throw;
-    }
-    if (!db.commit())
-        throw AppError(BuildFailed, FirebirdConnection::errorText(db.lastError()));
+    if (seed)
+        inTransaction(db, [&] { seed(db); });
+    if (after)
+        after(db);
 }
 
 } // namespace
 
 void SchemaBuilder::createAccountSet(const FirebirdTarget &target)
 {
-    createFromScripts(target, {AccountSetScript, AccountSetSeedScript}, [](QSqlDatabase &db) {
-        DefaultReports::insertInto(db);
-        // A new account set starts with every later object too.
-        if (!db.commit())
-            throw AppError(BuildFailed, FirebirdConnection::errorText(db.lastError()));
-        const QStringList failed = SchemaUpgrade::bringUpToDate(db);
-        if (!failed.isEmpty())
-            throw AppError(BuildFailed, failed.join(QLatin1Char(',')));
-        if (!db.transaction())
-            throw AppError(BuildFailed, FirebirdConnection::errorText(db.lastError()));
-    });
+    createFromScripts(
+        target, {AccountSetScript, AccountSetSeedScript},
+        [](QSqlDatabase &db) { DefaultReports::insertInto(db); },
+        [](QSqlDatabase &db) {
+            // A new account set starts with every later object too.
+            const QStringList failed = SchemaUpgrade::bringUpToDate(db);
+            if (!failed.isEmpty())
+                throw AppError(BuildFailed, failed.join(QLatin1Char(',')));
+        });
 }
 
 void SchemaBuilder::createManagementDatabase(const FirebirdTarget &target)
@@ -97,7 +97,8 @@ void SchemaBuilder::createManagementDatabase(const FirebirdTarget &target)
 }
 
 void SchemaBuilder::createFromScripts(const FirebirdTarget &target, const QStringList &scriptPaths,
-                                      const std::function<void(QSqlDatabase &)> &seed)
+                                      const std::function<void(QSqlDatabase &)> &seed,
+                                      const std::function<void(QSqlDatabase &)> &after)
 {
     // Read every script before the file exists, so that a missing script leaves nothing behind.
     std::vector<QStringList> scripts;
@@ -107,7 +108,7 @@ void SchemaBuilder::createFromScripts(const FirebirdTarget &target, const QStrin
     FirebirdDatabaseFile::create(target);
     const QString connectionName = newConnectionName();
     try {
-        runScripts(connectionName, target, scripts, seed);
+        runScripts(connectionName, target, scripts, seed, after);
     } catch (const AppError &error) {
         FirebirdConnection::close(connectionName);
         // A half-built database must not stay behind: it would pass for a valid one later.

@@ -26,9 +26,10 @@ public:
     // Creates the database file and runs the scripts in order, each in one transaction. On any
     // failure a newly created local file is deleted again and AppError is thrown; an existing
     // file is left untouched. `seed` (optional) writes further rows after the scripts, in one more
-    // transaction.
+    // transaction; `after` (optional) runs last, outside any transaction of the builder.
     static void createFromScripts(const FirebirdTarget &target, const QStringList &scriptPaths,
-                                  const std::function<void(QSqlDatabase &)> &seed = {});
+                                  const std::function<void(QSqlDatabase &)> &seed = {},
+                                  const std::function<void(QSqlDatabase &)> &after = {});
     // The statements of a script (a resource or a file): a statement ends with a line that ends
     // in ';'; lines starting with "--" are comments. Throws AppError when it cannot be read.
     static QStringList statements(const QString &scriptPath);

@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "DataFolder.h"
+#include "DataModuleWindows.h"
 #include "DialogPrompter.h"
 #include "GuardedApplication.h"
 #include "InstallationFiles.h"
@@ -100,7 +101,7 @@ void StartUp::useProgramWindows()
         return select.CanLogin();
     };
     m_steps.createDataModule = [&prompter](Tdm &dm) {
-        if (dm.DataModuleCreate())
+        if (DataModuleWindows::open(dm, prompter))
             return true;
         // In the server modes the user may correct the settings for the next start.
         TfrmSelectDB::showConfigWindow(dm.session().DBType, dm.settings(), prompter);
@@ -158,7 +159,7 @@ int StartUp::run()
 
     if (!m_steps.selectAccountSet(session, settings))
         return 0;
-    Tdm dm(session, settings, m_prompter);
+    Tdm dm(session, settings);
     if (!m_steps.createDataModule(dm))
         return 0;
     // The engine's first connection put its own termination handlers in place.

@@ -25,7 +25,7 @@ private:
 
     void openDataModule()
     {
-        dm = std::make_unique<Tdm>(fx->session, *fx->settings, fx->prompter);
+        dm = std::make_unique<Tdm>(fx->session, *fx->settings);
         QVERIFY(dm->DataModuleCreate());
         dm->setToday([this] { return today; });
     }

@@ -1,7 +1,12 @@
 #include "AppError.h"
 #include "AppFixture.h"
+#include "DataModuleWindows.h"
 #include "Decimal.h"
+#include "DirectQuery.h"
+#include "DirectTransaction.h"
+#include "EngineError.h"
 #include "FirebirdConnection.h"
+#include "IdleTracker.h"
 #include "RecordSetModel.h"
 #include "Tdm.h"
 #include "TestDataBuilder.h"
@@ -20,8 +25,8 @@ private:
 
     void connectDm()
     {
-        dm = std::make_unique<Tdm>(fx->session, *fx->settings, fx->prompter);
-        QVERIFY2(dm->DataModuleCreate(), qPrintable(fx->prompter.lastText()));
+        dm = std::make_unique<Tdm>(fx->session, *fx->settings);
+        QVERIFY2(DataModuleWindows::open(*dm, fx->prompter), qPrintable(fx->prompter.lastText()));
     }
     void run(const QString &sql, const QVariantList &values = {}) { dm->exec(sql, values); }
 
@@ -92,8 +97,8 @@ private Q_SLOTS:
     void missingAccountSetFileIsReported()
     {
         fx->session.CurrentDBName = QStringLiteral("不存在");
-        Tdm module(fx->session, *fx->settings, fx->prompter);
-        QVERIFY(!module.DataModuleCreate());
+        Tdm module(fx->session, *fx->settings);
+        QVERIFY(!DataModuleWindows::open(module, fx->prompter));
         QCOMPARE(fx->prompter.lastText(), QStringLiteral("账套文件不存在，不能启动应用程序！"));
         QCOMPARE(fx->prompter.messages.last().caption, QStringLiteral("错误提示"));
     }
@@ -105,8 +110,8 @@ private Q_SLOTS:
         f.write(QByteArray(40000, 'x'));
         f.close();
         fx->session.CurrentDBName = QStringLiteral("坏账套");
-        Tdm module(fx->session, *fx->settings, fx->prompter);
-        QVERIFY(!module.DataModuleCreate());
+        Tdm module(fx->session, *fx->settings);
+        QVERIFY(!DataModuleWindows::open(module, fx->prompter));
         QVERIFY2(fx->prompter.lastText().startsWith("连接到账套文件失败。"),
                  qPrintable(fx->prompter.lastText()));
         QVERIFY(fx->prompter.lastText().size() > QStringLiteral("连接到账套文件失败。").size());
@@ -120,7 +125,7 @@ private Q_SLOTS:
         fx->settings->writeServerPassword(" 秘密 ");
         fx->session.ServerDataDir = "/srv/qcsale/";
         fx->session.CurrentDBName = "甲公司";
-        Tdm module(fx->session, *fx->settings, fx->prompter);
+        Tdm module(fx->session, *fx->settings);
         QCOMPARE(module.netParams().items(),
                  QStringList({"DriverID=FB", "CharacterSet=UNICODE_FSS", "PassWord=秘密",
                               "User_Name=SYSDBA", "Protocol=TCPIP", "Server=192.168.1.5/3050",
@@ -169,10 +174,46 @@ private Q_SLOTS:
         }
         QVERIFY(fx->prompter.messages.isEmpty());
 
-        QCOMPARE(dm->PageQuery(model, "SELECT NOSUCHCOLUMN FROM ZLTYPE", 0), 0);
+        QCOMPARE(DataModuleWindows::PageQuery(*dm, fx->prompter, model,
+                                              "SELECT NOSUCHCOLUMN FROM ZLTYPE", 0),
+                 0);
         QCOMPARE(model.rowCount(), 0);
         QCOMPARE(fx->prompter.messages.last().caption, QStringLiteral("错误提示"));
         QCOMPARE(fx->prompter.waitDepth, 0);
+    }
+
+    // The data module itself never shows anything: it connects, pages and numbers silently and
+    // throws, and its windows' side tells the user.
+    void dataModuleIsSilent()
+    {
+        const QString name = fx->session.CurrentDBName;
+        fx->session.CurrentDBName = QStringLiteral("不存在");
+        {
+            Tdm module(fx->session, *fx->settings);
+            QVERIFY(!module.DataModuleCreate());
+            QCOMPARE(module.lastError().message(),
+                     QStringLiteral("账套文件不存在，不能启动应用程序！"));
+        }
+        fx->session.CurrentDBName = name;
+        connectDm();
+        fx->prompter.messages.clear();
+        fx->prompter.waitTexts.clear();
+        RecordSetModel model;
+        dm->PageQuery(model, "SELECT TYPENAME FROM ZLTYPE", 0);
+        QVERIFY(model.rowCount() > 0);
+        try {
+            dm->PageQuery(model, "SELECT NOSUCHCOLUMN FROM ZLTYPE", 0);
+            QFAIL("a failing page was accepted");
+        } catch (const DatabaseError &e) {
+            // The program's own message, the engine's text only as the detail.
+            QCOMPARE(e.message(), EngineError::message(EngineErrorKind::Other));
+            QVERIFY(e.detail().contains("NOSUCHCOLUMN", Qt::CaseInsensitive));
+        }
+        QCOMPARE(model.rowCount(), 0);
+        TestDataBuilder(*dm).customer("KH100").name("x").add();
+        QVERIFY_THROWS_EXCEPTION(AppError, dm->GetAutoCode("ZlCustom", "CusCode", "K"));
+        QVERIFY(fx->prompter.messages.isEmpty());
+        QVERIFY(fx->prompter.waitTexts.isEmpty());
     }
 
     void haveValueAndCategoryNames()
@@ -250,7 +291,8 @@ private Q_SLOTS:
         TestDataBuilder data(*dm);
         for (const QString &code : stored)
             data.customer(code).name("x").add();
-        QCOMPARE(dm->GetAutoCode("ZlCustom", "CusCode", "K"), expected);
+        QCOMPARE(DataModuleWindows::GetAutoCode(*dm, fx->prompter, "ZlCustom", "CusCode", "K"),
+                 expected);
         QCOMPARE(!fx->prompter.messages.isEmpty(), message);
         if (message)
             QCOMPARE(
@@ -275,7 +317,10 @@ private Q_SLOTS:
         QVERIFY(!dm->isOffline());
         // A key press resets the count.
         QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
-        QCoreApplication::sendEvent(dm.get(), &press);
+        // The windows' tracker watches the whole application's input.
+        auto *tracker = dm->findChild<IdleTracker *>();
+        QVERIFY(tracker);
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &press);
         QCOMPARE(dm->appNoOps(), 0);
         for (int i = 0; i < 89; ++i)
             dm->conOfflineTimerTimer();
@@ -297,6 +342,38 @@ private Q_SLOTS:
             dm->conOfflineTimerTimer();
         QVERIFY(!dm->isOffline());
         tr.commit();
+        dm->conOfflineTimerTimer();
+        QVERIFY(dm->isOffline());
+    }
+
+    // Every kind of transaction keeps the connection through the idle ticks: closing it closed
+    // a direct transaction of the import under it, whose commit then failed and lost its rows.
+    void idleWaitsForEveryKindOfTransaction()
+    {
+        connectDm();
+        {
+            DirectTransaction tr(dm->database());
+            tr.execute("INSERT INTO ZLTYPE (TYPE, TYPENAME) VALUES (98, ?)", {"直接"});
+            for (int i = 0; i < 120; ++i)
+                dm->conOfflineTimerTimer();
+            QVERIFY(!dm->isOffline());
+            QVERIFY(QSqlDatabase::database(Tdm::ConnectionName, false).isOpen());
+            tr.commit();
+        }
+        QSqlQuery stored = dm->exec("SELECT TYPENAME FROM ZLTYPE WHERE TYPE=98");
+        QVERIFY(stored.next());
+        QCOMPARE(stored.value(0).toString(), QStringLiteral("直接"));
+        {
+            DirectQuery reader(dm->database());
+            for (int i = 0; i < 120; ++i)
+                dm->conOfflineTimerTimer();
+            QVERIFY(!dm->isOffline());
+            int rows = 0;
+            reader.run("SELECT TYPENAME FROM ZLTYPE WHERE TYPE=?", {98},
+                       [&](const DirectQuery::Row &) { ++rows; });
+            QCOMPARE(rows, 1);
+        }
+        // Once they are done, the next tick takes the connection offline.
         dm->conOfflineTimerTimer();
         QVERIFY(dm->isOffline());
     }

@@ -112,7 +112,7 @@ private Q_SLOTS:
         if (pure.contains(QTest::currentTestFunction()))
             return;
         fx = std::make_unique<AppFixture>();
-        dm = std::make_unique<Tdm>(fx->session, *fx->settings, fx->prompter);
+        dm = std::make_unique<Tdm>(fx->session, *fx->settings);
         QVERIFY2(dm->DataModuleCreate(), qPrintable(fx->prompter.lastText()));
         dm->setToday([] { return Today; });
         bills = std::make_unique<DeliveryBillService>(*dm);

@@ -112,7 +112,7 @@ private Q_SLOTS:
     {
         fx = std::make_unique<AppFixture>();
         fx->session.CurrentUserName = "张三";
-        dm = std::make_unique<Tdm>(fx->session, *fx->settings, fx->prompter);
+        dm = std::make_unique<Tdm>(fx->session, *fx->settings);
         QVERIFY2(dm->DataModuleCreate(), qPrintable(fx->prompter.lastText()));
         fx->prompter.clear();
     }

@@ -81,7 +81,7 @@ private Q_SLOTS:
     void init()
     {
         fx = std::make_unique<AppFixture>();
-        dm = std::make_unique<Tdm>(fx->session, *fx->settings, fx->prompter);
+        dm = std::make_unique<Tdm>(fx->session, *fx->settings);
         QVERIFY(dm->DataModuleCreate());
         Session &s = dm->session();
         s.CurrentUserName = "管理员";

@@ -108,7 +108,7 @@ private Q_SLOTS:
     void init()
     {
         fx = std::make_unique<AppFixture>();
-        dm = std::make_unique<Tdm>(fx->session, *fx->settings, fx->prompter);
+        dm = std::make_unique<Tdm>(fx->session, *fx->settings);
         QVERIFY(dm->DataModuleCreate());
         fx->prompter.clear();
         addProduct("P1", "690001", "10", "9", "8.5");

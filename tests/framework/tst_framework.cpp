@@ -74,7 +74,7 @@ private Q_SLOTS:
     void init()
     {
         fx = std::make_unique<AppFixture>();
-        dm = std::make_unique<Tdm>(fx->session, *fx->settings, fx->prompter);
+        dm = std::make_unique<Tdm>(fx->session, *fx->settings);
         QVERIFY(dm->DataModuleCreate());
         fx->prompter.clear();
     }

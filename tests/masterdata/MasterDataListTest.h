@@ -27,7 +27,7 @@ protected:
     bool openAccountSet()
     {
         fx = std::make_unique<AppFixture>();
-        dm = std::make_unique<Tdm>(fx->session, *fx->settings, fx->prompter);
+        dm = std::make_unique<Tdm>(fx->session, *fx->settings);
         return dm->DataModuleCreate();
     }
     void closeAll()

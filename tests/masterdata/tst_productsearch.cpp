@@ -21,7 +21,7 @@ private:
 
     void open()
     {
-        dm = std::make_unique<Tdm>(fx->session, *fx->settings, fx->prompter);
+        dm = std::make_unique<Tdm>(fx->session, *fx->settings);
         QVERIFY2(dm->DataModuleCreate(), qPrintable(fx->prompter.lastText()));
     }
     void add(const QString &code, const QString &name, const QString &model = {},
@@ -202,7 +202,7 @@ private Q_SLOTS:
         add("W1", "橙汁", "", "", "CZ");
         add("W2", "苹果汁", "", "", "PGZ");
         QCOMPARE(found("汁"), QStringList({"W1", "W2"}));
-        Tdm other(fx->session, *fx->settings, fx->prompter);
+        Tdm other(fx->session, *fx->settings);
         QVERIFY2(other.DataModuleCreate(), qPrintable(fx->prompter.lastText()));
         ProductService theirs(other);
         auto w1 = theirs.load("W1");

@@ -43,7 +43,7 @@ struct StatisticsFixture
     bool open()
     {
         app = std::make_unique<AppFixture>();
-        dm = std::make_unique<Tdm>(app->session, *app->settings, app->prompter);
+        dm = std::make_unique<Tdm>(app->session, *app->settings);
         if (!dm->DataModuleCreate())
             return false;
         dm->setToday([] { return today(); });

@@ -49,7 +49,7 @@ private:
 
     void open()
     {
-        dm = std::make_unique<Tdm>(fx->session, *fx->settings, fx->prompter);
+        dm = std::make_unique<Tdm>(fx->session, *fx->settings);
         QVERIFY2(dm->DataModuleCreate(), qPrintable(fx->prompter.lastText()));
         dm->setToday([] { return Today; });
     }

@@ -6,7 +6,6 @@
 #include "AppError.h"
 #include "DeliveryBillService.h"
 #include "ReceiptService.h"
-#include "ScriptedPrompter.h"
 #include "Session.h"
 #include "Settings.h"
 #include "Tdm.h"
@@ -73,8 +72,7 @@ int main(int argc, char *argv[])
     session.ServerDataDir = a[2];
     session.CurrentDBName = a[3];
     Settings settings(session.AppPath);
-    ScriptedPrompter prompter;
-    Tdm dm(session, settings, prompter);
+    Tdm dm(session, settings);
     if (!dm.DataModuleCreate())
         return 3;
     DeliveryBillService notes(dm);

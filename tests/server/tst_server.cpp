@@ -11,7 +11,6 @@
 #include "PrivateFirebirdServer.h"
 #include "ReceiptService.h"
 #include "RecordSetModel.h"
-#include "ScriptedPrompter.h"
 #include "ServerAccountSets.h"
 #include "ServerCommands.h"
 #include "Session.h"
@@ -171,8 +170,7 @@ private:
         session.CurrentDBName = name;
         writeWorkstation(session.AppPath);
         Settings settings(session.AppPath);
-        ScriptedPrompter prompter;
-        Tdm dm(session, settings, prompter);
+        Tdm dm(session, settings);
         if (!dm.DataModuleCreate())
             return {};
         DeliveryBillService notes(dm);
@@ -588,21 +586,18 @@ private Q_SLOTS:
         session.iPageSize = 50;
         writeWorkstation(session.AppPath);
         Settings settings(session.AppPath);
-        ScriptedPrompter prompter;
-        Tdm dm(session, settings, prompter);
+        Tdm dm(session, settings);
         QVERIFY(dm.DataModuleCreate());
         session.iPageSize = 50;
         RecordSetModel model;
         const QString sql = QStringLiteral("SELECT SPCODE FROM ZLSPINFO ORDER BY SPCODE");
         dm.PageQuery(model, sql, 1);
         QCOMPARE(model.rowCount(), 50);
-        const int shown = prompter.messages.size();
 
         fb.stop();
         QVERIFY(fb.start().isEmpty());
         dm.PageQuery(model, sql, 2);
         QCOMPARE(model.rowCount(), 50);
-        QCOMPARE(prompter.messages.size(), shown);
 
         DeliveryBillService notes(dm);
         DeliveryBill b;
@@ -629,10 +624,14 @@ private Q_SLOTS:
         // Server down: the action fails once with the connection message; the data stays.
         fb.stop();
         QVERIFY_THROWS_EXCEPTION(AppError, notes.saveNew(b));
-        dm.PageQuery(model, sql, 0);
-        QCOMPARE(prompter.messages.size(), shown + 1);
-        QVERIFY2(prompter.messages.last().text.startsWith(QStringLiteral("连接到远程服务器失败。")),
-                 qPrintable(prompter.messages.last().text));
+        try {
+            dm.PageQuery(model, sql, 0);
+            QFAIL("a page was read with the server down");
+        } catch (const AppError &e) {
+            QVERIFY2(e.fullText().startsWith(QStringLiteral("连接到远程服务器失败。")),
+                     qPrintable(e.fullText()));
+        }
+        QCOMPARE(model.rowCount(), 0);
         QVERIFY(fb.start().isEmpty());
         QVERIFY(!notes.saveNew(b).isEmpty());
         dm.PageQuery(model, sql, 0);

@@ -28,7 +28,7 @@ private Q_SLOTS:
     {
         QVERIFY(!QCoreApplication::instance()->inherits("QApplication"));
         AppFixture fx;
-        Tdm dm(fx.session, *fx.settings, fx.prompter);
+        Tdm dm(fx.session, *fx.settings);
         QVERIFY(dm.DataModuleCreate());
 
         RecordSetModel templates;

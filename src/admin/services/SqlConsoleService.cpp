@@ -196,11 +196,11 @@ void SqlConsoleService::query(QSqlQueryModel &model, const QString &text)
             QStringLiteral("该查询会修改数据，“查询命令”不能执行，\n请选择“更新命令”执行。"));
     QSqlQuery q = m_dm.query();
     if (!q.exec(text.trimmed()))
-        throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));
+        throw DatabaseError(q.lastError());
     // The model fetches further rows only when the grid scrolls to them.
     model.setQuery(std::move(q));
     if (model.lastError().isValid())
-        throw AppError(QString(), FirebirdConnection::errorText(model.lastError()));
+        throw DatabaseError(model.lastError());
 }
 
 QString SqlConsoleService::updateText(const QString &text)
@@ -227,6 +227,6 @@ void SqlConsoleService::update(const QString &text)
     Transaction transaction(m_dm.database());
     QSqlQuery q(m_dm.database());
     if (!q.exec(updateText(text)))
-        throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));
+        throw DatabaseError(q.lastError());
     transaction.commit();
 }

@@ -6,6 +6,7 @@
 #include "FirebirdConnection.h"
 #include "PasswordHash.h"
 #include "SqlQuote.h"
+#include "SqlStatement.h"
 #include "Tdm.h"
 
 #include <QDate>
@@ -101,15 +102,11 @@ bool AccountSetService::create(const QString &name, const QString &note, const Q
     if (QFile::exists(target) || !QFile::copy(templatePath(), target))
         return false;
     try {
-        QSqlQuery q(database());
-        q.prepare(QStringLiteral(
-            "INSERT INTO MUTILDBTABLE (DBNAME, DBDATE, DBPWD, DBNOTE) VALUES (?, ?, ?, ?)"));
-        q.addBindValue(name);
-        q.addBindValue(QDate::currentDate());
-        q.addBindValue(PasswordHash::hash(password));
-        q.addBindValue(note);
-        if (!q.exec())
-            throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));
+        SqlStatement::run(
+            database(),
+            QStringLiteral(
+                "INSERT INTO MUTILDBTABLE (DBNAME, DBDATE, DBPWD, DBNOTE) VALUES (?, ?, ?, ?)"),
+            {name, QDate::currentDate(), PasswordHash::hash(password), note});
     } catch (...) {
         // A set that could not be registered must not stay behind as an orphan file.
         QFile::remove(target);
@@ -121,22 +118,17 @@ bool AccountSetService::create(const QString &name, const QString &note, const Q
 void AccountSetService::registerExisting(const QString &name, const QString &note,
                                          const QString &password)
 {
-    QSqlQuery q(database());
-    q.prepare(QStringLiteral(
-        "INSERT INTO MUTILDBTABLE (DBNAME, DBDATE, DBPWD, DBNOTE) VALUES (?, ?, ?, ?)"));
-    q.addBindValue(name);
-    q.addBindValue(QFileInfo(accountSetPath(name)).lastModified().date());
-    q.addBindValue(PasswordHash::hash(password));
-    q.addBindValue(note);
-    if (!q.exec())
-        throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));
+    SqlStatement::run(
+        database(),
+        QStringLiteral(
+            "INSERT INTO MUTILDBTABLE (DBNAME, DBDATE, DBPWD, DBNOTE) VALUES (?, ?, ?, ?)"),
+        {name, QFileInfo(accountSetPath(name)).lastModified().date(), PasswordHash::hash(password),
+         note});
 }
 
 QStringList AccountSetService::registeredNames()
 {
-    QSqlQuery q(database());
-    if (!q.exec(QStringLiteral("SELECT DBNAME FROM MUTILDBTABLE")))
-        throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));
+    QSqlQuery q = SqlStatement::run(database(), QStringLiteral("SELECT DBNAME FROM MUTILDBTABLE"));
     QStringList names;
     while (q.next())
         names << q.value(0).toString().trimmed();
@@ -182,22 +174,14 @@ bool AccountSetService::remove(int id, const QString &name, const QString &backu
         if (!QFile::remove(path))
             return false;
     }
-    QSqlQuery q(database());
-    q.prepare(QStringLiteral("DELETE FROM MUTILDBTABLE WHERE ID=?"));
-    q.addBindValue(id);
-    if (!q.exec())
-        throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));
+    SqlStatement::run(database(), QStringLiteral("DELETE FROM MUTILDBTABLE WHERE ID=?"), {id});
     return true;
 }
 
 void AccountSetService::changePassword(int id, const QString &newPassword)
 {
-    QSqlQuery q(database());
-    q.prepare(QStringLiteral("UPDATE MUTILDBTABLE SET DBPWD=? WHERE ID=?"));
-    q.addBindValue(PasswordHash::hash(newPassword));
-    q.addBindValue(id);
-    if (!q.exec())
-        throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));
+    SqlStatement::run(database(), QStringLiteral("UPDATE MUTILDBTABLE SET DBPWD=? WHERE ID=?"),
+                      {PasswordHash::hash(newPassword), id});
 }
 
 bool AccountSetService::passwordMatches(const QString &stored, const QString &typed)

@@ -133,21 +133,6 @@ DatabaseCheck checkDatabase(const QString &path)
 }
 } // namespace
 
-void BackupOutcome::showWith(Prompter &prompter) const
-{
-    switch (kind) {
-    case Prompter::MessageKind::Error:
-        prompter.ShowError(text);
-        break;
-    case Prompter::MessageKind::Warning:
-        prompter.ShowWarning(text);
-        break;
-    default:
-        prompter.ShowInfo(text);
-        break;
-    }
-}
-
 BackupService::BackupService(Tdm &tdm) : m_tdm(tdm) {}
 
 QString BackupService::accountSetPath() const

@@ -15,8 +15,6 @@ struct BackupOutcome
     Prompter::MessageKind kind = Prompter::MessageKind::Info;
     QString text;
     bool succeeded = false;
-
-    void showWith(Prompter &prompter) const;
 };
 
 // File backups of the open account set in the local mode, and writing a downloaded backup.

@@ -20,6 +20,21 @@ bool isAdmin(const Session &session)
 }
 } // namespace
 
+void BackupCommands::show(Prompter &prompter, const BackupOutcome &outcome)
+{
+    switch (outcome.kind) {
+    case Prompter::MessageKind::Error:
+        prompter.ShowError(outcome.text);
+        break;
+    case Prompter::MessageKind::Warning:
+        prompter.ShowWarning(outcome.text);
+        break;
+    default:
+        prompter.ShowInfo(outcome.text);
+        break;
+    }
+}
+
 BackupCommands::BackupCommands(Tdm &tdm, Prompter &prompter)
     : m_tdm(tdm), m_prompter(prompter), m_service(tdm),
       m_clock([] { return QDateTime::currentDateTime(); })
@@ -75,7 +90,7 @@ void BackupCommands::mmBackup()
                     return failure(QStringLiteral("备份数据失败："), e);
                 }
             });
-        result.showWith(m_prompter);
+        show(result);
     }
     reconnect();
 }
@@ -99,7 +114,7 @@ void BackupCommands::mmRest()
                     return failure(QStringLiteral("恢复失败。"), e);
                 }
             });
-        result.showWith(m_prompter);
+        show(result);
     }
     reconnect();
 }

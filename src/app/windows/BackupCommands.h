@@ -28,6 +28,10 @@ public:
     // Opens the account-set connection again after a local backup or restore; shows a failure.
     void reconnect();
 
+    // Tells the user what a backup operation reported, in the message kind it asks for.
+    static void show(Prompter &prompter, const BackupOutcome &outcome);
+    void show(const BackupOutcome &outcome) { show(m_prompter, outcome); }
+
     Tdm &tdm() { return m_tdm; }
     Prompter &prompter() { return m_prompter; }
     BackupService &service() { return m_service; }

@@ -24,14 +24,14 @@ bool Permissions::isAvailable(const QObject *action)
     return action->property(kAvailable).toBool();
 }
 
-void Permissions::MenuPop(Tdm &dm, QMenuBar *menuBar)
+void Permissions::MenuPop(Tdm &dm, Prompter &prompter, QMenuBar *menuBar)
 {
     UserPermissions &permissions = dm.permissions();
     if (UserPermissions::isAdministrator(dm.session().CurrentUserCode)) {
         permissions.load(dm, dm.session().CurrentUserCode);
         return;
     }
-    WaitScope wait(dm.prompter(), QStringLiteral("载入权限列表......"));
+    WaitScope wait(prompter, QStringLiteral("载入权限列表......"));
     try {
         permissions.load(dm, dm.session().CurrentUserCode);
     } catch (const AppError &) {

@@ -156,7 +156,7 @@ void TfrmClose::localBackup()
         QStringLiteral("正在备份数据……"), [&](const PackProgress &progress) {
             return m_commands.service().exitBackup(now, progress);
         });
-    result.showWith(m_commands.prompter());
+    m_commands.show(result);
 }
 
 void TfrmClose::hostedDownload()

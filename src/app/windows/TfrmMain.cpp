@@ -79,7 +79,7 @@ TfrmMain::TfrmMain(Tdm &dm, Prompter &prompter, QWidget *parent)
 
     buildMenu();
     buildStatusBar();
-    Permissions::MenuPop(dm, menuBar());
+    Permissions::MenuPop(dm, m_prompter, menuBar());
 }
 
 TfrmMain::~TfrmMain()

@@ -218,7 +218,7 @@ void TfrmSelectDB::LoadMultiDB()
     try {
         QSqlQuery q(m_sets.database());
         if (!q.exec(AccountSetService::listSql(m_session.DBType, m_session.HostedKey)))
-            throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));
+            throw DatabaseError(q.lastError());
         m_model->setQuery(std::move(q));
         while (m_model->canFetchMore())
             m_model->fetchMore();

@@ -60,6 +60,12 @@ public:
     static int retriedConflicts() { return s_retriedConflicts.load(); }
 
 private:
+    void closeConnection();
+    // Runs one attempt after the other: again on a conflict with another workstation (up to
+    // MaxAttempts) and once more after a connection lost before the commit. The attempt sets
+    // `committing` just before it asks for the commit.
+    void runChange(const std::function<void(bool &committing)> &attempt);
+
     Tdm &m_dm;
     QString m_connectionName;
     static inline std::atomic<int> s_retriedConflicts{0};

@@ -1,5 +1,7 @@
 #include "PagingStrip.h"
 
+#include "DataModuleWindows.h"
+
 #include "PageSizeQuestion.h"
 #include "RecordSetModel.h"
 #include "Session.h"
@@ -89,7 +91,7 @@ void PagingStrip::loadPage()
     if (m_loader)
         m_loader(*m_model, m_pageIndex, qMax(1, m_dm.session().iPageSize));
     else if (!m_sql.isEmpty())
-        m_dm.PageQuery(*m_model, m_sql, m_pageIndex);
+        DataModuleWindows::PageQuery(m_dm, m_prompter, *m_model, m_sql, m_pageIndex);
 }
 
 void PagingStrip::reloadPage()

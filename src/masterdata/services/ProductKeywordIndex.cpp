@@ -1,6 +1,8 @@
 #include "ProductKeywordIndex.h"
 
 #include "AppError.h"
+#include "EngineError.h"
+#include "SqlStatement.h"
 #include "Tdm.h"
 
 #include <QByteArrayMatcher>
@@ -51,17 +53,14 @@ QByteArray bytes(const QVariant &value)
 void bringUpToDate(Tdm &dm, Copy &copy)
 {
     const qint64 horizon = oldestActive(dm);
-    // Read forward only: the driver keeps no rows behind the current one.
-    QSqlQuery q = dm.query();
-    q.setForwardOnly(true);
     const QString sql =
         QStringLiteral("SELECT SPCODE, POS, SPSTATE, TXT, LONGTXT FROM ZLSPSEARCH") +
         (copy.horizon < 0 ? QString() : QStringLiteral(" WHERE TXN >= ?"));
-    bool ok = q.prepare(sql);
-    if (copy.horizon >= 0)
-        q.addBindValue(copy.horizon);
-    if (!ok || !q.exec())
-        throw AppError(QString(), q.lastError().text());
+    // Read forward only: the driver keeps no rows behind the current one.
+    QSqlQuery q = SqlStatement::runReconnecting([&dm] { return dm.database(); }, sql,
+                                                copy.horizon < 0 ? QVariantList()
+                                                                 : QVariantList{copy.horizon},
+                                                SqlStatement::Rows::ForwardOnly);
     while (q.next()) {
         Entry e;
         e.code = q.value(0).toString();

@@ -10,7 +10,6 @@
 #include "TextHelpers.h"
 #include "Transaction.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QMutex>
 #include <QSet>
@@ -304,8 +303,6 @@ void ProductService::updateRows(const QString &statement, const QVariant &value,
     Transaction tr(m_dm.database());
     for (const QString &code : codes) {
         m_dm.exec(statement, {value, code.trimmed()});
-        // A long page keeps the window responsive.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     tr.commit();
 }
@@ -338,7 +335,6 @@ void ProductService::fillPinyin(const QStringList &codes, const QStringList &nam
     for (int i = 0; i < codes.size(); ++i) {
         m_dm.exec(QStringLiteral("UPDATE ZLSPINFO SET IMCODE=? WHERE SPCODE=?"),
                   {pinyinOf(names.value(i)), codes.at(i).trimmed()});
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     tr.commit();
 }

@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "ButtonEdit.h"
 #include "DataGrid.h"
+#include "DataModuleWindows.h"
 #include "MasterDataService.h"
 #include "Prompter.h"
 #include "RecordSetModel.h"
@@ -67,7 +68,8 @@ void TfrmMasterDataEntry::applyGridCaptions(bool trimTitles)
 
 QString TfrmMasterDataEntry::freshCode()
 {
-    return m_dm.GetAutoCode(m_config.codeTable, m_config.codeField, m_config.codePrefix);
+    return DataModuleWindows::GetAutoCode(m_dm, m_prompter, m_config.codeTable, m_config.codeField,
+                                          m_config.codePrefix);
 }
 
 QString TfrmMasterDataEntry::automaticCode()

@@ -4,6 +4,7 @@
 #include "Decimal.h"
 #include "DirectQuery.h"
 #include "FirebirdConnection.h"
+#include "SqlStatement.h"
 #include "Tdm.h"
 #include "TextHelpers.h"
 
@@ -159,14 +160,8 @@ StatisticsService::Statement StatisticsService::condition(StatisticsKind kind,
 
 RecordSet StatisticsService::select(const Statement &statement)
 {
-    QSqlQuery q = m_dm.query();
-    q.setForwardOnly(true);
-    if (!q.prepare(statement.sql))
-        throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));
-    for (int i = 0; i < statement.values.size(); ++i)
-        q.bindValue(i, statement.values.at(i));
-    if (!q.exec())
-        throw AppError(QString(), FirebirdConnection::errorText(q.lastError()));
+    QSqlQuery q = SqlStatement::runReconnecting([this] { return m_dm.database(); }, statement.sql,
+                                                statement.values, SqlStatement::Rows::ForwardOnly);
     return RecordSet::read(q);
 }
 

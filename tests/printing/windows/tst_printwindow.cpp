@@ -196,7 +196,7 @@ private Q_SLOTS:
     void init()
     {
         fx = std::make_unique<AppFixture>();
-        dm = std::make_unique<Tdm>(fx->session, *fx->settings, fx->prompter);
+        dm = std::make_unique<Tdm>(fx->session, *fx->settings);
         QVERIFY2(dm->DataModuleCreate(), qPrintable(fx->prompter.lastText()));
         dm->exec("DELETE FROM REPORTS");
         store = std::make_unique<ReportStoreService>(*dm);

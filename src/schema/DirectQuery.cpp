@@ -1,6 +1,6 @@
 #include "DirectQuery.h"
 
-#include "AppError.h"
+#include "EngineError.h"
 #include "FirebirdSqlda.h"
 
 #include <QSqlDriver>
@@ -24,7 +24,7 @@ const XSQLVAR &column(const void *columns, int i)
 }
 } // namespace
 
-DirectQuery::DirectQuery(const QSqlDatabase &db)
+DirectQuery::DirectQuery(const QSqlDatabase &db) : m_mark(db.connectionName())
 {
     const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
     if (!handle.isValid() || handle.metaType() != QMetaType::fromType<isc_db_handle>())
@@ -48,15 +48,7 @@ DirectQuery::~DirectQuery()
 
 void DirectQuery::fail()
 {
-    QStringList lines;
-    char buffer[1024];
-    const ISC_STATUS *vector = m_status;
-    while (fb_interpret(buffer, sizeof buffer, &vector) > 0) {
-        const QString line = QString::fromUtf8(buffer).trimmed();
-        if (!line.isEmpty())
-            lines << line;
-    }
-    throw AppError(QString(), lines.join(QStringLiteral(" - ")));
+    throw DatabaseError::fromStatus(m_status);
 }
 
 void DirectQuery::run(const QString &sql, const QVariantList &values,
@@ -88,38 +80,17 @@ void DirectQuery::run(const QString &sql, const QVariantList &values,
             fail();
     }
 
-    // Every parameter goes in as text; the engine converts it to the parameter's type.
     Sqlda in = newSqlda(qMax(1, int(values.size())));
     if (isc_dsql_describe_bind(m_status, &statement, Dialect, in.get()))
         fail();
-    if (in->sqld != values.size())
-        throw AppError(QString(), QStringLiteral("参数个数不符：需要 %1 个，给出 %2 个。")
-                                      .arg(in->sqld)
-                                      .arg(values.size()));
-    std::vector<QByteArray> data(size_t(values.size()));
-    std::vector<short> inNulls(size_t(values.size()), 0);
-    for (int i = 0; i < int(values.size()); ++i) {
-        XSQLVAR &v = in->sqlvar[i];
-        const QVariant &value = values[i];
-        QByteArray &bytes = data[size_t(i)];
-        if (value.isNull() || !value.isValid())
-            inNulls[size_t(i)] = -1;
-        else if (value.typeId() == QMetaType::QDate)
-            bytes = value.toDate().toString(Qt::ISODate).toUtf8();
-        else
-            bytes = value.toString().toUtf8();
-        if (bytes.size() > 32765)
-            throw AppError(QStringLiteral("文字太长。"));
-        // A text keeps the character set the engine described for its parameter.
-        const int described = v.sqltype & ~1;
-        if (described != SQL_TEXT && described != SQL_VARYING)
-            v.sqlsubtype = 0;
-        v.sqltype = SQL_TEXT + 1;
-        v.sqlscale = 0;
-        v.sqllen = short(bytes.size());
-        v.sqldata = bytes.data();
-        v.sqlind = &inNulls[size_t(i)];
+    if (in->sqld > in->sqln) {
+        in = newSqlda(in->sqld);
+        if (isc_dsql_describe_bind(m_status, &statement, Dialect, in.get()))
+            fail();
     }
+    const std::vector<XSQLVAR> described(in->sqlvar, in->sqlvar + in->sqld);
+    FirebirdSqlda::Parameters parameters;
+    parameters.bind(in.get(), described, values);
 
     // Output buffers in the types the engine described.
     const int count = out->sqld;
@@ -137,7 +108,7 @@ void DirectQuery::run(const QString &sql, const QVariantList &values,
     }
 
     if (isc_dsql_execute(m_status, &transaction, &statement, Dialect,
-                         values.isEmpty() ? nullptr : in.get()))
+                         in->sqld == 0 ? nullptr : in.get()))
         fail();
     Row row;
     row.m_columns = out.get();

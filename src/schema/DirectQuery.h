@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OpenTransactions.h"
+
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
@@ -12,8 +14,9 @@
 // Read-only queries run straight through the client library on the attachment of an open QtSql
 // Firebird connection, for reading many rows fast: each row is handed over as the engine wrote
 // it, without a QVariant per value. All queries of one DirectQuery see one snapshot of the data.
-// Every value is a bound parameter (given as text, a number or a date). Throws AppError carrying
-// the engine's message.
+// Every value is a bound parameter (given as text, a number or a date). Its snapshot counts as an
+// open transaction on the connection (OpenTransactions) for as long as it lives. Throws
+// DatabaseError carrying the engine's message.
 class DirectQuery
 {
 public:
@@ -46,6 +49,7 @@ public:
 private:
     [[noreturn]] void fail();
 
+    OpenTransactions::Mark m_mark;
     unsigned int m_db = 0;
     unsigned int m_transaction = 0;
     std::intptr_t m_status[20] = {};

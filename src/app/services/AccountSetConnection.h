@@ -1,0 +1,57 @@
+#pragma once
+
+#include "RecordSetModel.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+struct FirebirdTarget;
+
+// The one connection of the program to the open account set: opening it, the reconnection
+// policy, statements, paged reading and the idle disconnection. It never shows anything:
+// failures are thrown as AppError (DatabaseError for the engine's).
+class AccountSetConnection
+{
+public:
+    explicit AccountSetConnection(QString connectionName);
+    ~AccountSetConnection();
+    AccountSetConnection(const AccountSetConnection &) = delete;
+    AccountSetConnection &operator=(const AccountSetConnection &) = delete;
+
+    const QString &name() const { return m_name; }
+
+    // Opens the connection (closing one that was open); throws AppError(failurePrefix, the
+    // engine's text) on failure. The same prefix reports a failed reconnection later.
+    void open(const FirebirdTarget &target, const QString &failurePrefix);
+    void close();
+
+    // The open connection; reconnects first when idleness took it offline.
+    QSqlDatabase database();
+    // A query on the connection, reading numbers as exact text.
+    QSqlQuery query();
+    // Prepares and runs one statement with positional values (SqlStatement::runReconnecting).
+    QSqlQuery exec(const QString &sql, const QVariantList &values = {});
+    // Loads one page (page 0 first) of pageSize rows of the statement into the model. On
+    // failure the model is left empty and the failure thrown.
+    void page(RecordSetModel &model, const QString &sql, int pageIndex, int pageSize);
+
+    // Idle disconnection: one tick per second; IdleTicks ticks without user input take the
+    // connection offline until its next use. A connection with a transaction of any kind open
+    // on it stays, and the next tick tries again.
+    static constexpr int IdleTicks = 90;
+    void tick();
+    void noteUserInput() { m_idleTicks = 0; }
+    int idleTicks() const { return m_idleTicks; }
+    bool isOffline() const { return m_offline; }
+
+private:
+    QString m_name;
+    QString m_failurePrefix;
+    int m_idleTicks = 0;
+    bool m_offline = false;
+    // The columns of the paged queries run so far, by query text.
+    QHash<QString, RecordSetModel::Columns> m_pageColumns;
+};
