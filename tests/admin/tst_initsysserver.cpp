@@ -145,8 +145,8 @@ private Q_SLOTS:
         session.CurrentDBName = SetName;
         session.CurrentUserCode = QStringLiteral("admin");
         session.CurrentUserName = QStringLiteral("管理员");
-        dm = std::make_unique<Tdm>(session, *settings, prompter);
-        QVERIFY2(dm->DataModuleCreate(), qPrintable(prompter.lastText()));
+        dm = std::make_unique<Tdm>(session, *settings);
+        QVERIFY2(dm->DataModuleCreate(), qPrintable(dm->lastError().fullText()));
     }
 
     void cleanupTestCase()

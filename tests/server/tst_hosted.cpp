@@ -206,9 +206,8 @@ private Q_SLOTS:
         settings.writeString(Settings::Key::LoginName, a.parsed.user);
         settings.writeServerPassword(a.parsed.password);
         settings.writeInteger(Settings::Key::DBType, 929);
-        ScriptedPrompter prompter;
-        Tdm dm(session, settings, prompter);
-        QVERIFY2(dm.DataModuleCreate(), qPrintable(prompter.lastText()));
+        Tdm dm(session, settings);
+        QVERIFY2(dm.DataModuleCreate(), qPrintable(dm.lastError().fullText()));
 
         DeliveryBillService notes(dm);
         DeliveryBill bill;
