@@ -5,12 +5,14 @@
 #include "ReportDocumentData.h"
 #include "ReportEngine.h"
 #include "ReportExpression.h"
+#include "ReportFonts.h"
 #include "ReportNumberFormat.h"
 #include "ReportTemplate.h"
 #include "SchemaBuilder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -151,6 +153,9 @@ private Q_SLOTS:
     void everyDefaultTemplatePrepares();
     void deliveryNotePdfHasTheNote();
     void newAccountSetHoldsTheDefaultTemplates();
+    void windowsFontNamesMapToInstalledFaces_data();
+    void windowsFontNamesMapToInstalledFaces();
+    void songAndHeiPrintInTheirOwnFaces();
 };
 
 void TestPrinting::initTestCase()
@@ -746,7 +751,76 @@ void TestPrinting::deliveryNotePdfHasTheNote()
     info.start(QStringLiteral("pdfinfo"), {pdf});
     QVERIFY(info.waitForFinished(30000));
     // 241 x 140 mm in points: the exact form, not Letter or A4.
-    QVERIFY2(info.readAllStandardOutput().contains("683 x 397 pts"), "page size");
+    const QByteArray infoText = info.readAllStandardOutput();
+    QVERIFY2(infoText.contains("683 x 397 pts"), "page size");
+    // The file names what it holds: the template's name is its title.
+    QVERIFY2(QString::fromUtf8(infoText).contains(
+                 QRegularExpression(QStringLiteral("Title:\\s+") +
+                                    QRegularExpression::escape(tpl->name) + QStringLiteral("\\n"))),
+             infoText.constData());
+}
+
+void TestPrinting::windowsFontNamesMapToInstalledFaces_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QStringList>("wanted"); // the first installed one must be used
+    const QStringList serif = ReportFonts::serifFaces();
+    const QStringList hei = ReportFonts::cjkFallbacks();
+    QTest::newRow("宋体") << QStringLiteral("宋体") << serif + hei;
+    QTest::newRow("SimSun") << QStringLiteral("simsun") << serif + hei;
+    QTest::newRow("仿宋") << QStringLiteral("仿宋_GB2312") << serif + hei;
+    QTest::newRow("楷体") << QStringLiteral("楷体") << ReportFonts::kaiFaces() + serif + hei;
+    QTest::newRow("黑体") << QStringLiteral("黑体") << hei;
+    QTest::newRow("微软雅黑") << QStringLiteral("微软雅黑") << hei;
+    QTest::newRow("not installed") << QStringLiteral("方正舒体") << hei;
+    QTest::newRow("installed face kept")
+        << QStringLiteral("DejaVu Serif") << QStringList{QStringLiteral("DejaVu Serif")};
+}
+
+void TestPrinting::windowsFontNamesMapToInstalledFaces()
+{
+    QFETCH(QString, family);
+    QFETCH(QStringList, wanted);
+    QString expected;
+    for (const QString &f : wanted) {
+        if (QFontDatabase::hasFamily(f)) {
+            expected = f;
+            break;
+        }
+    }
+    if (expected.isEmpty())
+        QSKIP("none of the wanted faces is installed");
+    QCOMPARE(ReportFonts::resolvedFamily(family), expected);
+}
+
+void TestPrinting::songAndHeiPrintInTheirOwnFaces()
+{
+    if (!QFontDatabase::hasFamily(QStringLiteral("Noto Serif CJK SC")))
+        QSKIP("Noto Serif CJK SC is not installed");
+    const QByteArray xml =
+        QStringLiteral("<report format=\"1\" name=\"字体\" unit=\"mm\">\n"
+                       "<page width=\"100\" height=\"40\"/>\n"
+                       "<band kind=\"title\" height=\"30\">"
+                       "<text x=\"0\" y=\"0\" w=\"100\" h=\"10\" font=\"宋体,12\">"
+                       "客户名称</text>"
+                       "<text x=\"0\" y=\"12\" w=\"100\" h=\"10\" font=\"黑体,12\">"
+                       "金额合计</text></band>\n</report>\n")
+            .toUtf8();
+    const ReportDocument doc = ReportEngine::prepare(fromXmlOrFail(xml), ReportInput());
+    const QVector<ReportPageItem> &items = doc.data()->pages.at(0).items;
+    QCOMPARE(items.size(), 2);
+    // On paper and on screen the note shows the face its designer chose.
+    QCOMPARE(items.at(0).font.family(), QStringLiteral("Noto Serif CJK SC"));
+    QCOMPARE(items.at(1).font.family(), ReportFonts::resolvedFamily(QStringLiteral("黑体")));
+    QVERIFY(items.at(0).font.family() != items.at(1).font.family());
+
+    // A saved PDF keeps a text layer that copies and searches right.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("fonts.pdf"));
+    ReportEngine::exportPdf(doc, pdf);
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(QStringLiteral("客户名称")) && text.contains(QStringLiteral("金额合计")),
+             qPrintable(text));
 }
 
 void TestPrinting::newAccountSetHoldsTheDefaultTemplates()

@@ -1,3 +1,4 @@
+#include "IniFile.h"
 #include "PrinterCalibration.h"
 #include "PrinterCalibrationDialog.h"
 #include "ReportEngine.h"
@@ -45,6 +46,7 @@ private Q_SLOTS:
     void startsAtFullSizeAndNavigates();
     void savesPdfAndPngWithoutCountingAsPrinted();
     void calibrationIsKeptPerPrinter();
+    void oldPrinterWideOffsetIsShownNotApplied();
 };
 
 void TestPrintPreview::startsAtFullSizeAndNavigates()
@@ -103,19 +105,51 @@ void TestPrintPreview::calibrationIsKeptPerPrinter()
 {
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("SysSet.ini"));
+    const QString epson = QStringLiteral("EPSON LQ-630K");
+    const QSizeF note(241, 140);
+    const QSizeF label(60, 40);
     PrinterCalibration calibration(ini);
-    QCOMPARE(calibration.offsetMm(QStringLiteral("EPSON LQ-630K")), QPointF());
-    calibration.setOffsetMm(QStringLiteral("EPSON LQ-630K"), QPointF(1.5, -2));
-    QCOMPARE(PrinterCalibration(ini).offsetMm(QStringLiteral("epson lq-630k")), QPointF(1.5, -2));
-    QCOMPARE(PrinterCalibration(ini).offsetMm(QStringLiteral("Other")), QPointF());
+    QCOMPARE(calibration.offsetMm(epson, note), QPointF());
+    calibration.setOffsetMm(epson, note, QPointF(1.5, -2));
+    QCOMPARE(PrinterCalibration(ini).offsetMm(QStringLiteral("epson lq-630k"), note),
+             QPointF(1.5, -2));
+    // The note form's offset must not shift or cut the labels printed on the same printer.
+    QCOMPARE(PrinterCalibration(ini).offsetMm(epson, label), QPointF());
+    QCOMPARE(PrinterCalibration(ini).offsetMm(QStringLiteral("Other"), note), QPointF());
+    // Sizes are kept in whole millimetres: a template of 240.8 mm is the same form.
+    QCOMPARE(PrinterCalibration(ini).offsetMm(epson, QSizeF(240.8, 140.2)), QPointF(1.5, -2));
 
     ScriptedPrompter prompter;
-    PrinterCalibrationDialog dialog(ini, prompter, QStringLiteral("EPSON LQ-630K"));
+    PrinterCalibrationDialog dialog(ini, prompter, epson, note);
+    QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("lbNote"))
+                ->text()
+                .contains(QStringLiteral("纸张大小")));
     QCOMPARE(dialog.findChild<QDoubleSpinBox *>(QStringLiteral("edtOffsetX"))->value(), 1.5);
     dialog.findChild<QDoubleSpinBox *>(QStringLiteral("edtOffsetY"))->setValue(3);
     dialog.findChild<QPushButton *>(QStringLiteral("btnSave"))->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(PrinterCalibration(ini).offsetMm(QStringLiteral("EPSON LQ-630K")), QPointF(1.5, 3));
+    QCOMPARE(PrinterCalibration(ini).offsetMm(epson, note), QPointF(1.5, 3));
+
+    // Switching the dialog to the label size shows that paper's own (empty) offset.
+    PrinterCalibrationDialog labels(ini, prompter, epson, label);
+    QCOMPARE(labels.findChild<QDoubleSpinBox *>(QStringLiteral("edtOffsetX"))->value(), 0.0);
+    labels.findChild<QDoubleSpinBox *>(QStringLiteral("edtPaperWidth"))->setValue(241);
+    labels.findChild<QDoubleSpinBox *>(QStringLiteral("edtPaperHeight"))->setValue(140);
+    QCOMPARE(labels.findChild<QDoubleSpinBox *>(QStringLiteral("edtOffsetY"))->value(), 3.0);
+}
+
+void TestPrintPreview::oldPrinterWideOffsetIsShownNotApplied()
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("SysSet.ini"));
+    IniFile(ini).writeString(PrinterCalibration::Section, QStringLiteral("EPSON/X"),
+                             QStringLiteral("2.00"));
+    QCOMPARE(PrinterCalibration(ini).offsetMm(QStringLiteral("EPSON"), QSizeF(60, 40)), QPointF());
+    ScriptedPrompter prompter;
+    PrinterCalibrationDialog dialog(ini, prompter, QStringLiteral("EPSON"), QSizeF(60, 40));
+    QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("lbLegacy"))
+                ->text()
+                .contains(QStringLiteral("2.0")));
 }
 
 QTEST_MAIN(TestPrintPreview)

@@ -19,7 +19,7 @@ void ReportEngine::installFontSubstitutions()
         return;
     installed = true;
     for (const QString &name : ReportFonts::windowsChineseFonts())
-        QFont::insertSubstitutions(name, ReportFonts::cjkFallbacks());
+        QFont::insertSubstitutions(name, ReportFonts::standIns(name));
 }
 
 ReportDocument ReportEngine::prepare(const ReportTemplate &tpl, const ReportInput &input)
@@ -60,6 +60,7 @@ void ReportEngine::exportPdf(const ReportDocument &doc, const QString &path)
     QPdfWriter writer(path);
     writer.setResolution(1200);
     writer.setCreator(QStringLiteral("栖川销售送货单软件"));
+    writer.setTitle(doc.title());
     applyPageLayout(doc, 0, writer);
     QPainter painter;
     if (!painter.begin(&writer))

@@ -466,6 +466,7 @@ std::shared_ptr<ReportDocumentData> ReportLayouter::run(int totalPages)
     finishPage(true);
 
     m_doc->warnings = m_warnings;
+    m_doc->title = m_tpl.name.trimmed();
     m_doc->printerName = m_tpl.page.printerName;
     m_doc->copies = m_tpl.page.copies;
     m_doc->continuous = m_tpl.page.continuous;

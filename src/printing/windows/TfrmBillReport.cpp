@@ -99,6 +99,7 @@ TfrmBillReport::TfrmBillReport(Tdm &dm, Prompter &prompter, QWidget *parent)
     m_platform.preview = [this](const ReportDocument &document) {
         ReportPreviewDialog preview(document, m_prompter, this);
         preview.setSettingsFile(m_dm.settings().filePath());
+        preview.setPrinterName(cbbPrinter->currentText());
         bool printed = false;
         connect(&preview, &ReportPreviewDialog::printed, this, [&printed] { printed = true; });
         m_prompter.runDialog(preview);
@@ -161,7 +162,8 @@ TfrmBillReport::TfrmBillReport(Tdm &dm, Prompter &prompter, QWidget *parent)
     auto *btnOffset = addButton(QStringLiteral("btnOffset"), QStringLiteral("打印位置校准"));
     connect(btnOffset, &QPushButton::clicked, this, [this] {
         PrinterCalibrationDialog dialog(m_dm.settings().filePath(), m_prompter,
-                                        cbbPrinter->currentText().trimmed(), this);
+                                        cbbPrinter->currentText().trimmed(), currentPaperMm(),
+                                        this);
         m_prompter.runDialog(dialog);
     });
 
@@ -341,6 +343,24 @@ QString TfrmBillReport::currentName() const
     return m_model->text(currentRow(), QStringLiteral("REPORTNAME"));
 }
 
+QSizeF TfrmBillReport::currentPaperMm() const
+{
+    // The calibration window starts on the paper of the chosen template; a template that no
+    // longer loads leaves the choice to the user.
+    const QString name = currentName().trimmed();
+    if (name.isEmpty())
+        return {};
+    try {
+        const std::optional<QByteArray> xml = m_service->templateData(name);
+        if (!xml)
+            return {};
+        const std::optional<ReportTemplate> tpl = ReportTemplate::fromXml(*xml, nullptr);
+        return tpl ? QSizeF(tpl->page.width, tpl->page.height) : QSizeF();
+    } catch (const AppError &) {
+        return {};
+    }
+}
+
 bool TfrmBillReport::hasCurrentRow()
 {
     if (currentRow() >= 0)
@@ -382,7 +402,9 @@ void TfrmBillReport::runMode(RunMode mode)
     const std::optional<QByteArray> xml = m_service->templateData(currentName());
     if (!xml)
         throw AppError(QStringLiteral("报表格式已不存在：") + currentName());
-    const ReportTemplate tpl = parseTemplate(*xml);
+    ReportTemplate tpl = parseTemplate(*xml);
+    // A PDF saved from the preview is titled with the name the user knows the template by.
+    tpl.name = currentName().trimmed();
     const ReportInput input = reportInput();
     // The designer opens a template that does not prepare (a mistyped expression, say), or it
     // could never be repaired.
@@ -411,8 +433,8 @@ bool TfrmBillReport::printReport(const ReportDocument &document)
         if (m_prompter.runDialog(dialog) != QDialog::Accepted)
             return false;
     }
-    const QPointF offset =
-        PrinterCalibration(m_dm.settings().filePath()).offsetMm(printer.printerName());
+    const QPointF offset = PrinterCalibration(m_dm.settings().filePath())
+                               .offsetMm(printer.printerName(), document.pageSizeMm(0));
     m_platform.print(document, printer, offset);
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QPointF>
+#include <QSizeF>
 #include <functional>
 #include <memory>
 
@@ -125,6 +126,7 @@ private:
     bool hasCurrentRow();
     int currentRow() const;
     QString currentName() const;
+    QSizeF currentPaperMm() const;
     bool loadListShowingError(const QString &prefix);
     void reloadKeepingRow(const QString &name);
     void runMode(RunMode mode);
