@@ -452,6 +452,13 @@ void ReportDesignerDialog::setZoomText(double zoom)
 
 bool ReportDesignerDialog::save()
 {
+    // A mistyped expression is refused here, with the engine's own words, and not first at
+    // the next preview or print.
+    const QString problem = ReportEngine::check(m_document->reportTemplate(), m_sample);
+    if (!problem.isEmpty()) {
+        m_prompter.ShowWarning(problem + QStringLiteral("\n\n请改正后再保存。"));
+        return false;
+    }
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly) || file.write(m_document->reportTemplate().toXml()) < 0 ||
         !file.commit()) {

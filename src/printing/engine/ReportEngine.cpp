@@ -38,6 +38,19 @@ ReportDocument ReportEngine::prepare(const ReportTemplate &tpl, const ReportInpu
     return ReportDocument(data);
 }
 
+QString ReportEngine::check(const ReportTemplate &tpl, const ReportInput &input)
+{
+    if (tpl.page.width <= 1 || tpl.page.height <= 1)
+        return QStringLiteral("报表格式有错误：\n纸张大小无效。");
+    try {
+        ReportLayouter layouter(tpl, input);
+        layouter.compile();
+    } catch (const AppError &e) {
+        return e.fullText();
+    }
+    return {};
+}
+
 void ReportEngine::applyPageLayout(const ReportDocument &doc, int page, QPagedPaintDevice &device)
 {
     const QSizeF size = doc.pageSizeMm(page);

@@ -17,6 +17,10 @@ public:
     // report totals, lays out the pages and fills in the page numbers. Throws AppError with a
     // Chinese message listing the errors; never crashes on a bad template.
     static ReportDocument prepare(const ReportTemplate &tpl, const ReportInput &input);
+    // The checks of prepare() without laying out: every expression compiled against the input's
+    // fields, variables and functions. Empty when the template would prepare, otherwise the
+    // same message prepare() would throw. The designer runs it before saving.
+    static QString check(const ReportTemplate &tpl, const ReportInput &input);
     // Applies the exact page layout of a page to a printer or PDF writer (also after a print
     // dialog replaced it with the driver default).
     static void applyPageLayout(const ReportDocument &doc, int page, QPagedPaintDevice &device);

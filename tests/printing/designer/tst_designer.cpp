@@ -150,6 +150,8 @@ private Q_SLOTS:
     void closingAsksAboutUnsavedChanges_data();
     void closingAsksAboutUnsavedChanges();
     void failedSaveKeepsTheDesignerOpen();
+    void brokenExpressionIsRefusedAtSave_data();
+    void brokenExpressionIsRefusedAtSave();
     void everyEditUndoesExactly();
     void copyPasteAndLock();
     void arrange_data();
@@ -337,6 +339,44 @@ void TestDesigner::failedSaveKeepsTheDesignerOpen()
     f.prompter.answers.enqueue(false);
     f.dialog->close();
     QVERIFY(!f.dialog->isVisible());
+}
+
+void TestDesigner::brokenExpressionIsRefusedAtSave_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("named"); // a part of the engine's message
+    QTest::newRow("unclosed bracket") << QStringLiteral("[从表.SPNAME") << QString();
+    QTest::newRow("unknown function") << QStringLiteral("[Foo(1)]") << QStringLiteral("Foo");
+}
+
+void TestDesigner::brokenExpressionIsRefusedAtSave()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, named);
+    Fixture f;
+    const QByteArray before = f.fileContent();
+    const DesignerObjectRef ref = f.find(QStringLiteral("txtName"));
+    f.doc().edit(QStringLiteral("文本"), [&](ReportTemplate &tpl, DesignerSelection &) {
+        tpl.bands[ref.band].objects[ref.object].text = text;
+    });
+    QVERIFY(!f.dialog->save());
+    QCOMPARE(f.prompter.messages.size(), 1);
+    const QString message = f.prompter.messages.at(0).text;
+    QCOMPARE(f.prompter.messages.at(0).kind, Prompter::MessageKind::Warning);
+    // The same words the preview would have failed with, naming the object.
+    const QString engine = ReportEngine::check(f.tpl(), sampleInput());
+    QVERIFY(!engine.isEmpty());
+    QVERIFY2(message.startsWith(engine), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("txtName")), qPrintable(message));
+    QVERIFY(message.contains(named, Qt::CaseInsensitive));
+    QCOMPARE(f.fileContent(), before);
+    QVERIFY(f.doc().isModified());
+
+    f.doc().edit(QStringLiteral("文本"), [&](ReportTemplate &tpl, DesignerSelection &) {
+        tpl.bands[ref.band].objects[ref.object].text = QStringLiteral("[从表.SPNAME]");
+    });
+    QVERIFY(f.dialog->save());
+    QVERIFY(!f.doc().isModified());
 }
 
 void TestDesigner::everyEditUndoesExactly()
