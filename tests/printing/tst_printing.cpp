@@ -153,6 +153,8 @@ private Q_SLOTS:
     void everyDefaultTemplatePrepares();
     void deliveryNotePdfHasTheNote();
     void newAccountSetHoldsTheDefaultTemplates();
+    void a4NoteUsesThePageAndKeepsThePadding();
+    void bandsThatCannotFitThePageAreReported();
     void windowsFontNamesMapToInstalledFaces_data();
     void windowsFontNamesMapToInstalledFaces();
     void songAndHeiPrintInTheirOwnFaces();
@@ -758,6 +760,74 @@ void TestPrinting::deliveryNotePdfHasTheNote()
                  QRegularExpression(QStringLiteral("Title:\\s+") +
                                     QRegularExpression::escape(tpl->name) + QStringLiteral("\\n"))),
              infoText.constData());
+}
+
+namespace {
+
+ReportTemplate defaultTemplate(const QString &resourceEnd)
+{
+    for (const DefaultReports::Entry &entry : DefaultReports::entries()) {
+        if (entry.resource.endsWith(resourceEnd))
+            return fromXmlOrFail(DefaultReports::templateBytes(entry));
+    }
+    return {};
+}
+
+QStringList rowNumbers(const ReportDocument &doc, int page)
+{
+    QStringList numbers;
+    const QRegularExpression number(QStringLiteral("^\\d+$"));
+    for (const QString &t : doc.pageTexts(page)) {
+        if (number.match(t).hasMatch())
+            numbers << t;
+    }
+    return numbers;
+}
+
+} // namespace
+
+void TestPrinting::a4NoteUsesThePageAndKeepsThePadding()
+{
+    const ReportTemplate a4 = defaultTemplate(QStringLiteral("DeliveryNoteA4.xml"));
+    QCOMPARE(a4.page.height, 297.0);
+    // A short note still shows its numbered rows up to SumRow - 1.
+    const ReportDocument shortNote = ReportEngine::prepare(a4, sampleNote(3));
+    QCOMPARE(shortNote.pageCount(), 1);
+    QVERIFY(rowNumbers(shortNote, 0).contains(QStringLiteral("9")));
+    // "10" only as the quantity of the three real lines, never as an eleventh row number.
+    QCOMPARE(rowNumbers(shortNote, 0).count(QStringLiteral("10")), 3);
+    // A long note fills the A4 sheet instead of breaking after nine lines.
+    const ReportDocument longNote = ReportEngine::prepare(a4, sampleNote(25));
+    QCOMPARE(longNote.pageCount(), 1);
+    QVERIFY(rowNumbers(longNote, 0).contains(QStringLiteral("25")));
+}
+
+void TestPrinting::bandsThatCannotFitThePageAreReported()
+{
+    // The A4 note moved to the 241 x 140 form with its 12 mm margins and one more summary
+    // line: a five-line note would print on two sheets, the second holding only the total.
+    ReportTemplate moved = defaultTemplate(QStringLiteral("DeliveryNoteA4.xml"));
+    moved.page.width = 241;
+    moved.page.height = 140;
+    moved.page.continuous = true;
+    ReportBand *summary = moved.band(ReportBandKind::Summary);
+    QVERIFY(summary);
+    summary->height += 7;
+    ReportBand *detail = moved.band(ReportBandKind::Detail);
+    detail->fillRows.clear();
+    detail->rowsPerPage = QStringLiteral("[SumRow-1]");
+    QCOMPARE(ReportEngine::prepare(moved, sampleNote(5)).pageCount(), 2);
+    const QString warning = ReportEngine::checkFit(moved, sampleNote(5));
+    QVERIFY2(warning.contains(QStringLiteral("241 × 140")) &&
+                 warning.contains(QStringLiteral("2 页")),
+             qPrintable(warning));
+
+    // Every shipped template prints a one-line note on one sheet.
+    for (const DefaultReports::Entry &entry : DefaultReports::entries()) {
+        const ReportTemplate tpl = fromXmlOrFail(DefaultReports::templateBytes(entry));
+        QVERIFY2(ReportEngine::checkFit(tpl, sampleFor(entry.type)).isEmpty(),
+                 qPrintable(entry.name));
+    }
 }
 
 void TestPrinting::windowsFontNamesMapToInstalledFaces_data()

@@ -11,6 +11,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 
 void ReportEngine::installFontSubstitutions()
 {
@@ -49,6 +50,33 @@ QString ReportEngine::check(const ReportTemplate &tpl, const ReportInput &input)
         return e.fullText();
     }
     return {};
+}
+
+QString ReportEngine::checkFit(const ReportTemplate &tpl, const ReportInput &input)
+{
+    if (!check(tpl, input).isEmpty() || !tpl.band(ReportBandKind::Detail))
+        return {};
+    ReportInput one = input;
+    if (one.detail.rows.size() > 1)
+        one.detail.rows.resize(1);
+    int pages = 0;
+    try {
+        pages = prepare(tpl, one).pageCount();
+    } catch (const AppError &) {
+        return {};
+    }
+    if (pages <= 1)
+        return {};
+    auto mm = [](double v) {
+        return QString::number(v, 'f', 1).remove(QRegularExpression(QStringLiteral("\\.0$")));
+    };
+    return QStringLiteral(
+               "按现在的纸张（%1 × %2 毫米）和上、下边距（%3 / %4 毫米），各区域和明细的补空行"
+               "在一页内放不下：只有一行明细的单据也会打印成 %5 页。\n"
+               "请减小上、下边距、区域高度或明细的每页行数。")
+        .arg(mm(tpl.page.width), mm(tpl.page.height), mm(tpl.page.marginTop),
+             mm(tpl.page.marginBottom))
+        .arg(pages);
 }
 
 void ReportEngine::applyPageLayout(const ReportDocument &doc, int page, QPagedPaintDevice &device)

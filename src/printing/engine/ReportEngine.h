@@ -21,6 +21,10 @@ public:
     // fields, variables and functions. Empty when the template would prepare, otherwise the
     // same message prepare() would throw. The designer runs it before saving.
     static QString check(const ReportTemplate &tpl, const ReportInput &input);
+    // Whether the bands fit the paper: a note of one line, padded with its blank rows, must
+    // print on one sheet. Empty when it does, otherwise a Chinese warning naming the paper, the
+    // margins and the page count. The designer runs it after the page setup and at saving.
+    static QString checkFit(const ReportTemplate &tpl, const ReportInput &input);
     // Applies the exact page layout of a page to a printer or PDF writer (also after a print
     // dialog replaced it with the driver default).
     static void applyPageLayout(const ReportDocument &doc, int page, QPagedPaintDevice &device);
