@@ -160,6 +160,8 @@ private Q_SLOTS:
     void expressionEditorChecksThroughEngine();
     void pageSetupPresets();
     void previewUsesSampleData();
+    void canvasDrawsTwoDimensionalCodesAsSuch_data();
+    void canvasDrawsTwoDimensionalCodesAsSuch();
 };
 
 void TestDesigner::placeMoveUndoEditSave()
@@ -661,6 +663,48 @@ void TestDesigner::previewUsesSampleData()
     QCOMPARE(f.prompter.messages.first().kind, Prompter::MessageKind::Error);
     QVERIFY(f.prompter.lastText().startsWith(QStringLiteral("预览失败：")));
     QVERIFY(f.prompter.lastText().contains(QStringLiteral("txtName")));
+}
+
+void TestDesigner::canvasDrawsTwoDimensionalCodesAsSuch_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("twoD");
+    QTest::newRow("qrcode") << QStringLiteral("qrcode") << true;
+    QTest::newRow("datamatrix") << QStringLiteral("datamatrix") << true;
+    QTest::newRow("code128") << QStringLiteral("code128") << false;
+}
+
+void TestDesigner::canvasDrawsTwoDimensionalCodesAsSuch()
+{
+    QFETCH(QString, type);
+    QFETCH(bool, twoD);
+    const QByteArray xml =
+        QStringLiteral("<report format=\"1\" unit=\"mm\"><page width=\"100\" height=\"60\"/>"
+                       "<band kind=\"title\" height=\"40\"><barcode name=\"bc\" x=\"10\" "
+                       "y=\"5\" w=\"30\" h=\"30\" type=\"%1\" showText=\"false\" "
+                       "data=\"[主表.BILLCODE]\"/></band></report>")
+            .arg(type)
+            .toUtf8();
+    Fixture f(xml);
+    f.doc().setSelection({});
+    const QImage image = f.canvas().grab().toImage();
+    const int band = f.bandIndex(ReportBandKind::Title);
+    const QRect area = QRectF(f.px(band, 11, 6), f.px(band, 39, 34)).toRect();
+    // A 1-D symbol is the same from top to bottom in every column; a 2-D one is not.
+    int mixedColumns = 0;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        bool dark = false, light = false;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const int grey = qGray(image.pixel(x, y));
+            (grey < 100 ? dark : light) = true;
+        }
+        if (dark && light)
+            ++mixedColumns;
+    }
+    if (twoD)
+        QVERIFY2(mixedColumns > area.width() / 2, qPrintable(QString::number(mixedColumns)));
+    else
+        QVERIFY2(mixedColumns < area.width() / 10, qPrintable(QString::number(mixedColumns)));
 }
 
 QTEST_MAIN(TestDesigner)
