@@ -13,6 +13,7 @@
 #include "ReportDataSetBuilder.h"
 #include "ReportDesignerDialog.h"
 #include "ReportEngine.h"
+#include "ReportFieldCaptions.h"
 #include "ReportPreviewDialog.h"
 #include "ReportPrinter.h"
 #include "ReportStoreService.h"
@@ -300,6 +301,20 @@ ReportInput TfrmBillReport::reportInput() const
     input.master = m_master;
     input.masterCurrentRow = m_masterRow;
     input.detail = m_detail;
+    // The designer shows each column with the caption the user knows it by.
+    QStringList masterTables;
+    QStringList detailTables;
+    if (MyBillType == btSXCH) {
+        masterTables = {QStringLiteral("BUSBILL")};
+        detailTables = {QStringLiteral("BUSBILL_2")};
+    } else if (MyBillType == btSXSK) {
+        masterTables = detailTables = {QStringLiteral("SKFKBILL")};
+    }
+    const QList<FieldCaption> &userCaptions = m_dm.session().fieldCaptions;
+    input.master.captions =
+        ReportFieldCaptions::forFields(input.master.fields, masterTables, userCaptions);
+    input.detail.captions =
+        ReportFieldCaptions::forFields(input.detail.fields, detailTables, userCaptions);
 
     const QString user = QStringLiteral(" 用户变量");
     input.variables << ReportVariable{user, QStringLiteral("SumRow"), 10}

@@ -58,6 +58,7 @@ ReportInput sampleInput()
     input.detail.fields = {QStringLiteral("SPNAME"), QStringLiteral("SPQTY"),
                            QStringLiteral("SPMONEY")};
     input.detail.rows = {{QStringLiteral("矿泉水"), 2, 3.5}};
+    input.master.captions = {{QStringLiteral("BILLCODE"), QStringLiteral("单据编号")}};
     input.variables = {
         {QStringLiteral(" 用户变量"), QStringLiteral("SumRow"), 10},
         {QStringLiteral(" 公司信息"), QStringLiteral("CompanyName"), QStringLiteral("栖川商贸")}};
@@ -566,6 +567,10 @@ void TestDesigner::droppedFieldBecomesTextObject()
     QTreeWidgetItem *field = tree.findExpression(QStringLiteral("[主表.BILLCODE]"));
     QVERIFY(field);
     QCOMPARE(field->parent()->text(0), QStringLiteral("主表"));
+    // The column's name, which templates use, with the caption the user knows it by.
+    QCOMPARE(field->text(0), QStringLiteral("BILLCODE  单据编号"));
+    QCOMPARE(tree.findExpression(QStringLiteral("[主表.CUSNAME]"))->text(0),
+             QStringLiteral("CUSNAME"));
     QVERIFY(tree.findExpression(QStringLiteral("[从表.SPMONEY]")));
     // Variables are grouped by their category, shown without the program's leading blank.
     QTreeWidgetItem *sumRow = tree.findExpression(QStringLiteral("[SumRow]"));

@@ -85,6 +85,7 @@ private:
     QStringList printedOn;
     QStringList previewTexts;
     std::function<void(const QString &)> designerSaves;
+    ReportInput designedSample;
     std::function<int(QDialog &)> importDialog;
     QStringList dialogsOpened; // class names of the modal windows opened through the Prompter
 
@@ -149,7 +150,8 @@ private:
             printer.setOutputFileName(fx->appPath + "printed.pdf");
             ReportPrinter::print(document, printer, offset);
         };
-        p.design = [this](const QString &path, const ReportInput &) {
+        p.design = [this](const QString &path, const ReportInput &sample) {
+            designedSample = sample;
             if (designerSaves)
                 designerSaves(path);
         };
@@ -473,6 +475,30 @@ private Q_SLOTS:
         QCOMPARE(dialogsOpened, QStringList{"ReportDesignerDialog"});
         QCOMPARE(reportValue("甲", "REPORTOBJ").toByteArray(), stored);
         QVERIFY2(fx->prompter.messages.isEmpty(), qPrintable(fx->prompter.lastText()));
+    }
+
+    void designerSeesTheColumnsCaptions()
+    {
+        addTemplate("甲", btSXCH);
+        // The user named the spare column; the system names the others.
+        fx->session.fieldCaptions.append(FieldCaption{
+            QStringLiteral("BUSBILL"), QStringLiteral("FIELD1"), QStringLiteral("车牌号")});
+        fx->session.fieldCaptions.append(FieldCaption{
+            QStringLiteral("BUSBILL_2"), QStringLiteral("FIELD1"), QStringLiteral("批次")});
+        ReportDataSet master;
+        master.fields = {QStringLiteral("BILLCODE"), QStringLiteral("YSMONEY"),
+                         QStringLiteral("FIELD1")};
+        master.rows = {{QStringLiteral("XS.1"), QStringLiteral("1.0000"), QString()}};
+        ReportDataSet detail;
+        detail.fields = {QStringLiteral("SPNAME"), QStringLiteral("FIELD1")};
+        fx->settings->writeInteger(Settings::Key::printfClosefrm, 1);
+        auto w = openWindow(btSXCH, master, 0, detail);
+        click(*w, "btnDes");
+        QCOMPARE(designedSample.master.captions.value("BILLCODE"), QStringLiteral("单据编号"));
+        QCOMPARE(designedSample.master.captions.value("YSMONEY"), QStringLiteral("应收金额"));
+        QCOMPARE(designedSample.master.captions.value("FIELD1"), QStringLiteral("车牌号"));
+        QCOMPARE(designedSample.detail.captions.value("FIELD1"), QStringLiteral("批次"));
+        QCOMPARE(designedSample.detail.captions.value("SPNAME"), QStringLiteral("商品名称"));
     }
 
     void previewMarksTheBillOnlyWhenPrinted()
