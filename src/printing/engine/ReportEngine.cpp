@@ -79,6 +79,29 @@ QString ReportEngine::checkFit(const ReportTemplate &tpl, const ReportInput &inp
         .arg(pages);
 }
 
+ReportDocument ReportEngine::join(const QVector<ReportDocument> &documents)
+{
+    auto data = std::make_shared<ReportDocumentData>();
+    for (const ReportDocument &doc : documents) {
+        const ReportDocumentData *part = doc.data();
+        if (!part)
+            continue;
+        if (data->pages.isEmpty() && data->warnings.isEmpty()) {
+            data->title = part->title;
+            data->printerName = part->printerName;
+            data->copies = part->copies;
+            data->continuous = part->continuous;
+            data->background = part->background;
+        }
+        data->pages += part->pages;
+        for (const QString &w : part->warnings) {
+            if (!data->warnings.contains(w))
+                data->warnings << w;
+        }
+    }
+    return ReportDocument(data);
+}
+
 void ReportEngine::applyPageLayout(const ReportDocument &doc, int page, QPagedPaintDevice &device)
 {
     const QSizeF size = doc.pageSizeMm(page);

@@ -25,6 +25,9 @@ public:
     // print on one sheet. Empty when it does, otherwise a Chinese warning naming the paper, the
     // margins and the page count. The designer runs it after the page setup and at saving.
     static QString checkFit(const ReportTemplate &tpl, const ReportInput &input);
+    // One document of the pages of several, in order: one print job for several notes. Warnings
+    // are merged; title, printer and copies are the first document's.
+    static ReportDocument join(const QVector<ReportDocument> &documents);
     // Applies the exact page layout of a page to a printer or PDF writer (also after a print
     // dialog replaced it with the driver default).
     static void applyPageLayout(const ReportDocument &doc, int page, QPagedPaintDevice &device);

@@ -238,6 +238,45 @@ bool TfrmBillReport::prepareReport(TBillType BillType, const ReportDataSet &fdMa
     return true;
 }
 
+bool TfrmBillReport::prepareBatch(const ReportDataSet &listRows, const QList<int> &rows)
+{
+    MyBillType = btSXCH;
+    if (!loadListShowingError(QStringLiteral("载入报表数据出错：")))
+        return false;
+    m_master = listRows;
+    m_batchRows.clear();
+    m_batchDetails.clear();
+    const int column = listRows.fieldIndex(QStringLiteral("BILLCODE"));
+    try {
+        DeliveryBillService bills(m_dm);
+        for (const int row : rows) {
+            if (column < 0 || row < 0 || row >= listRows.rowCount())
+                continue;
+            const QString code = listRows.rows.at(row).value(column).toString().trimmed();
+            QSqlQuery lines = bills.linesQuery(code);
+            m_batchDetails.append(ReportDataSetBuilder::fromQuery(lines));
+            m_batchRows.append(row);
+        }
+    } catch (const AppError &e) {
+        m_prompter.ShowError(QStringLiteral("载入报表数据出错：") + e.fullText());
+        return false;
+    }
+    if (m_batchRows.isEmpty()) {
+        m_prompter.ShowWarning(QStringLiteral("没有数据可打印。"));
+        return false;
+    }
+    m_masterRow = m_batchRows.first();
+    m_detail = m_batchDetails.first();
+    setWindowTitle(QStringLiteral("送货单报表管理 - 批量打印 %1 张送货单").arg(m_batchRows.size()));
+    return true;
+}
+
+void TfrmBillReport::ShowBatchReport(const RecordSetModel &list, const QList<int> &rows)
+{
+    if (prepareBatch(ReportDataSetBuilder::fromModel(list), rows))
+        m_prompter.runDialog(*this);
+}
+
 void TfrmBillReport::ShowReport(TBillType BillType, const QString &sBillCode,
                                 const ReportDataSet &listRows, int currentRow)
 {
@@ -297,10 +336,15 @@ void TfrmBillReport::reloadKeepingRow(const QString &name)
 
 ReportInput TfrmBillReport::reportInput() const
 {
+    return reportInputFor(m_masterRow, m_detail);
+}
+
+ReportInput TfrmBillReport::reportInputFor(int masterRow, const ReportDataSet &detail) const
+{
     ReportInput input;
     input.master = m_master;
-    input.masterCurrentRow = m_masterRow;
-    input.detail = m_detail;
+    input.masterCurrentRow = masterRow;
+    input.detail = detail;
     // The designer shows each column with the caption the user knows it by.
     QStringList masterTables;
     QStringList detailTables;
@@ -318,7 +362,7 @@ ReportInput TfrmBillReport::reportInput() const
 
     const QString user = QStringLiteral(" 用户变量");
     input.variables << ReportVariable{user, QStringLiteral("SumRow"), 10}
-                    << ReportVariable{user, QStringLiteral("RecordCount"), m_detail.rowCount()}
+                    << ReportVariable{user, QStringLiteral("RecordCount"), detail.rowCount()}
                     << ReportVariable{user, QStringLiteral("dBeginDate"), QVariant(FBeginDate)}
                     << ReportVariable{user, QStringLiteral("dEndDate"), QVariant(FEndDate)};
     // The engine takes typed values: company texts go in as they are, quotes included.
@@ -425,9 +469,22 @@ void TfrmBillReport::runMode(RunMode mode)
     // could never be repaired.
     if (mode == RunMode::Design)
         return designReport(*xml, input);
-    const ReportDocument document = ReportEngine::prepare(tpl, input);
+    const ReportDocument document = prepareDocument(tpl);
     if (mode == RunMode::Preview ? m_platform.preview(document) : printReport(document))
         afterPrinting();
+}
+
+ReportDocument TfrmBillReport::prepareDocument(const ReportTemplate &tpl) const
+{
+    if (m_batchRows.isEmpty())
+        return ReportEngine::prepare(tpl, reportInput());
+    // Each note is laid out on its own (its page numbers, totals and padding), then all go
+    // to the printer as one job in list order.
+    QVector<ReportDocument> notes;
+    for (int i = 0; i < m_batchRows.size(); ++i)
+        notes.append(
+            ReportEngine::prepare(tpl, reportInputFor(m_batchRows.at(i), m_batchDetails.at(i))));
+    return ReportEngine::join(notes);
 }
 
 bool TfrmBillReport::printReport(const ReportDocument &document)
@@ -469,6 +526,21 @@ void TfrmBillReport::designReport(const QByteArray &xml, const ReportInput &inpu
 
 void TfrmBillReport::afterPrinting()
 {
+    if (!m_batchRows.isEmpty()) {
+        const int column = m_master.fieldIndex(QStringLiteral("BILLCODE"));
+        QStringList codes;
+        for (const int row : std::as_const(m_batchRows))
+            codes << m_master.rows.at(row).value(column).toString().trimmed();
+        try {
+            // One job printed them all: all are marked, in one transaction.
+            DeliveryBillService(m_dm).markPrinted(codes);
+            for (const QString &code : std::as_const(codes))
+                Q_EMIT billPrinted(code);
+        } catch (const AppError &) {
+            // Marking a bill printed never bothers the user.
+        }
+        return;
+    }
     if (MyBillType != btSXCH || m_masterRow < 0 || m_masterRow >= m_master.rowCount())
         return;
     const int column = m_master.fieldIndex(QStringLiteral("BILLCODE"));

@@ -535,6 +535,52 @@ private Q_SLOTS:
         QCOMPARE(marked.size(), 1);
     }
 
+    void batchPrintsTheTickedNotesAsOneJob()
+    {
+        addTemplate("送货单", btSXCH);
+        addBill("XS.20240301-00001", {"甲一", "甲二"});
+        addBill("XS.20240301-00002", {"乙一"});
+        addBill("XS.20240301-00003", {"丙一"});
+        installedPrinters = {"仓库打印机"};
+        fx->settings->writeString(Settings::Key::Printer, "仓库打印机");
+        auto w = newWindow();
+        QVector<QStringList> pages;
+        w->platform().print = [&](const ReportDocument &document, QPrinter &printer, QPointF) {
+            printedOn << printer.printerName();
+            for (int i = 0; i < document.pageCount(); ++i)
+                pages << document.pageTexts(i);
+        };
+        QVERIFY(w->prepareBatch(bills(), {0, 2}));
+        QCOMPARE(w->batchSize(), 2);
+        QSignalSpy marked(w.get(), &TfrmBillReport::billPrinted);
+        w->show();
+        click(*w, "btnPrint");
+        QVERIFY2(fx->prompter.messages.isEmpty(), qPrintable(fx->prompter.lastText()));
+        // One job, each note with its own lines, in list order.
+        QCOMPARE(printedOn.size(), 1);
+        QCOMPARE(pages.size(), 2);
+        QVERIFY(pages[0].contains("单号：XS.20240301-00001"));
+        QVERIFY(pages[0].contains("甲二"));
+        QVERIFY(!pages[0].contains("丙一"));
+        QVERIFY(pages[1].contains("单号：XS.20240301-00003"));
+        QVERIFY(pages[1].contains("丙一"));
+        QVERIFY(isPrinted("XS.20240301-00001"));
+        QVERIFY(!isPrinted("XS.20240301-00002"));
+        QVERIFY(isPrinted("XS.20240301-00003"));
+        QCOMPARE(marked.size(), 2);
+
+        // A preview closed without printing marks nothing.
+        dm->exec("UPDATE BUSBILL SET ISPRINT=FALSE");
+        auto again = newWindow();
+        QVERIFY(again->prepareBatch(bills(), {1, 2}));
+        again->show();
+        click(*again, "btnYes");
+        QCOMPARE(previews, 1);
+        QVERIFY(previewTexts.contains("单号：XS.20240301-00002"));
+        QVERIFY(!isPrinted("XS.20240301-00002"));
+        QVERIFY(!isPrinted("XS.20240301-00003"));
+    }
+
     void printsDirectlyOnlyOnAnInstalledPrinter()
     {
         addTemplate("送货单", btSXCH);
