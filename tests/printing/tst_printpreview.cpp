@@ -1,4 +1,5 @@
 #include "IniFile.h"
+#include "PrintDialogPageSize.h"
 #include "PrinterCalibration.h"
 #include "PrinterCalibrationDialog.h"
 #include "ReportEngine.h"
@@ -8,9 +9,13 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -47,6 +52,8 @@ private Q_SLOTS:
     void savesPdfAndPngWithoutCountingAsPrinted();
     void calibrationIsKeptPerPrinter();
     void oldPrinterWideOffsetIsShownNotApplied();
+    void printDialogShowsTheFormNotA4();
+    void previewPrintsOnTheRememberedPrinter();
 };
 
 void TestPrintPreview::startsAtFullSizeAndNavigates()
@@ -150,6 +157,62 @@ void TestPrintPreview::oldPrinterWideOffsetIsShownNotApplied()
     QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("lbLegacy"))
                 ->text()
                 .contains(QStringLiteral("2.0")));
+}
+
+void TestPrintPreview::previewPrintsOnTheRememberedPrinter()
+{
+    const QStringList printers = QPrinterInfo::availablePrinterNames();
+    if (printers.size() < 2)
+        QSKIP("needs two printer queues (CUPS)");
+    // Not the first queue: notes must not go to the label printer listed before it.
+    const QString remembered = printers.last();
+    ScriptedPrompter prompter;
+    QString dialogPrinter;
+    prompter.anyDialog = [&](QDialog &d) {
+        if (auto *pd = qobject_cast<QPrintDialog *>(&d))
+            dialogPrinter = pd->printer()->printerName();
+        return int(QDialog::Rejected);
+    };
+    ReportPreviewDialog dialog(threePages(), prompter);
+    dialog.setPrinterName(remembered);
+    QCOMPARE(dialog.printerName(), remembered);
+    QVERIFY(!dialog.printWithDialog());
+    QCOMPARE(dialogPrinter, remembered);
+    // A remembered printer that was removed leaves the choice to the dialog.
+    dialog.setPrinterName(QStringLiteral("早已拆掉的打印机"));
+    QCOMPARE(dialog.printerName(), QString());
+}
+
+void TestPrintPreview::printDialogShowsTheFormNotA4()
+{
+    const QStringList printers = QPrinterInfo::availablePrinterNames();
+    if (printers.isEmpty())
+        QSKIP("no printer queue installed (CUPS)");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPrinterName(printers.first());
+    QPrintDialog dialog(&printer);
+    PrintDialogPageSize::keep(dialog, QSizeF(241, 140));
+    auto *properties = dialog.findChild<QPushButton *>(QStringLiteral("properties"));
+    QVERIFY(properties);
+    QString shown;
+    double width = 0, height = 0;
+    QTimer::singleShot(0, &dialog, [&] {
+        properties->click(); // opens the properties page modally
+    });
+    QTimer::singleShot(200, &dialog, [&] {
+        QWidget *page = QApplication::activeModalWidget();
+        if (page && page != &dialog) {
+            shown = page->findChild<QComboBox *>(QStringLiteral("pageSizeCombo"))->currentText();
+            width = page->findChild<QDoubleSpinBox *>(QStringLiteral("pageWidth"))->value();
+            height = page->findChild<QDoubleSpinBox *>(QStringLiteral("pageHeight"))->value();
+            page->close();
+        }
+        dialog.reject();
+    });
+    dialog.exec();
+    QVERIFY2(shown != QStringLiteral("A4"), qPrintable(shown));
+    QCOMPARE(width, 241.0);
+    QCOMPARE(height, 140.0);
 }
 
 QTEST_MAIN(TestPrintPreview)

@@ -1,6 +1,7 @@
 #include "ReportPreviewDialog.h"
 
 #include "AppError.h"
+#include "PrintDialogPageSize.h"
 #include "PrinterCalibration.h"
 #include "Prompter.h"
 #include "ReportEngine.h"
@@ -142,6 +143,7 @@ bool ReportPreviewDialog::printWithDialog()
     ReportEngine::applyPageLayout(m_doc, 0, printer);
     QPrintDialog dialog(&printer, this);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    PrintDialogPageSize::keep(dialog, m_doc.pageSizeMm(0));
     if (m_prompter.runDialog(dialog) != QDialog::Accepted)
         return false;
     try {

@@ -5,6 +5,7 @@
 #include "DataGrid.h"
 #include "Decimal.h"
 #include "DeliveryBillService.h"
+#include "PrintDialogPageSize.h"
 #include "PrinterCalibration.h"
 #include "PrinterCalibrationDialog.h"
 #include "PrinterComboBox.h"
@@ -501,7 +502,10 @@ bool TfrmBillReport::printReport(const ReportDocument &document)
     printer.setPrinterName(printerName);
     // A printer that is no longer installed is chosen again in the print dialog.
     if (!installed.contains(printerName)) {
+        printer.setFullPage(true);
+        ReportEngine::applyPageLayout(document, 0, printer);
         QPrintDialog dialog(&printer, this);
+        PrintDialogPageSize::keep(dialog, document.pageSizeMm(0));
         if (m_prompter.runDialog(dialog) != QDialog::Accepted)
             return false;
     }
