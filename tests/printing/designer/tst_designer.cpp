@@ -153,6 +153,7 @@ private Q_SLOTS:
     void failedSaveKeepsTheDesignerOpen();
     void brokenExpressionIsRefusedAtSave_data();
     void brokenExpressionIsRefusedAtSave();
+    void layoutThatSpillsIsSavedWithAWarning();
     void everyEditUndoesExactly();
     void copyPasteAndLock();
     void arrange_data();
@@ -380,6 +381,40 @@ void TestDesigner::brokenExpressionIsRefusedAtSave()
     });
     QVERIFY(f.dialog->save());
     QVERIFY(!f.doc().isModified());
+}
+
+void TestDesigner::layoutThatSpillsIsSavedWithAWarning()
+{
+    // Nine padded rows and the summary fill the 241 x 140 form between 5 mm margins; with
+    // 12 mm margins the summary of a one-line note would go to a second sheet.
+    Fixture f(
+        R"(<report format="1" unit="mm"><page width="241" height="140" marginTop="5" marginBottom="5"/>
+<band kind="pageHeader" height="30"><text x="12" y="4" w="100" h="6">[主表.BILLCODE]</text></band>
+<band kind="detail" height="7" source="从表" rowsPerPage="[SumRow-1]" fill="lastPage"><text x="12" y="0" w="50" h="7">[从表.SPNAME]</text></band>
+<band kind="summary" height="14"><text x="12" y="0" w="50" h="7">合计</text></band>
+<band kind="pageFooter" height="10"><text x="12" y="0" w="50" h="7">[Page]</text></band>
+</report>
+)");
+    PageSetupDialog *setup = nullptr;
+    f.prompter.anyDialog = [&](QDialog &d) {
+        setup = qobject_cast<PageSetupDialog *>(&d);
+        if (!setup)
+            return int(QDialog::Rejected);
+        setup->findChild<QDoubleSpinBox *>(QStringLiteral("edtMarginTop"))->setValue(12);
+        setup->findChild<QDoubleSpinBox *>(QStringLiteral("edtMarginBottom"))->setValue(12);
+        return int(QDialog::Accepted);
+    };
+    f.dialog->action(QStringLiteral("actPageSetup"))->trigger();
+    QVERIFY(setup);
+    QCOMPARE(f.tpl().page.marginTop, 12.0);
+    QCOMPARE(f.prompter.messages.size(), 1);
+    QCOMPARE(f.prompter.messages.at(0).kind, Prompter::MessageKind::Warning);
+    QVERIFY2(f.prompter.messages.at(0).text.contains(QStringLiteral("放不下")),
+             qPrintable(f.prompter.messages.at(0).text));
+    // Saving keeps the designer's choice and says it once more.
+    QVERIFY(f.dialog->save());
+    QCOMPARE(f.prompter.messages.size(), 2);
+    QVERIFY(f.fileContent().contains("marginTop=\"12\""));
 }
 
 void TestDesigner::everyEditUndoesExactly()
