@@ -1,6 +1,7 @@
 #include "DesignCanvasPainter.h"
 
 #include "ReportBarcode.h"
+#include "ReportFonts.h"
 
 #include "DesignCanvas.h"
 #include "DesignerCaptions.h"
@@ -178,7 +179,8 @@ void DesignCanvasPainter::paintObject(QPainter &painter, int band, const ReportO
 
     switch (object.kind) {
     case ReportObjectKind::Text: {
-        QFont f(object.font.family);
+        // The face the page will print with, not the Windows name the template carries.
+        QFont f(ReportFonts::resolvedFamily(object.font.family));
         f.setPointSizeF(std::max(1.0, object.font.pointSize * m_canvas.zoom()));
         f.setBold(object.font.bold);
         f.setItalic(object.font.italic);
