@@ -169,6 +169,10 @@ void ProgramCommands::install(TfrmMain &main, Tdm &dm, Prompter &prompter)
                 TfrmBillReport report(dm, prompter, list);
                 report.ShowReport(btSXCH, code, *list->model(), list->grid()->currentRow());
             });
+            list->setBatchPrintWindow([&dm, &prompter, list](const QList<int> &rows) {
+                TfrmBillReport report(dm, prompter, list);
+                report.ShowBatchReport(*list->model(), rows);
+            });
             list->setReceiptWindow([&dm, &prompter, list](const QString &billCode,
                                                           const QString &customer,
                                                           const QString &amount) {

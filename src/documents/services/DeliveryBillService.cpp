@@ -509,6 +509,19 @@ bool DeliveryBillService::markPrinted(const QString &code)
                            {code.trimmed()}) == 1;
 }
 
+int DeliveryBillService::markPrinted(const QStringList &codes)
+{
+    int marked = 0;
+    m_con.transact([&] {
+        marked = 0;
+        for (const QString &code : codes)
+            marked +=
+                m_con.execCount(QStringLiteral("UPDATE BUSBILL SET ISPRINT=TRUE WHERE BILLCODE=?"),
+                                {code.trimmed()});
+    });
+    return marked;
+}
+
 void DeliveryBillService::refuse(const QString &code, const QString &message)
 {
     if (!m_con.exec(QStringLiteral("SELECT BILLCODE FROM BUSBILL WHERE BILLCODE=?"), {code}).next())

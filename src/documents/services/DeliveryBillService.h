@@ -93,6 +93,9 @@ public:
     ReceiptTotals receiptsOf(const QStringList &codes);
     // Marks the note printed; false when there is no such note.
     bool markPrinted(const QString &code);
+    // Marks several notes printed, all or none (one print job printed them all); returns how
+    // many notes were found.
+    int markPrinted(const QStringList &codes);
 
     // Line amounts: the discounted price is the unit price times the rate, rounded to the price
     // format; the amount is the quantity times that rounded price, rounded to the money format.

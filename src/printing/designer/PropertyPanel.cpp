@@ -683,6 +683,10 @@ void PropertyPanel::buildBandRows()
             [](const ReportBand &b) { return b.rowsPerPage; },
             [](ReportBand &b, const QVariant &v) { b.rowsPerPage = v.toString().trimmed(); });
         addBandRow(
+            QStringLiteral("补空行到（行数）"), QStringLiteral("fillRows"), Editor::Expression,
+            [](const ReportBand &b) { return b.fillRows; },
+            [](ReportBand &b, const QVariant &v) { b.fillRows = v.toString().trimmed(); });
+        addBandRow(
             QStringLiteral("补空行"), QStringLiteral("bandFill"), Editor::Choice,
             [](const ReportBand &b) { return int(b.fill); },
             [](ReportBand &b, const QVariant &v) { b.fill = ReportFillMode(v.toInt()); },
