@@ -53,7 +53,6 @@ ServerConfig ServerConfig::read(const QString &path)
         const int s = ini.readInteger(kSection, QLatin1String(key), currentMs / 1000);
         return qMax(minimumMs, s * 1000);
     };
-    c.idleTimeoutMs = seconds("IdleTimeoutSeconds", c.idleTimeoutMs, 1000);
     c.requestTimeoutMs = seconds("RequestTimeoutSeconds", c.requestTimeoutMs, 1000);
     c.stallTimeoutMs = seconds("StallTimeoutSeconds", c.stallTimeoutMs, 1000);
     c.backupMinIntervalMs = seconds("BackupMinIntervalSeconds", c.backupMinIntervalMs, 0);

@@ -36,8 +36,6 @@ struct ServerConfig
     int requestTimeoutMs = 5000;
     // A download whose client neither reads nor asks for the next block for this long is dropped.
     int stallTimeoutMs = 15000;
-    // A client that sends nothing for this long is dropped, so it cannot hold a slot forever.
-    int idleTimeoutMs = 120000;
     // "bak" of a set whose last backup succeeded less than this long ago answers with that backup
     // instead of making another.
     int backupMinIntervalMs = 60000;
