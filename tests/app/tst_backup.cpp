@@ -639,6 +639,25 @@ private Q_SLOTS:
             AppError,
             BackupClient("127.0.0.1", {}, silent.port, 1000, 300).requestServerBackup("a"));
         QVERIFY(clock.elapsed() < 1000);
+        silent.wait();
+
+        // A server that took the request and then went away may still finish the backup: the
+        // user is not told that it failed.
+        fx->settings->writeServerPassword("服务器口令");
+        ScriptedPeer vanishing([](ScriptedPeer &p, QTcpSocket &socket) {
+            p.challenge(socket, "服务器口令");
+            ScriptedPeer::send(socket, "PROGRESS 正在备份\r\n");
+        });
+        vanishing.startListening();
+        commands->setServicePort(vanishing.port);
+        fx->prompter.clear();
+        commands->mmBackup();
+        vanishing.wait();
+        QCOMPARE(fx->prompter.messages.size(), 1);
+        QVERIFY2(fx->prompter.lastText().startsWith(
+                     QStringLiteral("没有收到服务器的备份结果，不能确认备份是否完成：")),
+                 qPrintable(fx->prompter.lastText()));
+        QVERIFY(!fx->prompter.lastText().contains(QStringLiteral("失败")));
     }
 
     void hostedDownload()

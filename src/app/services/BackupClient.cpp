@@ -157,7 +157,19 @@ QByteArray provenRequest(Connection &connection, const ExchangeCredentials &cred
     connection.writeRaw("PROOF " + ExchangeProof::answer(secret, nonce, verb, dbName).toBase64() +
                         "\r\n");
     for (;;) {
-        const QByteArray line = connection.readLine();
+        QByteArray line;
+        try {
+            line = connection.readLine();
+        } catch (const AppError &e) {
+            // The server has the request: a backup it started goes on without this connection,
+            // so losing the reply is no proof that the backup failed.
+            if (verb == QLatin1String("bak"))
+                throw AppError(QStringLiteral("没有收到服务器的备份结果，不能确认备份是否完成："),
+                               e.fullText() +
+                                   QStringLiteral("服务器上已经开始的备份会继续完成，请稍后再次"
+                                                  "备份查看结果。"));
+            throw;
+        }
         if (line.startsWith("PROGRESS")) {
             if (progress && !progress(QString::fromUtf8(line.mid(9)).trimmed()))
                 throw BackupClient::Cancelled{};
