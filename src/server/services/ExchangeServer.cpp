@@ -287,11 +287,8 @@ bool ExchangeServer::admit(const QHostAddress &peer)
 {
     QMutexLocker lock(&m_peersMutex);
     int &count = m_perPeer[peerKey(peer)];
-    if (count >= m_sets.config().maxClientsPerAddress) {
-        if (count == 0)
-            m_perPeer.remove(peerKey(peer));
+    if (count >= m_sets.config().maxClientsPerAddress)
         return false;
-    }
     ++count;
     return true;
 }
