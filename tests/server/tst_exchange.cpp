@@ -268,13 +268,19 @@ private Q_SLOTS:
         QVERIFY(startCompanion(companion, configPath));
     }
 
+    // systemctl stop sends SIGTERM: the companion ends cleanly also after it has used the
+    // Firebird client, whose own handlers would swallow the signal.
     void cleanupTestCase()
     {
         companion.terminate();
-        if (!companion.waitForFinished(5000))
+        const bool stopped = companion.waitForFinished(10000);
+        if (!stopped)
             companion.kill();
         companion.waitForFinished(5000);
         fb.stop();
+        QVERIFY(stopped);
+        QCOMPARE(companion.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(companion.exitCode(), 0);
     }
 
     // What an unproven peer gets, byte for byte: "dir" as the workstations have always read it,

@@ -131,3 +131,10 @@ QStringList ExchangeAuthority::setsOf(const Identity &identity) const
     names.sort();
     return names;
 }
+
+bool ExchangeAuthority::knowsHostedCustomers() const
+{
+    CatalogueQuery catalogue(m_config);
+    return catalogue.hasColumn(QStringLiteral("ZLCUSTOM"), QStringLiteral("FBUSER")) &&
+           catalogue.hasColumn(QStringLiteral("ZLCUSTOM"), QStringLiteral("EXCHANGEKEY"));
+}

@@ -34,6 +34,9 @@ public:
     bool mayReach(const Identity &identity, const QString &accountSet) const;
     // The account sets of the catalogue the identity may reach, by name.
     QStringList setsOf(const Identity &identity) const;
+    // Whether the catalogue keeps hosted customers who can prove themselves. Throws AppError when
+    // the catalogue cannot be read.
+    bool knowsHostedCustomers() const;
 
 private:
     struct Customer

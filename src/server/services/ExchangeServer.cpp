@@ -3,6 +3,10 @@
 #include "AppError.h"
 #include "ExchangeProof.h"
 #include "ExchangeSession.h"
+#include "ServerShutdown.h"
+
+#include <QCoreApplication>
+#include <QThread>
 
 #include <QNetworkInterface>
 #include <QTcpServer>
@@ -233,6 +237,23 @@ QList<QHostAddress> ExchangeServer::lanAddresses()
 
 void ExchangeServer::start()
 {
+    // The catalogue is read once here: a server that cannot reach it says so at once, and the
+    // Firebird client has set up its signal handlers before ours replace them.
+    try {
+        m_log.record(QHostAddress(QHostAddress::LocalHost), QStringLiteral("start"), QString(),
+                     QString(),
+                     m_authority.knowsHostedCustomers()
+                         ? QStringLiteral("ok: proofs of hosted customers' own users accepted")
+                         : QStringLiteral("ok: proofs of the configured user only"));
+    } catch (const AppError &e) {
+        m_log.record(QHostAddress(QHostAddress::LocalHost), QStringLiteral("start"), QString(),
+                     QString(), QStringLiteral("warning: ") + e.fullText());
+    }
+    if (!m_shutdown && QCoreApplication::instance() &&
+        QThread::currentThread() == QCoreApplication::instance()->thread())
+        m_shutdown = new ServerShutdown(this);
+    else
+        ServerShutdown::install();
     const QString bind = m_sets.config().bindAddress.trimmed();
     QList<QHostAddress> addresses;
     if (bind.isEmpty() || bind.compare(QLatin1String("lan"), Qt::CaseInsensitive) == 0) {

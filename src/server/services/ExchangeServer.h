@@ -15,6 +15,7 @@
 #include <memory>
 
 class QTcpServer;
+class ServerShutdown;
 class QTcpSocket;
 struct ExchangeRequest;
 
@@ -35,7 +36,8 @@ public:
     explicit ExchangeServer(const ServerConfig &config, QObject *parent = nullptr);
     ~ExchangeServer() override;
 
-    // Starts listening; throws AppError when no address could be bound.
+    // Starts listening; throws AppError when no address could be bound. On the application's
+    // thread it also makes SIGTERM and SIGINT end the event loop (ServerShutdown).
     void start();
     void stop();
     QList<QHostAddress> listeningAddresses() const;
@@ -67,4 +69,5 @@ private:
     QMutex m_peersMutex;
     QHash<QString, int> m_perPeer;
     int m_pending = 0; // this thread only
+    ServerShutdown *m_shutdown = nullptr;
 };
