@@ -51,6 +51,17 @@ void ExchangeLog::record(const QHostAddress &peer, const QString &verb, const QS
         QStringLiteral("%1 exchange peer=%2 verb=%3 set=[%4] user=[%5] result=%6")
             .arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs), address,
                  printable(verb, 16), printable(accountSet), printable(user, 64), result);
+    write(line);
+}
+
+void ExchangeLog::note(const QString &text)
+{
+    write(QStringLiteral("%1 exchange %2")
+              .arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs), text));
+}
+
+void ExchangeLog::write(const QString &line)
+{
     QMutexLocker lock(&m_mutex);
     if (m_sink) {
         m_sink(line);

@@ -20,6 +20,9 @@ public:
     void record(const QHostAddress &peer, const QString &verb, const QString &accountSet,
                 const QString &user, const QString &result);
 
+    // A line of the service's own (start-up), not about a request.
+    void note(const QString &text);
+
     // Tests read the lines here instead.
     void setSink(std::function<void(const QString &line)> sink);
 
@@ -27,6 +30,8 @@ public:
     static QString printable(const QString &text, int maxLength = 80);
 
 private:
+    void write(const QString &line);
+
     QMutex m_mutex;
     QFile m_file;
     std::function<void(const QString &)> m_sink;

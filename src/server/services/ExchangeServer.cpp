@@ -240,14 +240,12 @@ void ExchangeServer::start()
     // The catalogue is read once here: a server that cannot reach it says so at once, and the
     // Firebird client has set up its signal handlers before ours replace them.
     try {
-        m_log.record(QHostAddress(QHostAddress::LocalHost), QStringLiteral("start"), QString(),
-                     QString(),
-                     m_authority.knowsHostedCustomers()
-                         ? QStringLiteral("ok: proofs of hosted customers' own users accepted")
-                         : QStringLiteral("ok: proofs of the configured user only"));
+        m_log.note(m_authority.knowsHostedCustomers()
+                       ? QStringLiteral("started: proofs of the configured user and of hosted "
+                                        "customers' own users are accepted")
+                       : QStringLiteral("started: proofs of the configured user are accepted"));
     } catch (const AppError &e) {
-        m_log.record(QHostAddress(QHostAddress::LocalHost), QStringLiteral("start"), QString(),
-                     QString(), QStringLiteral("warning: ") + e.fullText());
+        m_log.note(QStringLiteral("started; warning: ") + e.fullText());
     }
     if (!m_shutdown && QCoreApplication::instance() &&
         QThread::currentThread() == QCoreApplication::instance()->thread())
