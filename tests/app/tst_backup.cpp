@@ -102,7 +102,7 @@ public:
     }
 
     // Serves a packed backup the way the hosting server does.
-    static Script servingDownload(QByteArray packedData)
+    static Script servingDownload(const QByteArray &packedData)
     {
         return [packedData](ScriptedPeer &peer, QTcpSocket &socket) {
             peer.readLine(socket); // DBK + name

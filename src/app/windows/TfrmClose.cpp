@@ -186,7 +186,7 @@ void TfrmClose::hostedDownload()
                 m_pbDown->setValue(int(received));
                 QCoreApplication::processEvents();
             });
-        BackupService::saveDownload(std::move(packed), target);
+        BackupService::saveDownload(packed, target);
         prompter.ShowInfo(QStringLiteral("数据已成功下载至：") + QDir::toNativeSeparators(target));
     } catch (const AppError &e) {
         prompter.ShowError(e.fullText());
