@@ -353,7 +353,7 @@ void TfrmSXCH::openEntry(const QString &code, TOpType op)
     if (op == otView)
         return;
     // The entry window writes the note; show it as stored, on the same row if it is listed.
-    // A copy: reloading the page may free the row the caller's code was read from.
+    // A copy: a caller may hand a reference into the rows that reloading the page replaces.
     const QString keep = code; // NOLINT(performance-unnecessary-copy-initialization)
     reloadPage();
     const int row = keep.isEmpty() ? -1 : model()->findRow(QStringLiteral("BILLCODE"), keep);
