@@ -32,14 +32,14 @@ bool PackStream(QByteArray &stream)
     try {
         const uLong sourceLen = uLong(stream.size());
         uLongf packedLen = compressBound(sourceLen);
-        QByteArray packed(qsizetype(HeaderSize + packedLen), Qt::Uninitialized);
+        QByteArray packed(HeaderSize + qsizetype(packedLen), Qt::Uninitialized);
         qToLittleEndian<quint32>(quint32(stream.size()), packed.data());
         const int rc = compress2(reinterpret_cast<Bytef *>(packed.data() + HeaderSize), &packedLen,
                                  reinterpret_cast<const Bytef *>(stream.constData()), sourceLen,
                                  Z_BEST_COMPRESSION);
         if (rc != Z_OK)
             return false;
-        packed.truncate(qsizetype(HeaderSize + packedLen));
+        packed.truncate(HeaderSize + qsizetype(packedLen));
         stream = std::move(packed);
         return true;
     } catch (const std::bad_alloc &) {
@@ -127,7 +127,7 @@ private:
         const size_t bound =
             libdeflate_deflate_compress_bound(m_compressor, size_t(block.data.size()));
         // Room for the empty stored block that ends a block on a byte boundary.
-        block.packed.resize(qsizetype(bound + 8));
+        block.packed.resize(qsizetype(bound) + 8);
         const size_t size =
             libdeflate_deflate_compress(m_compressor, block.data.constData(),
                                         size_t(block.data.size()), block.packed.data(), bound);
@@ -242,6 +242,7 @@ bool PackFile(const QString &source, const QString &target, const PackProgress &
         }
     };
     std::vector<std::thread> threads;
+    threads.reserve(Workers);
     for (int t = 0; t < Workers; ++t)
         threads.emplace_back(worker);
     struct Join

@@ -124,7 +124,7 @@ public:
     }
 
     // Serves a packed backup the way the hosting server does.
-    static Script servingDownload(QByteArray packedData)
+    static Script servingDownload(const QByteArray &packedData)
     {
         return [packedData](ScriptedPeer &peer, QTcpSocket &socket) {
             peer.challenge(socket, "secret"); // DBK + name, with the hosted key's password

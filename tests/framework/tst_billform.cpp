@@ -22,7 +22,7 @@
 
 namespace {
 // The smallest document window: captions, and a scan picker that answers from the test.
-class TestBill : public TfrmBaseBillForm
+class TestBill final : public TfrmBaseBillForm
 {
 public:
     TestBill(Tdm &dm, Prompter &prompter) : TfrmBaseBillForm(dm, prompter)

@@ -510,6 +510,44 @@ private Q_SLOTS:
         QCOMPARE(list->model()->text(1, "SPNAME"), QString("乙改"));
         QCOMPARE(list->grid()->currentRow(), 1);
     }
+
+    // The entry window as the list opens it for each command: the code is typed only for a new
+    // product (automatic codes off), "修改编码" is offered only while changing, and a product that
+    // is gone is said once and not shown.
+    void entryModes()
+    {
+        addProduct("P1", "甲");
+        fx->session.AutoSpCode = 0;
+        auto field = [](TfrmEditSp &entry, const char *name) {
+            return entry.findChild<QWidget *>(QString::fromLatin1(name));
+        };
+        {
+            TfrmEditSp entry(*dm, fx->prompter);
+            QVERIFY(entry.prepareEdit("P1"));
+            QCOMPARE(entry.FOpt, otEdit);
+            QCOMPARE(entry.findChild<QLineEdit *>("edtName")->text(), QString("甲"));
+            QVERIFY(!field(entry, "edtCode")->isEnabled());
+            QVERIFY(!field(entry, "btnEditCode")->isHidden());
+        }
+        {
+            TfrmEditSp entry(*dm, fx->prompter);
+            entry.prepareAdd();
+            QCOMPARE(entry.FOpt, otAdd);
+            QVERIFY(field(entry, "edtCode")->isEnabled());
+            QVERIFY(field(entry, "btnEditCode")->isHidden());
+        }
+        {
+            TfrmEditSp entry(*dm, fx->prompter);
+            QVERIFY(entry.prepareView("P1"));
+            QCOMPARE(entry.FOpt, otView);
+            QCOMPARE(entry.findChild<QLineEdit *>("edtName")->text(), QString("甲"));
+            QVERIFY(field(entry, "btnEditCode")->isHidden());
+        }
+        fx->prompter.clear();
+        TfrmEditSp entry(*dm, fx->prompter);
+        QVERIFY(!entry.prepareEdit("P9"));
+        QCOMPARE(fx->prompter.texts(), QStringList{"该商品资料不存在，可能已被删除。"});
+    }
 };
 
 QTEST_MAIN(TestProducts)

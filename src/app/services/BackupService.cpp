@@ -383,7 +383,7 @@ QString BackupService::replacedCopyName(const QString &target, const QDateTime &
            now.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".replaced.bak");
 }
 
-void BackupService::saveDownload(QByteArray packed, const QString &target)
+void BackupService::saveDownload(const QByteArray &packed, const QString &target)
 {
     // The file keeps the packed form its ".fbz" name promises, so that "恢复旧的账套" can
     // restore it; it is unpacked once here only to refuse a damaged download.

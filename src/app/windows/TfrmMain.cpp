@@ -269,12 +269,12 @@ QAction *TfrmMain::command(const QString &itemName) const
     return nullptr;
 }
 
-void TfrmMain::setCommand(const QString &itemName, Command action)
+void TfrmMain::setCommand(const QString &itemName, const Command &action)
 {
     QAction *a = command(itemName);
     if (!a)
         return;
-    m_commands.insert(itemName, std::move(action));
+    m_commands.insert(itemName, action);
     Permissions::setAvailable(a, true);
     a->setEnabled(permitted(itemName));
     refreshGroups();

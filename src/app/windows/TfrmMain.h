@@ -38,7 +38,7 @@ public:
     // Runs a command when it is enabled; false when it is not.
     bool runCommand(const QString &itemName);
     // Gives a command its action; a command without one stays disabled.
-    void setCommand(const QString &itemName, Command action);
+    void setCommand(const QString &itemName, const Command &action);
 
     bool restartRequested() const { return m_restart; }
 

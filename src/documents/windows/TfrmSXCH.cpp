@@ -357,7 +357,8 @@ void TfrmSXCH::openEntry(const QString &code, TOpType op)
     if (op == otView)
         return;
     // The entry window writes the note; show it as stored, on the same row if it is listed.
-    const QString keep = code;
+    // A copy: a caller may hand a reference into the rows that reloading the page replaces.
+    const QString keep = code; // NOLINT(performance-unnecessary-copy-initialization)
     reloadPage();
     const int row = keep.isEmpty() ? -1 : model()->findRow(QStringLiteral("BILLCODE"), keep);
     if (row >= 0)

@@ -40,8 +40,10 @@ TfrmEditCustom::TfrmEditCustom(Tdm &dm, Prompter &prompter, QWidget *parent)
     btnEditCode->setAutoDefault(false);
     btnEditCode->hide();
     connect(btnEditCode, &QPushButton::clicked, this, &TfrmEditCustom::editCode);
+    // A taken row's layout items belong to the caller; the widgets move into the new row.
     const QFormLayout::TakeRowResult codeRow = fieldsLayout()->takeRow(0);
-    Q_UNUSED(codeRow);
+    delete codeRow.labelItem;
+    delete codeRow.fieldItem;
     auto *codeBox = new QHBoxLayout;
     codeBox->addWidget(edtCode, 1);
     codeBox->addWidget(btnAutoCode);

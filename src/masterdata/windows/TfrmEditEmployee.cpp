@@ -38,8 +38,10 @@ TfrmEditEmployee::TfrmEditEmployee(Tdm &dm, Prompter &prompter, QWidget *parent)
     lbCode->setText(QStringLiteral("职员工号"));
     setCaption(QStringLiteral("EMPCODE"), lbCode);
 
+    // A taken row's layout items belong to the caller; the widgets move into the new row.
     const QFormLayout::TakeRowResult codeRow = fieldsLayout()->takeRow(0);
-    Q_UNUSED(codeRow);
+    delete codeRow.labelItem;
+    delete codeRow.fieldItem;
     auto *codeBox = new QHBoxLayout;
     codeBox->addWidget(edtCode, 1);
     codeBox->addWidget(btnAutoCode);

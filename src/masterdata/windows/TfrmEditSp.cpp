@@ -66,8 +66,11 @@ TfrmEditSp::TfrmEditSp(Tdm &dm, Prompter &prompter, QWidget *parent)
     setObjectName(QStringLiteral("TfrmEditSp"));
     setWindowTitle(QStringLiteral("商品资料"));
 
-    // The code row of the base form moves into the two-column grid of this window.
-    fieldsLayout()->takeRow(0);
+    // The code row of the base form moves into the two-column grid of this window (a taken
+    // row's layout items belong to the caller).
+    const QFormLayout::TakeRowResult taken = fieldsLayout()->takeRow(0);
+    delete taken.labelItem;
+    delete taken.fieldItem;
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(6);
@@ -250,20 +253,11 @@ QString TfrmEditSp::automaticCode()
     return code;
 }
 
-void TfrmEditSp::prepareAdd()
+void TfrmEditSp::presetNewRecord()
 {
-    TfrmBaseBaseInfoInput::AddRecord();
     btnEditCode->hide();
     btnAutoCode->setEnabled(true);
     edtCode->setEnabled(true);
-    edtCode->setFocus();
-    startAutoCode();
-}
-
-void TfrmEditSp::AddRecord()
-{
-    prepareAdd();
-    m_prompter.runDialog(*this);
 }
 
 bool TfrmEditSp::loadRecord(const QString &code)
@@ -294,45 +288,12 @@ bool TfrmEditSp::loadRecord(const QString &code)
     return true;
 }
 
-bool TfrmEditSp::prepareEdit(const QString &code)
+void TfrmEditSp::recordLoaded(const QString &)
 {
-    TfrmBaseBaseInfoInput::EditRecord(code);
-    btnAutoCode->setEnabled(false);
-    btnEditCode->show();
-    edtCode->setEnabled(false);
-    if (!loadRecord(code))
-        return false;
-    edtName->setFocus();
-    return true;
-}
-
-void TfrmEditSp::EditRecord(const QString &code)
-{
-    try {
-        if (prepareEdit(code))
-            m_prompter.runDialog(*this);
-    } catch (const AppError &e) {
-        m_prompter.ShowError(e.fullText());
-    }
-}
-
-bool TfrmEditSp::prepareView(const QString &code)
-{
-    btnEditCode->hide();
-    if (!loadRecord(code))
-        return false;
-    TfrmBaseBaseInfoInput::ViewRecord(code);
-    return true;
-}
-
-void TfrmEditSp::ViewRecord(const QString &code)
-{
-    try {
-        if (prepareView(code))
-            m_prompter.runDialog(*this);
-    } catch (const AppError &e) {
-        m_prompter.ShowError(e.fullText());
-    }
+    // A code is changed only through "修改编码", and only while editing.
+    btnEditCode->setVisible(FOpt == otEdit);
+    if (FOpt == otEdit)
+        edtCode->setEnabled(false);
 }
 
 bool TfrmEditSp::CheckInput()

@@ -183,34 +183,51 @@ bool TfrmMasterDataEntry::loadShowingErrors(const QString &code)
     }
 }
 
-void TfrmMasterDataEntry::AddRecord()
+void TfrmMasterDataEntry::prepareAdd()
 {
     TfrmBaseBaseInfoInput::AddRecord();
     applyGridCaptions();
     presetNewRecord();
     edtCode->setFocus();
     startAutoCode();
+}
+
+void TfrmMasterDataEntry::AddRecord()
+{
+    prepareAdd();
     m_prompter.runDialog(*this);
 }
 
-void TfrmMasterDataEntry::EditRecord(const QString &code)
+bool TfrmMasterDataEntry::prepareEdit(const QString &code)
 {
     TfrmBaseBaseInfoInput::EditRecord(code);
     applyGridCaptions();
     btnAutoCode->setEnabled(false);
     if (!loadShowingErrors(code))
-        return;
+        return false;
     recordLoaded(code);
     edtName->setFocus();
-    m_prompter.runDialog(*this);
+    return true;
+}
+
+void TfrmMasterDataEntry::EditRecord(const QString &code)
+{
+    if (prepareEdit(code))
+        m_prompter.runDialog(*this);
+}
+
+bool TfrmMasterDataEntry::prepareView(const QString &code)
+{
+    applyGridCaptions();
+    if (!loadShowingErrors(code))
+        return false;
+    TfrmBaseBaseInfoInput::ViewRecord(code);
+    recordLoaded(code);
+    return true;
 }
 
 void TfrmMasterDataEntry::ViewRecord(const QString &code)
 {
-    applyGridCaptions();
-    if (!loadShowingErrors(code))
-        return;
-    TfrmBaseBaseInfoInput::ViewRecord(code);
-    recordLoaded(code);
-    m_prompter.runDialog(*this);
+    if (prepareView(code))
+        m_prompter.runDialog(*this);
 }

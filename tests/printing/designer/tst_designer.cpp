@@ -421,7 +421,7 @@ void TestDesigner::everyEditUndoesExactly()
 {
     Fixture f;
     const int detail = f.bandIndex(ReportBandKind::Detail);
-    auto select = [&f](QStringList names) {
+    auto select = [&f](const QStringList &names) {
         DesignerSelection selection;
         for (const QString &name : names)
             selection.append(f.find(name));
