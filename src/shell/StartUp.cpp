@@ -189,8 +189,35 @@ int StartUp::prepareDataOnly(int argc, char **argv)
     return 0;
 }
 
+const char *StartUp::helpText()
+{
+    return "用法：qcsale [选项]\n"
+           "栖川销售送货单软件：开销售送货单、登记收款、打印单据和条码标签、对账统计。\n"
+           "\n"
+           "选项：\n"
+           "  -h, --help     显示本说明后退出\n"
+           "  --version      显示版本号后退出\n"
+           "  --init-data    只建立数据文件夹、账套模板、账套管理文件和默认账套，\n"
+           "                 显示数据文件夹后退出（不显示窗口）\n"
+           "\n"
+           "安装的程序把账套、设置文件 SysSet.ini、备份和表格布局保存在\n"
+           "$XDG_DATA_HOME/qcsale/（通常是 ~/.local/share/qcsale/）。\n"
+           "详见 man qcsale。\n";
+}
+
 int StartUp::main(int argc, char **argv)
 {
+    // Answered before any application object exists: no display is needed, none is opened.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(helpText(), stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::fputs("qcsale " QCSALE_VERSION "\n", stdout);
+            return 0;
+        }
+    }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--init-data") == 0)
             return prepareDataOnly(argc, argv);
