@@ -174,6 +174,7 @@ grep -q "deb-systemd-helper purge qcsale-server.service" "$scratch/systemd-calls
 for page in "$root/usr/share/man/man1/qcsale.1.gz" "$root/usr/share/man/zh_CN/man1/qcsale.1.gz" \
             "$server_root/usr/share/man/man1/qcsale-server.1.gz" \
             "$server_root/usr/share/man/zh_CN/man1/qcsale-server.1.gz"; do
+    zcat "$page" | head -1 | grep -q " $version\"" || fail "$page is not of version $version"
     if command -v man >/dev/null; then
         warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
         [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
