@@ -66,6 +66,8 @@ done
 # The .xls helper is started by the program only: not a command on the user's path.
 [ ! -e "$root/usr/bin/qcsale-xlsread" ] || fail "qcsale-xlsread is installed into /usr/bin"
 [ -x "$root/usr/libexec/qcsale/qcsale-xlsread" ] || fail "qcsale-xlsread is not executable"
+"$root/usr/libexec/qcsale/qcsale-xlsread" "$root/usr/share/qcsale/Excel/商品资料模板.xls" \
+    </dev/null >/dev/null || fail "the packaged qcsale-xlsread cannot open a shipped workbook"
 depends=$(dpkg-deb -f "$program_deb" Depends)
 for p in libqt6widgets6 libfbclient2 libqt6sql6-ibase firebird3.0-server-core \
          qt6-translations-l10n; do
