@@ -218,9 +218,20 @@ int StartUp::main(int argc, char **argv)
             return 0;
         }
     }
+    bool platformGiven = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--init-data") == 0)
             return prepareDataOnly(argc, argv);
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            platformGiven = true;
+    }
+    // Without a display Qt would end the process with an abort and a core dump.
+    if (!platformGiven && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fputs("qcsale：没有图形显示（DISPLAY 和 WAYLAND_DISPLAY 都未设置），无法显示窗口。\n"
+                   "命令行选项见 qcsale --help。\n",
+                   stderr);
+        return 1;
     }
     GuardedApplication app(argc, argv);
     applyAppearance(app);

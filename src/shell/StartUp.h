@@ -48,7 +48,8 @@ public:
     // The program's entry point. "--help" and "--version" print their text and end before
     // anything else is made. With the argument "--init-data" it only makes the data folder,
     // the template and management databases and the ready account set, prints the data folder
-    // and ends (0, or 1 with the reason on standard error); nothing is shown.
+    // and ends (0, or 1 with the reason on standard error); nothing is shown. Without a display
+    // (and no Qt platform chosen) it says so and ends with 1.
     static int main(int argc, char **argv);
     // What "--help" prints.
     static const char *helpText();

@@ -219,7 +219,13 @@ for program in "$root/usr/bin/qcsale" "$server_root/usr/bin/qcsale-server"; do
     out=$("${no_display[@]}" timeout 10 "$program" --help 2>&1) || fail "$name --help failed: $out"
     grep -q "用法：$name" <<<"$out" || fail "$name --help says: $out"
 done
-[ ! -e "$scratch/nohome" ] || fail "--help or --version made files: $(find "$scratch/nohome")"
+# Started without a display the program says why it cannot show a window (no abort, no core).
+status=0
+out=$("${no_display[@]}" timeout 10 "$root/usr/bin/qcsale" 2>&1) || status=$?
+if [ "$status" -ne 1 ] || ! grep -q "没有图形显示" <<<"$out"; then
+    fail "qcsale without a display ended with $status: $out"
+fi
+[ ! -e "$scratch/nohome" ] || fail "the program made files without a display: $(find "$scratch/nohome")"
 
 # The unpacked program, started as a user would with an empty data folder.
 export XDG_DATA_HOME="$scratch/xdg"
