@@ -1037,6 +1037,14 @@ void TestCore::packFileProgressAndCancel()
 }
 
 namespace {
+// Lets a test run under a umask of its own and puts the old one back however it ends.
+struct UmaskScope
+{
+    explicit UmaskScope(mode_t mask) : saved(::umask(mask)) {}
+    ~UmaskScope() { ::umask(saved); }
+    mode_t saved;
+};
+
 int modeOf(const QString &path)
 {
     struct stat st
@@ -1050,7 +1058,7 @@ int modeOf(const QString &path)
 // even while it is being written, whatever the umask, and also when it replaces an older file.
 void TestCore::backupFilesAreOwnerOnly()
 {
-    const mode_t savedMask = ::umask(0);
+    const UmaskScope permissive(0);
     QTemporaryDir dir;
     writeAll(dir.filePath("a.FDB"), databaseLike(2 * 16 * 1024 * 1024 + 17, 5));
     writeAll(dir.filePath("old.fbz"), "old");
@@ -1078,7 +1086,6 @@ void TestCore::backupFilesAreOwnerOnly()
     QString error;
     QVERIFY(!WriteOwnerOnlyFile(dir.filePath("no such folder/x.fbz"), "x", &error));
     QVERIFY(!error.isEmpty());
-    ::umask(savedMask);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{"a.FDB", "download.fbz", "new.fbz", "old.fbz"}));
 }

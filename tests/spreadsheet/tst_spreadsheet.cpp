@@ -548,13 +548,14 @@ void TestSpreadsheet::exportsAreOwnerOnly()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("客户.xls"));
     const mode_t savedMask = ::umask(0);
+    QString failure;
     try {
         writer(path, QStringLiteral("客户"), fixture(3).table);
     } catch (const AppError &error) {
-        ::umask(savedMask);
-        QFAIL(qPrintable(error.fullText()));
+        failure = error.fullText();
     }
     ::umask(savedMask);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     struct stat st
     {
     };
