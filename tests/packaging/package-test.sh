@@ -182,6 +182,9 @@ for page in "$root/usr/share/man/man1/qcsale.1.gz" "$root/usr/share/man/zh_CN/ma
         [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
         text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$page" 2>/dev/null)
         grep -q -- '--version' <<<"$text" || fail "$page does not describe --version"
+        # The Chinese pages are set line by line: no line may be wider than the terminal.
+        width=$(LC_ALL=C.UTF-8 wc -L <<<"$text")
+        [ "$width" -le 80 ] || fail "$page has lines $width columns wide"
     fi
 done
 
