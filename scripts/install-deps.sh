@@ -12,6 +12,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   qt6-charts-dev libqt6opengl6-dev
   desktop-file-utils appstream
+  lintian man-db shared-mime-info libxml2-utils binutils
 )
 
 missing=()

@@ -1,8 +1,14 @@
 #include "BackupPacking.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QtEndian>
+
+#include <cstdio>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <cstring>
@@ -196,7 +202,78 @@ bool report(const PackProgress &progress, qint64 done, qint64 total)
 {
     return !progress || progress(done, total);
 }
+
+// A backup file under way. It holds the whole books and the operators' password hashes, so it is
+// created readable and writable by its owner only (not narrowed afterwards, when another user
+// could already have opened it). It is written under a hidden temporary name in the target's
+// folder and renamed over the target only once complete and on disk; one never committed is
+// removed.
+class OwnerOnlyTarget
+{
+public:
+    explicit OwnerOnlyTarget(const QString &target) : m_target(target) {}
+    ~OwnerOnlyTarget()
+    {
+        if (!m_committed && m_file.isOpen()) {
+            m_file.close();
+            QFile::remove(m_file.fileName());
+        }
+    }
+    OwnerOnlyTarget(const OwnerOnlyTarget &) = delete;
+    OwnerOnlyTarget &operator=(const OwnerOnlyTarget &) = delete;
+
+    bool open()
+    {
+        const QFileInfo target(m_target);
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const QString suffix =
+                QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16);
+            m_file.setFileName(target.dir().filePath(QLatin1Char('.') + target.fileName() +
+                                                     QLatin1Char('.') + suffix +
+                                                     QStringLiteral(".tmp")));
+            if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                            QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+                return true;
+            if (!QFileInfo::exists(m_file.fileName()))
+                return false; // the folder takes no new file
+        }
+        return false;
+    }
+    QFile &file() { return m_file; }
+    QString errorString() const { return m_file.errorString(); }
+
+    // Replaces an existing file of the target's name, as a second backup in the same second does.
+    bool commit()
+    {
+        if (!m_file.flush() || ::fsync(m_file.handle()) != 0)
+            return false;
+        const QString written = m_file.fileName();
+        m_file.close();
+        if (m_file.error() != QFileDevice::NoError ||
+            std::rename(QFile::encodeName(written).constData(),
+                        QFile::encodeName(m_target).constData()) != 0) {
+            QFile::remove(written);
+            return false;
+        }
+        m_committed = true;
+        return true;
+    }
+
+private:
+    QString m_target;
+    QFile m_file;
+    bool m_committed = false;
+};
 } // namespace
+
+bool WriteOwnerOnlyFile(const QString &target, const QByteArray &data, QString *error)
+{
+    OwnerOnlyTarget out(target);
+    const bool ok = out.open() && out.file().write(data) == data.size() && out.commit();
+    if (!ok && error)
+        *error = out.errorString();
+    return ok;
+}
 
 bool PackFile(const QString &source, const QString &target, const PackProgress &progress)
 {
@@ -206,9 +283,10 @@ bool PackFile(const QString &source, const QString &target, const PackProgress &
     const qint64 total = in.size();
     if (total <= 0 || total > MaxDataSize)
         return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    OwnerOnlyTarget backup(target);
+    if (!backup.open())
         return false;
+    QFile &out = backup.file();
     char header[HeaderSize + 2];
     qToLittleEndian<quint32>(quint32(total), header);
     // The zlib header of a stream at level 9 with a 32 KiB window.
@@ -319,7 +397,7 @@ bool PackFile(const QString &source, const QString &target, const PackProgress &
     qToBigEndian<quint32>(quint32(adler), check);
     if (out.write(check, sizeof check) != qint64(sizeof check))
         return false;
-    return out.commit();
+    return backup.commit();
 }
 
 bool UnpackFile(const QString &source, const QString &target, const PackProgress &progress)

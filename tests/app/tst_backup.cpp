@@ -452,6 +452,9 @@ private Q_SLOTS:
         const QString stamp = "2024-03-05 14_07_09";
         QTest::newRow("empty AutoDir") << "" << false << "Backup/" + stamp + ".fbz"
                                        << "数据已成功备份至：";
+        QTest::newRow("AutoDir names the missing default folder")
+            << "Backup" << false << "Backup/" + stamp + ".fbz"
+            << "数据已成功备份至：";
         QTest::newRow("chosen AutoDir") << "我的备份" << false << "我的备份/" + stamp + ".fbz"
                                         << "数据已成功备份至：";
         QTest::newRow("missing AutoDir")
@@ -467,6 +470,8 @@ private Q_SLOTS:
         QFETCH(QString, written);
         QFETCH(QString, message);
         QDir().mkpath(fx->appPath + "我的备份");
+        // The program's own folder is made when missing, whether AutoDir is blank or names it.
+        QDir(fx->appPath + "Backup").removeRecursively();
         if (existingCopy)
             writeAll(fx->appPath + "我的备份/2024-03-05 14_07_09.FDB", "x");
         fx->session.AutoDir = autoDir.isEmpty() ? QString() : fx->appPath + autoDir;
