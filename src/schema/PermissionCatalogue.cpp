@@ -28,10 +28,23 @@ const QHash<int, int> &grantedWith()
         {20114, 2017},  // 批量审核 follows 审核
         {20115, 2018},  // 批量去审 follows 去审
         {2029, 2027},   // 录入窗口审核 (receipts) follows 审核
-        {3013, 301},    // 查看 of the delivery detail statement follows the statement itself
-        {3033, 303},    // 查看 of the product profit follows the report itself
-        {310, 302}, // 客户对账单 shows what 客户应收款统计 shows, customer by customer
-        {3101, 3021},   {3102, 3022},
+        // The master-data lists' category editing, initials, labels and batch changes follow
+        // 修改 of the same list (labels follow 查看: they print what may be read).
+        {2037, 2032},
+        {2038, 2032},
+        {2039, 2034},
+        {20310, 2032},
+        {20311, 2032},
+        {20312, 2032},
+        {2047, 2042},
+        {2048, 2042},
+        {2057, 2052},
+        {2058, 2052},
+        {3013, 301}, // 查看 of the delivery detail statement follows the statement itself
+        {3033, 303}, // 查看 of the product profit follows the report itself
+        {310, 302},  // 客户对账单 shows what 客户应收款统计 shows, customer by customer
+        {3101, 3021},
+        {3102, 3022},
     };
     return table;
 }

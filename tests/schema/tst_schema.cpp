@@ -1060,9 +1060,14 @@ private Q_SLOTS:
                                                            "mmAuditPage 批量审核",
                                                            "mmUnauditPage 批量去审"};
         QTest::newRow("mmSK") << documents + QStringList{"btnSh 录入窗口审核"};
-        QTest::newRow("mmSpInfo") << master;
-        QTest::newRow("mmCustom") << master;
-        QTest::newRow("mmEmp") << master;
+        const QStringList classes{"btnClass 分类操作", "BitBtn1 生成拼音简码"};
+        QTest::newRow("mmSpInfo") << master + classes +
+                                         QStringList{"btnPrintBarCode 打印标签条码",
+                                                     "mmBatchDisable 批量停用商品",
+                                                     "mmBatchEnable 批量启用商品",
+                                                     "mmBatchClass 批量设置商品分类"};
+        QTest::newRow("mmCustom") << master + classes;
+        QTest::newRow("mmEmp") << master + classes;
         // The statement and the line profit open what a row stands for; the others have no
         // "查看".
         for (const char *window : {"mmSXCHDetail", "mmSpLR"})

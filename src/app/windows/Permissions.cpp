@@ -95,11 +95,15 @@ public:
     }
 };
 
-DenialGuard *guardOf(QWidget *frm)
+// One guard per window, found by its name (the class has no meta-object of its own).
+QObject *guardOf(QWidget *frm)
 {
-    if (auto *guard = frm->findChild<DenialGuard *>(QString(), Qt::FindDirectChildrenOnly))
+    const QString name = QStringLiteral("qcsaleDenialGuard");
+    if (QObject *guard = frm->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
         return guard;
-    return new DenialGuard(frm);
+    auto *guard = new DenialGuard(frm);
+    guard->setObjectName(name);
+    return guard;
 }
 
 } // namespace
