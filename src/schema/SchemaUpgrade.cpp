@@ -46,23 +46,24 @@ QString runCommitted(QSqlDatabase &db, const QString &statement, const QVariantL
 
 QSet<QString> stepsDone(QSqlDatabase &db, QString *error)
 {
-    const QString table = QStringLiteral("SCHEMA_STEPS");
-    const QString created = runCommitted(
-        db, SchemaUpgrade::createTable(table, QStringLiteral("(NAME VARCHAR(63) NOT NULL PRIMARY "
-                                                             "KEY, DONE_AT TIMESTAMP)")));
-    if (!created.isEmpty()) {
-        *error = created;
-        return {};
-    }
-    const QString failures = runCommitted(
-        db, SchemaUpgrade::createTable(QStringLiteral("SCHEMA_FAILURES"),
-                                       QStringLiteral("(NAME VARCHAR(63) NOT NULL PRIMARY KEY, "
-                                                      "DETAIL BLOB SUB_TYPE TEXT, "
-                                                      "REPORTED_DETAIL BLOB SUB_TYPE TEXT, "
-                                                      "FAILED_AT TIMESTAMP)")));
-    if (!failures.isEmpty()) {
-        *error = failures;
-        return {};
+    // Each statement stands alone: a kill between them leaves a table the next opening keeps.
+    const QStringList bookkeeping{
+        SchemaUpgrade::createTable(
+            QStringLiteral("SCHEMA_STEPS"),
+            QStringLiteral("(NAME VARCHAR(63) NOT NULL, DONE_AT TIMESTAMP)")),
+        SchemaUpgrade::addPrimaryKey(QStringLiteral("SCHEMA_STEPS"), QStringLiteral("NAME")),
+        SchemaUpgrade::createTable(QStringLiteral("SCHEMA_FAILURES"),
+                                   QStringLiteral("(NAME VARCHAR(63) NOT NULL, "
+                                                  "DETAIL BLOB SUB_TYPE TEXT, "
+                                                  "REPORTED_DETAIL BLOB SUB_TYPE TEXT, "
+                                                  "FAILED_AT TIMESTAMP)")),
+        SchemaUpgrade::addPrimaryKey(QStringLiteral("SCHEMA_FAILURES"), QStringLiteral("NAME"))};
+    for (const QString &statement : bookkeeping) {
+        const QString failed = runCommitted(db, statement);
+        if (!failed.isEmpty()) {
+            *error = failed;
+            return {};
+        }
     }
     QSet<QString> done;
     QSqlQuery query(db);
@@ -104,8 +105,8 @@ SchemaStep productSearchStep()
              QStringLiteral("ZLSPSEARCH"),
              QStringLiteral("(SPCODE VARCHAR(60) NOT NULL, SPSTATE BOOLEAN, POS BIGINT NOT NULL, "
                             "TXN BIGINT NOT NULL, TXT VARCHAR(1000) CHARACTER SET OCTETS, LONGTXT "
-                            "BLOB SUB_TYPE 0, "
-                            "CONSTRAINT PK_ZLSPSEARCH PRIMARY KEY (SPCODE))")),
+                            "BLOB SUB_TYPE 0)")),
+         SchemaUpgrade::addPrimaryKey(QStringLiteral("ZLSPSEARCH"), QStringLiteral("SPCODE")),
          SchemaUpgrade::createIndex(QStringLiteral("IDX_ZLSPSEARCH_POS"),
                                     QStringLiteral("INDEX IDX_ZLSPSEARCH_POS ON ZLSPSEARCH (POS)")),
          SchemaUpgrade::createIndex(QStringLiteral("IDX_ZLSPSEARCH_TXN"),
@@ -180,6 +181,24 @@ QString SchemaUpgrade::createTable(const QString &table, const QString &definiti
     return catalogueGuard(
         QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '%1'").arg(table),
         QStringLiteral("CREATE TABLE %1 %2").arg(table, definition));
+}
+
+QString SchemaUpgrade::addPrimaryKey(const QString &table, const QString &columns)
+{
+    // No variables: the driver would take ":NAME" for a bound value.
+    QStringList tries;
+    for (int n = 0; n < 10; ++n) {
+        const QString name = n == 0 ? QStringLiteral("PK_%1").arg(table)
+                                    : QStringLiteral("PK_%1_%2").arg(table.left(24)).arg(n);
+        tries << QStringLiteral("IF (NOT EXISTS(SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = "
+                                "'%1')) THEN EXECUTE STATEMENT 'ALTER TABLE %2 ADD CONSTRAINT %1 "
+                                "PRIMARY KEY (%3)';")
+                     .arg(name, table, columns);
+    }
+    return QStringLiteral("EXECUTE BLOCK AS BEGIN IF (NOT EXISTS(SELECT 1 FROM "
+                          "RDB$RELATION_CONSTRAINTS WHERE RDB$RELATION_NAME = '%1' AND "
+                          "RDB$CONSTRAINT_TYPE = 'PRIMARY KEY')) THEN BEGIN %2 END END")
+        .arg(table, tries.join(QStringLiteral(" ELSE ")));
 }
 
 QString SchemaUpgrade::dropTable(const QString &table)
@@ -457,9 +476,10 @@ SchemaStep dashboardTotals()
                                     QStringLiteral("INDEX IDX_MONTH_MONEY_YM ON MONTH_MONEY "
                                                    "(YM)")),
          SchemaUpgrade::createTable(QStringLiteral("BUSBILL_OWED"),
-                                    QStringLiteral("(BILLCODE VARCHAR(60) NOT NULL PRIMARY KEY, "
+                                    QStringLiteral("(BILLCODE VARCHAR(60) NOT NULL, "
                                                    "CUSCODE VARCHAR(60), "
                                                    "OWED NUMERIC(18,4) NOT NULL)")),
+         SchemaUpgrade::addPrimaryKey(QStringLiteral("BUSBILL_OWED"), QStringLiteral("BILLCODE")),
          noteTrigger, receiptTrigger, fill},
         {SchemaUpgrade::dropTrigger(QStringLiteral("BUSBILL_DASHBOARD")),
          SchemaUpgrade::dropTrigger(QStringLiteral("SKFKBILL_DASHBOARD")),

@@ -64,6 +64,10 @@ public:
     // Statements for a step: each creates its object only when the catalogue lacks it.
     static QString createIndex(const QString &index, const QString &definition);
     static QString createTable(const QString &table, const QString &definition);
+    // Gives the table its primary key when it has none. The key's name is chosen among a few
+    // when an earlier, killed attempt left an index of the first name behind without its table:
+    // a name the engine picks itself (RDB$PRIMARYn) would meet such a remnant at every opening.
+    static QString addPrimaryKey(const QString &table, const QString &columns);
     // Statements for a step's undo: each drops its object only when the catalogue has it.
     static QString dropTable(const QString &table);
     static QString dropTrigger(const QString &trigger);
