@@ -54,6 +54,7 @@ QSet<QString> stepsDone(QSqlDatabase &db, QString *error)
         SchemaUpgrade::addPrimaryKey(QStringLiteral("SCHEMA_STEPS"), QStringLiteral("NAME")),
         SchemaUpgrade::createTable(QStringLiteral("SCHEMA_FAILURES"),
                                    QStringLiteral("(NAME VARCHAR(63) NOT NULL, "
+                                                  "MEANING VARCHAR(500), "
                                                   "DETAIL BLOB SUB_TYPE TEXT, "
                                                   "REPORTED_DETAIL BLOB SUB_TYPE TEXT, "
                                                   "FAILED_AT TIMESTAMP)")),
@@ -256,9 +257,9 @@ void recordFailure(QSqlDatabase &db, const SchemaUpgrade::Failure &failure)
 {
     const QString error = runCommitted(
         db,
-        QStringLiteral("UPDATE OR INSERT INTO SCHEMA_FAILURES (NAME, DETAIL, FAILED_AT) VALUES "
-                       "(?, ?, CURRENT_TIMESTAMP) MATCHING (NAME)"),
-        {failure.step, failure.detail});
+        QStringLiteral("UPDATE OR INSERT INTO SCHEMA_FAILURES (NAME, MEANING, DETAIL, FAILED_AT) "
+                       "VALUES (?, ?, ?, CURRENT_TIMESTAMP) MATCHING (NAME)"),
+        {failure.step, failure.meaning.left(500), failure.detail});
     if (!error.isEmpty())
         unrecorded() << failure;
 }
@@ -335,11 +336,13 @@ QList<SchemaUpgrade::Failure> SchemaUpgrade::unreportedFailures(QSqlDatabase &db
     QList<Failure> list = unrecorded();
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (q.exec(QStringLiteral("SELECT NAME, DETAIL FROM SCHEMA_FAILURES WHERE REPORTED_DETAIL IS "
-                              "DISTINCT FROM DETAIL ORDER BY FAILED_AT"))) {
+    if (q.exec(QStringLiteral("SELECT NAME, MEANING, DETAIL FROM SCHEMA_FAILURES WHERE "
+                              "REPORTED_DETAIL IS DISTINCT FROM DETAIL ORDER BY FAILED_AT"))) {
         while (q.next()) {
             const QString name = q.value(0).toString().trimmed();
-            list << Failure{name, meaningOf(name), q.value(1).toString()};
+            const QString meaning = q.value(1).toString().trimmed();
+            list << Failure{name, meaning.isEmpty() ? meaningOf(name) : meaning,
+                            q.value(2).toString()};
         }
     }
     return list;

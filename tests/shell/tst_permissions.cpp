@@ -7,6 +7,7 @@
 #include "PermissionCatalogue.h"
 #include "Permissions.h"
 #include "ProgramCommands.h"
+#include "SchemaUpgrade.h"
 #include "ScriptedPrompter.h"
 #include "Tdm.h"
 #include "TestDataBuilder.h"
@@ -248,6 +249,33 @@ private Q_SLOTS:
         dm->permissions().load(*dm, "admin");
         TfrmSelectSp picker(*dm, fx->prompter);
         QVERIFY(picker.findChild<QPushButton *>("btnAdd")->isEnabled());
+    }
+
+    // A step the account set could not take is told to the administrator once, after login, with
+    // what it means; a limited operator is not told.
+    void upgradeFailureIsToldToTheAdministratorOnce()
+    {
+        QSqlDatabase db = dm->database();
+        const SchemaStep broken{QStringLiteral("TEST_BROKEN"),
+                                {QStringLiteral("INSERT INTO NO_SUCH_TABLE VALUES (1)")},
+                                {},
+                                QStringLiteral("测试项目没有建立。")};
+        QCOMPARE(SchemaUpgrade::bringUpToDate(db, {broken}), QStringList{"TEST_BROKEN"});
+        TestDataBuilder(*dm).user("L1").allowOnly({"mmSXCH"}).add();
+        const auto messagesAfterLogin = [&](const QString &code) {
+            loginAs(code);
+            fx->prompter.messages.clear();
+            TfrmMain main(*dm, fx->prompter);
+            main.show();
+            QTest::qWait(20);
+            return fx->prompter.messages;
+        };
+        QVERIFY(messagesAfterLogin("L1").isEmpty());
+        const QList<ScriptedPrompter::Message> told = messagesAfterLogin("admin");
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.at(0).text.contains(QStringLiteral("测试项目没有建立。")),
+                 qPrintable(told.at(0).text));
+        QVERIFY(messagesAfterLogin("admin").isEmpty());
     }
 
     // Rights come from the administrator: an operator with the operator window can take rights
