@@ -519,6 +519,16 @@ private Q_SLOTS:
         QCOMPARE(column(connection, QStringLiteral("SELECT COUNT(*) FROM ZLUSERMODULE")),
                  QStringList{QString::number(2 * PermissionCatalogue::entries().size())});
         FirebirdConnection::close(connection);
+
+        // New sets are copies of the template: an old template is brought up to date first.
+        const QString templateConnection = QStringLiteral("tst-first-release-template");
+        QCOMPARE(firstReleaseSet(QStringLiteral("oldTemplate.FDB"), templateConnection), QString());
+        FirebirdConnection::close(templateConnection);
+        QCOMPARE(SchemaBuilder::upgradeAccountSet(target(QStringLiteral("oldTemplate.FDB"))),
+                 QStringList());
+        FirebirdConnection::open(templateConnection, target(QStringLiteral("oldTemplate.FDB")));
+        QCOMPARE(column(templateConnection, catalogue), column(AccountConnection, catalogue));
+        FirebirdConnection::close(templateConnection);
     }
 
     // A kill or a power cut can stop the first opening after any statement of a step, and can
