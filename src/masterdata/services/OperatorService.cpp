@@ -71,10 +71,15 @@ void OperatorService::savePermissions(const QString &userCode, const QList<Permi
             throw AppError(QStringLiteral("“操作员管理”、“SQL脚本维护工具”和“系统初始化”的权限只能"
                                           "由系统管理员分配：") +
                            administrative.join(QStringLiteral("、")));
-        if (!notHeld.isEmpty())
-            throw AppError(QStringLiteral("您不是系统管理员，只能分配您自己拥有的权限，以下权限没有"
-                                          "保存：") +
-                           notHeld.join(QStringLiteral("、")));
+        if (!notHeld.isEmpty()) {
+            // "全选" can tick a hundred entries: the first few name the problem.
+            QString listed = notHeld.mid(0, 8).join(QStringLiteral("、"));
+            if (notHeld.size() > 8)
+                listed += QStringLiteral(" 等%1项").arg(notHeld.size());
+            throw AppError(QStringLiteral("您不是系统管理员，只能分配您自己拥有的权限，本次没有保存"
+                                          "任何更改。以下权限您没有：") +
+                           listed);
+        }
     }
     for (const Permission &p : switches) {
         m_dm.exec(QStringLiteral("UPDATE ZLUserModule SET CANPOP=? WHERE MAINKEY=? AND USERCODE=?"),
