@@ -306,7 +306,11 @@ QStringList SchemaUpgrade::bringUpToDate(QSqlDatabase &db, const QList<SchemaSte
 {
     QStringList failed;
     QString error;
-    const QSet<QString> done = stepsDone(db, &error);
+    QSet<QString> done = stepsDone(db, &error);
+    if (!error.isEmpty()) {
+        error.clear();
+        done = stepsDone(db, &error);
+    }
     if (!error.isEmpty()) {
         qWarning("Account set not brought up to date: %s", qUtf8Printable(error));
         for (const SchemaStep &step : list) {
@@ -318,7 +322,12 @@ QStringList SchemaUpgrade::bringUpToDate(QSqlDatabase &db, const QList<SchemaSte
     for (const SchemaStep &step : list) {
         if (done.contains(step.name))
             continue;
-        const QString detail = runStep(db, step);
+        QString detail = runStep(db, step);
+        // A killed attempt can leave rows of its dead transaction in the catalogue that block a
+        // name until the engine has cleaned them up, which the failed statement itself does:
+        // a second try from the undo usually gets through at once.
+        if (!detail.isEmpty())
+            detail = runStep(db, step);
         if (detail.isEmpty()) {
             clearFailure(db, step.name);
             continue;

@@ -422,8 +422,9 @@ private Q_SLOTS:
                     .isEmpty());
         QSqlQuery(db).exec(QStringLiteral("DELETE FROM SCHEMA_STEPS WHERE NAME = 'TEST_TABLE'"));
         QCOMPARE(SchemaUpgrade::bringUpToDate(db, {table, broken}), QStringList{"TEST_BROKEN"});
-        // Each statement commits on its own: the failed step's first insert stands.
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TST_UPGRADE")), 2);
+        // Each statement commits on its own: the failed step's first insert stands, once for
+        // each of its two tries in the opening.
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TST_UPGRADE")), 3);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = "
                                       "'IDX_TST_UPGRADE'")),
                  1);
@@ -434,7 +435,7 @@ private Q_SLOTS:
         QCOMPARE(
             column(AccountConnection,
                    QStringLiteral("SELECT LIST(K) FROM (SELECT K FROM TST_UPGRADE ORDER BY K)")),
-            QStringList{"1,2,2,3"});
+            QStringList{"1,2,2,2,3"});
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM SCHEMA_STEPS WHERE NAME STARTING WITH "
                                       "'TEST_'")),
                  2);
