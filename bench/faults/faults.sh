@@ -56,9 +56,11 @@ for kind in $kinds; do
             # Past start-up (about 0.2 s) into the work, at a different moment each time.
             kill_during "$kind" "$set_dir" 150 "$maxwait"
         fi
-        if ! out=$("$driver" "$check" "$set_dir" 2>&1); then
+        rc=0
+        out=$("$driver" "$check" "$set_dir" 2>&1) || rc=$?
+        if [ "$rc" -ne 0 ]; then
             failures=$((failures + 1))
-            echo "  $kind trial $t: $out" >&2
+            echo "  $kind trial $t (exit $rc): $out" >&2
         fi
     done
     seconds=$(($(date +%s) - start))

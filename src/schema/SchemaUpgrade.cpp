@@ -170,11 +170,52 @@ SchemaStep productSearchStep()
 
 } // namespace
 
+namespace {
+
+// The names an index may get: its own, then a few others for when a killed attempt left rows of
+// its dead transaction that hold the first name (invisible to us, yet a duplicate to the engine).
+QStringList indexNames(const QString &name)
+{
+    QStringList names{name};
+    for (int n = 1; n <= 4; ++n)
+        names << QStringLiteral("%1_%2").arg(name.left(28)).arg(n);
+    return names;
+}
+
+QString anyIndexNamed(const QStringList &names)
+{
+    return QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME IN ('%1')")
+        .arg(names.join(QStringLiteral("', '")));
+}
+
+// PSQL that runs the first statement and, when the engine refuses it, the next, and so on; the
+// last one's failure is the block's. The engine refuses a taken name when the statement runs, so
+// the refusal is caught here rather than at commit.
+QString firstThatRuns(const QStringList &statements)
+{
+    const auto quoted = [](QString sql) {
+        return sql.replace(QLatin1Char('\''), QStringLiteral("''"));
+    };
+    QString body = QStringLiteral("EXECUTE STATEMENT '%1';").arg(quoted(statements.last()));
+    for (qsizetype i = statements.size() - 2; i >= 0; --i)
+        body = QStringLiteral("BEGIN EXECUTE STATEMENT '%1'; WHEN ANY DO BEGIN %2 END END")
+                   .arg(quoted(statements.at(i)), body);
+    return body;
+}
+
+} // namespace
+
 QString SchemaUpgrade::createIndex(const QString &index, const QString &definition)
 {
-    return catalogueGuard(
-        QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = '%1'").arg(index),
-        QStringLiteral("CREATE %1").arg(definition));
+    const QStringList names = indexNames(index);
+    QStringList tries;
+    for (const QString &name : names) {
+        QString statement = QStringLiteral("CREATE %1").arg(definition);
+        statement.replace(statement.indexOf(index), index.size(), name);
+        tries << statement;
+    }
+    return QStringLiteral("EXECUTE BLOCK AS BEGIN IF (NOT EXISTS(%1)) THEN BEGIN %2 END END")
+        .arg(anyIndexNamed(names), firstThatRuns(tries));
 }
 
 QString SchemaUpgrade::createTable(const QString &table, const QString &definition)
@@ -186,20 +227,14 @@ QString SchemaUpgrade::createTable(const QString &table, const QString &definiti
 
 QString SchemaUpgrade::addPrimaryKey(const QString &table, const QString &columns)
 {
-    // No variables: the driver would take ":NAME" for a bound value.
     QStringList tries;
-    for (int n = 0; n < 10; ++n) {
-        const QString name = n == 0 ? QStringLiteral("PK_%1").arg(table)
-                                    : QStringLiteral("PK_%1_%2").arg(table.left(24)).arg(n);
-        tries << QStringLiteral("IF (NOT EXISTS(SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = "
-                                "'%1')) THEN EXECUTE STATEMENT 'ALTER TABLE %2 ADD CONSTRAINT %1 "
-                                "PRIMARY KEY (%3)';")
-                     .arg(name, table, columns);
-    }
+    for (const QString &name : indexNames(QStringLiteral("PK_%1").arg(table.left(28))))
+        tries << QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 PRIMARY KEY (%3)")
+                     .arg(table, name, columns);
     return QStringLiteral("EXECUTE BLOCK AS BEGIN IF (NOT EXISTS(SELECT 1 FROM "
                           "RDB$RELATION_CONSTRAINTS WHERE RDB$RELATION_NAME = '%1' AND "
                           "RDB$CONSTRAINT_TYPE = 'PRIMARY KEY')) THEN BEGIN %2 END END")
-        .arg(table, tries.join(QStringLiteral(" ELSE ")));
+        .arg(table, firstThatRuns(tries));
 }
 
 QString SchemaUpgrade::dropTable(const QString &table)
@@ -226,9 +261,13 @@ QString SchemaUpgrade::dropProcedure(const QString &procedure)
 
 QString SchemaUpgrade::dropIndex(const QString &index)
 {
-    return catalogueGuard(
-        QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = '%1'").arg(index),
-        QStringLiteral("DROP INDEX %1").arg(index), true);
+    QStringList drops;
+    for (const QString &name : indexNames(index))
+        drops << QStringLiteral(
+                     "IF (EXISTS(SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = '%1')) "
+                     "THEN EXECUTE STATEMENT 'DROP INDEX %1';")
+                     .arg(name);
+    return QStringLiteral("EXECUTE BLOCK AS BEGIN %1 END").arg(drops.join(QLatin1Char(' ')));
 }
 
 namespace {

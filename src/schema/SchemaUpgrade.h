@@ -61,12 +61,13 @@ public:
     static QList<Failure> unreportedFailures(QSqlDatabase &db);
     static void markReported(QSqlDatabase &db, const QList<Failure> &failures);
 
-    // Statements for a step: each creates its object only when the catalogue lacks it.
+    // Statements for a step: each creates its object only when the catalogue lacks it. An index
+    // whose name is held by what a killed attempt left gets one of a few other names.
     static QString createIndex(const QString &index, const QString &definition);
     static QString createTable(const QString &table, const QString &definition);
-    // Gives the table its primary key when it has none. The key's name is chosen among a few
-    // when an earlier, killed attempt left an index of the first name behind without its table:
-    // a name the engine picks itself (RDB$PRIMARYn) would meet such a remnant at every opening.
+    // Gives the table its primary key when it has none, named PK_<table> or, when a killed attempt
+    // left that name held, one of a few others: a name the engine picks itself (RDB$PRIMARYn) met
+    // such a remnant at every opening.
     static QString addPrimaryKey(const QString &table, const QString &columns);
     // Statements for a step's undo: each drops its object only when the catalogue has it.
     static QString dropTable(const QString &table);
