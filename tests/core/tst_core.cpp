@@ -69,6 +69,7 @@ private Q_SLOTS:
     void iniReadInteger();
     void iniSectionLinesAndKeys();
     void iniMissingFileAndFailedWrite();
+    void iniWriteLeavesFileToOwner();
 
     void stripWhereClause_data();
     void stripWhereClause();
@@ -649,6 +650,29 @@ void TestCore::iniMissingFileAndFailedWrite()
         QVERIFY(!error.detail().isEmpty());
     }
     QVERIFY(!QFileInfo::exists(iniPath(QStringLiteral("no-such-folder"))));
+}
+
+// A settings file of an earlier release was world-readable and holds the server password: the
+// next write of any key takes it back to the owner, and a new file never starts readable.
+void TestCore::iniWriteLeavesFileToOwner()
+{
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QString path = iniPath(QStringLiteral("old-release.ini"));
+    writeAll(path, "[SysSet]\nPWD=c2VjcmV0\n");
+    QVERIFY(QFile::setPermissions(path, ownerOnly | QFileDevice::ReadGroup |
+                                            QFileDevice::ReadOther | QFileDevice::ReadUser));
+    IniFile ini(path);
+    ini.writeInteger(QStringLiteral("SysSet"), QStringLiteral("iPage"), 2);
+    QCOMPARE(QFileInfo(path).permissions() & ~QFileDevice::ReadUser & ~QFileDevice::WriteUser,
+             ownerOnly);
+    QCOMPARE(ini.readString(QStringLiteral("SysSet"), QStringLiteral("PWD"), QString()),
+             QStringLiteral("c2VjcmV0"));
+
+    const QString fresh = iniPath(QStringLiteral("fresh.ini"));
+    IniFile(fresh).writeString(QStringLiteral("SysSet"), QStringLiteral("UKEY"),
+                               QStringLiteral("k"));
+    QCOMPARE(QFileInfo(fresh).permissions() & ~QFileDevice::ReadUser & ~QFileDevice::WriteUser,
+             ownerOnly);
 }
 
 // ---------------------------------------------------------------- text helpers

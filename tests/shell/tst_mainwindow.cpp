@@ -320,7 +320,8 @@ private Q_SLOTS:
             int controls = 0;
             while (q.next()) {
                 const QString name = q.value(0).toString().trimmed();
-                QVERIFY2(window->findChild<QWidget *>(name), qPrintable(w.first + "/" + name));
+                // A control or a menu command (the batch commands are actions).
+                QVERIFY2(window->findChild<QObject *>(name), qPrintable(w.first + "/" + name));
                 ++controls;
             }
             QVERIFY2(controls > 0, qPrintable(w.first));

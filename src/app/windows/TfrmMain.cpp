@@ -5,6 +5,7 @@
 #include "BackupCommands.h"
 #include "Permissions.h"
 #include "Prompter.h"
+#include "SchemaUpgrade.h"
 #include "Session.h"
 #include "Settings.h"
 #include "Tdm.h"
@@ -414,7 +415,29 @@ void TfrmMain::showEvent(QShowEvent *event)
     if (!m_tipChecked) {
         m_tipChecked = true;
         QTimer::singleShot(0, this, &TfrmMain::showStartTip);
+        QTimer::singleShot(0, this, &TfrmMain::showUpgradeFailures);
     }
+}
+
+void TfrmMain::showUpgradeFailures()
+{
+    if (!m_dm.permissions().administrator())
+        return;
+    QSqlDatabase db = m_dm.database();
+    const QList<SchemaUpgrade::Failure> failures = SchemaUpgrade::unreportedFailures(db);
+    if (failures.isEmpty())
+        return;
+    QStringList lines{
+        QStringLiteral("本账套升级到当前版本时，以下项目没有完成，程序每次打开账套时会"
+                       "再试：")};
+    for (const SchemaUpgrade::Failure &f : failures)
+        lines << QStringLiteral("· ") + f.meaning + QStringLiteral("（") + f.step +
+                     QStringLiteral("：") + f.detail.left(300) + QStringLiteral("）");
+    lines << QStringLiteral(
+        "如果其他工作站正在使用账套，请让它们退出后重新打开；仍不能完成时，请备份"
+        "账套并联系技术支持。");
+    m_prompter.ShowWarning(lines.join(QLatin1Char('\n')));
+    SchemaUpgrade::markReported(db, failures);
 }
 
 void TfrmMain::showStartTip()

@@ -61,6 +61,8 @@ private:
     void openUrl(const QString &url);
     void openQQ(const QString &number);
     void showStartTip();
+    // Tells the administrator, once, of the upgrade steps this account set could not take.
+    void showUpgradeFailures();
 
     Tdm &m_dm;
     Prompter &m_prompter;

@@ -10,6 +10,7 @@
 #include "Session.h"
 #include "Settings.h"
 #include "Tdm.h"
+#include "UserPermissions.h"
 
 #include <QHBoxLayout>
 #include <QHash>
@@ -174,7 +175,9 @@ void TfrmSelectBase::setAddRecordAction(std::function<void()> action)
 
 void TfrmSelectBase::updateAddButton()
 {
-    m_btnAdd->setEnabled(m_addAllowed && bool(m_addAction));
+    const bool permitted = m_config.addRight.isEmpty() ||
+                           m_dm.permissions().allows(m_config.addRight, QStringLiteral("btnAdd"));
+    m_btnAdd->setEnabled(permitted && m_addAllowed && bool(m_addAction));
 }
 
 void TfrmSelectBase::updateCount()
