@@ -44,7 +44,7 @@ int main(int argc, char **argv)
     InstallationFiles::ensure(session.AppPath, QStringLiteral("masterkey"));
     Settings settings(session.AppPath);
     ScriptedPrompter prompter;
-    Tdm dm(session, settings, prompter);
+    Tdm dm(session, settings);
     if (!dm.DataModuleCreate())
         return 1;
     // A clerk who writes and audits notes, but may not unaudit, settle or take money.

@@ -29,7 +29,6 @@
 #include "ReceiptService.h"
 #include "SchemaBuilder.h"
 #include "SchemaUpgrade.h"
-#include "ScriptedPrompter.h"
 #include "Session.h"
 #include "Settings.h"
 #include "Tdm.h"
@@ -217,7 +216,7 @@ int checkUpgrade(Installation &in)
     opening.start();
     if (!in.open()) {
         std::printf("FAULT the account set does not open: %s\n",
-                    qPrintable(in.prompter.lastText()));
+                    qPrintable(in.dm->lastError().fullText()));
         return 1;
     }
     const qint64 ms = opening.elapsed();

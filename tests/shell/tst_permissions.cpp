@@ -155,7 +155,7 @@ private Q_SLOTS:
     {
         fx = std::make_unique<AppFixture>();
         loginAs("admin");
-        dm = std::make_unique<Tdm>(fx->session, *fx->settings, fx->prompter);
+        dm = std::make_unique<Tdm>(fx->session, *fx->settings);
         QVERIFY(dm->DataModuleCreate());
     }
     void cleanup()

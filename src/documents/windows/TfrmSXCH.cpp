@@ -201,8 +201,10 @@ TfrmSXCH::TfrmSXCH(Tdm &dm, Prompter &prompter, QWidget *parent)
                &TfrmSXCH::auditPage);
     addCommand(QStringLiteral("mmUnauditPage"), QStringLiteral("批量去审"), false,
                &TfrmSXCH::unauditPage);
-    addCommand(QStringLiteral("mmBatchPrint"), QStringLiteral("批量打印"), false,
-               &TfrmSXCH::batchPrint);
+    // Printing several notes is printing: it answers to the 打印 right.
+    for (QAction *a : addCommand(QStringLiteral("mmBatchPrint"), QStringLiteral("批量打印"), false,
+                                 &TfrmSXCH::batchPrint))
+        Permissions::governBy(a, QStringLiteral("btnPrint"));
     updateHooks();
 }
 
