@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "InstanceBeacon.h"
 #include "Permissions.h"
 #include "ProgramCommands.h"
 #include "ShutdownSignals.h"
@@ -20,10 +21,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -31,7 +34,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 namespace {
 // A module window for the tab tests: closes like every module window.
@@ -477,6 +482,34 @@ private Q_SLOTS:
         QVERIFY(!reached);
         QCOMPARE(fx->prompter.texts(), QStringList{"应用程序已经运行。 "});
         QCOMPARE(fx->prompter.messages.last().caption, QStringLiteral("友情提示"));
+    }
+
+    // A second start asks the running instance to raise its window: the request arrives, is
+    // answered, and a stale socket of a killed run does not stop the next instance listening.
+    void secondStartRaisesTheRunningWindow()
+    {
+        const QString lock = fx->appPath + "MainApp.lock";
+        QVERIFY(!InstanceBeacon::askToRaise(lock, 200));
+        {
+            QFile stale(InstanceBeacon::socketPath(lock));
+            QVERIFY(stale.open(QIODevice::WriteOnly));
+        }
+        InstanceBeacon beacon;
+        QVERIFY(beacon.listen(lock));
+        QSignalSpy raised(&beacon, &InstanceBeacon::raiseRequested);
+        std::atomic<int> answered{-1};
+        std::thread second([&] { answered = InstanceBeacon::askToRaise(lock) ? 1 : 0; });
+        QTRY_COMPARE(raised.count(), 1);
+        QTRY_COMPARE(answered.load(), 1);
+        second.join();
+        // Anything but the request is dropped unanswered.
+        QLocalSocket stranger;
+        stranger.connectToServer(InstanceBeacon::socketPath(lock));
+        QVERIFY(stranger.waitForConnected(1000));
+        stranger.write("shutdown\n");
+        stranger.flush();
+        QTRY_VERIFY(stranger.state() == QLocalSocket::UnconnectedState);
+        QCOMPARE(raised.count(), 1);
     }
 
     void modeFromSettingsFile()
