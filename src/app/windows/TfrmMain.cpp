@@ -98,6 +98,7 @@ void TfrmMain::buildMenu()
         const char *caption;
         const char *name;
         QList<MenuItem> items;
+        char mnemonic; // Alt+letter opens the menu
     };
     const QList<Group> groups = {
         {"系统管理",
@@ -116,7 +117,8 @@ void TfrmMain::buildMenu()
           {"mmClose", "关闭所有页面"},
           {"N9", "重启软件"},
           {"mmLock", "锁定系统"},
-          {"mmOut", "退出系统"}}},
+          {"mmOut", "退出系统"}},
+         'S'},
         {"业务管理",
          "mmBusiness",
          {{"mmSXCH", "送货单据管理"},
@@ -132,7 +134,8 @@ void TfrmMain::buildMenu()
           {"mmDW", "计量单位管理"},
           {"mmMoneyType", "结算方式管理"},
           {"mmShType", "送货方式管理"},
-          {"mmCarNO", "送货车号管理"}}},
+          {"mmCarNO", "送货车号管理"}},
+         'B'},
         {"对账分析",
          "mmReport",
          {{"mmSXCHDetail", "送货明细对账单"},
@@ -146,10 +149,12 @@ void TfrmMain::buildMenu()
           {"mmYearSaleReport", "年终商品送货统计"},
           {nullptr, nullptr},
           {"mmkhsum", "按客户统计送货"},
-          {"mmEmpSum", "按经手人统计送货"}}},
+          {"mmEmpSum", "按经手人统计送货"}},
+         'R'},
         {"系统帮助",
          "mmHelpMenu",
-         {{"mmHelp", "操作手册"}, {"N11", "联系我们"}, {nullptr, nullptr}, {"mmAbout", "关于..."}}},
+         {{"mmHelp", "操作手册"}, {"N11", "联系我们"}, {nullptr, nullptr}, {"mmAbout", "关于..."}},
+         'H'},
     };
     // Third-level commands, under their second-level parent.
     const QHash<QString, QList<MenuItem>> subItems = {
@@ -161,7 +166,8 @@ void TfrmMain::buildMenu()
     };
 
     for (const Group &g : groups) {
-        QMenu *menu = menuBar()->addMenu(QString::fromUtf8(g.caption));
+        QMenu *menu = menuBar()->addMenu(QString::fromUtf8(g.caption) +
+                                         QStringLiteral("(&%1)").arg(QLatin1Char(g.mnemonic)));
         menu->setObjectName(QString::fromLatin1(g.name));
         for (const MenuItem &item : g.items) {
             if (!item.name) {
@@ -207,6 +213,11 @@ void TfrmMain::buildMenu()
     const Settings &settings = m_dm.settings();
     setCommand(QStringLiteral("mmHelp"),
                [this, &settings] { openUrl(settings.readString(Settings::Key::ManualURL)); });
+    // F1 everywhere in the main window; the entry dialogs reach it through the shell.
+    if (QAction *help = command(QStringLiteral("mmHelp"))) {
+        help->setShortcut(QKeySequence(Qt::Key_F1));
+        help->setShortcutContext(Qt::WindowShortcut);
+    }
     setCommand(QStringLiteral("mmUrl"),
                [this, &settings] { openUrl(settings.readString(Settings::Key::HomeURL)); });
     setCommand(QStringLiteral("QQQQ1"),
