@@ -383,6 +383,24 @@ private Q_SLOTS:
         QCOMPARE(bill.field("edtBillMoney")->text(), QStringLiteral("3.50"));
     }
 
+    // A keyword that matches nothing says so once; no empty picker opens.
+    void unmatchedKeywordOpensOneWindow()
+    {
+        TfrmSXCHBill bill(*dm, fx->prompter, false);
+        QVERIFY(bill.prepareAdd());
+        qobject_cast<ButtonEdit *>(bill.field("edtCusName")->parentWidget())->button()->click();
+        opened.clear();
+        fx->prompter.clear();
+        BillLinesGrid *g = bill.grid();
+        g->setCellText(0, BillLinesGrid::ColSpCode, "zzz9");
+        Q_EMIT g->enterPressed(0, BillLinesGrid::ColSpCode);
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(
+            fx->prompter.texts(),
+            QStringList{"没有找到与“zzz9”相符的商品，请修改后重新输入，或点击“选”按钮选择商品。"});
+        QVERIFY(g->cellText(0, BillLinesGrid::ColSpName).isEmpty());
+    }
+
     // A number typed into a cell is shown in the session's format once the cell is left.
     void typedNumbersAreFormatted()
     {

@@ -636,6 +636,15 @@ void TfrmSXCHBill::searchKeyword(int row, const QString &keyword)
     dialog.bIsSnScan = true;
     dialog.prepare(Kind);
     dialog.openRows(search.sql, search.values);
+    // No match: one message, and the cell stays for correcting, instead of an empty picker
+    // whose choice would only warn again.
+    if (!dialog.model() || dialog.model()->rowCount() == 0) {
+        m_prompter.ShowInfo(
+            QStringLiteral("没有找到与“%1”相符的商品，请修改后重新输入，或点击“选”按钮选择商品。")
+                .arg(keyword));
+        grid()->editCell(row, BillLinesGrid::ColSpCode);
+        return;
+    }
     m_prompter.runDialog(dialog);
     if (!dialog.FIsSelect)
         return;
