@@ -10,6 +10,25 @@
 namespace {
 const char *const kPickOnly = "qcsalePickOnly";
 
+// A line edit answers the input method's "enabled?" itself, from its read-only state, whatever
+// the widget attribute says (seen with fcitx5 on Qt 6.4: a field with the attribute off still got
+// "SNY024啊"). The answer is given here, the other queries by the widget as usual.
+bool answerInputMethodOff(QObject *watched, QEvent *event)
+{
+    auto *query = static_cast<QInputMethodQueryEvent *>(event);
+    if (!(query->queries() & Qt::ImEnabled))
+        return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    for (int i = 0; i < 32; ++i) {
+        const auto one = Qt::InputMethodQuery(1u << i);
+        if (one != Qt::ImEnabled && (query->queries() & one))
+            query->setValue(one, widget->inputMethodQuery(one));
+    }
+    query->setValue(Qt::ImEnabled, false);
+    query->accept();
+    return true;
+}
+
 // QLineEdit sets the attribute again whenever it changes between read-only and editable.
 class LatinFilter : public QObject
 {
@@ -19,6 +38,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::InputMethodQuery)
+            return answerInputMethodOff(watched, event);
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::ReadOnlyChange ||
             event->type() == QEvent::EnabledChange)
             static_cast<QWidget *>(watched)->setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -46,6 +67,8 @@ protected:
         case QEvent::EnabledChange:
             m_field->setAttribute(Qt::WA_InputMethodEnabled, false);
             break;
+        case QEvent::InputMethodQuery:
+            return answerInputMethodOff(watched, event);
         case QEvent::InputMethod:
             // Qt hands composed text even to a read-only field; a picked value is never typed.
             return true;
