@@ -12,6 +12,8 @@ PACKAGES=(
   clang libclang-rt-14-dev
   qt6-charts-dev libqt6opengl6-dev
   desktop-file-utils appstream
+  # scripts/ime-test.sh: a real pinyin input method under Xvfb
+  xdotool dbus-x11 fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6
 )
 
 missing=()
