@@ -9,7 +9,6 @@
 #include "TfrmSelectSp.h"
 
 #include <QApplication>
-#include <QApplication>
 #include <QDialog>
 #include <QInputMethodEvent>
 #include <QLabel>
