@@ -118,6 +118,8 @@ void ProgramCommands::install(TfrmMain &main, Tdm &dm, Prompter &prompter)
     main.setCommand(QStringLiteral("mmSysSet"), [&main, &dm, &prompter] {
         TfrmSysSet window(dm, prompter, &main);
         prompter.runDialog(window);
+        main.refreshTitle();
+        main.refreshHomePage();
     });
     main.setCommand(QStringLiteral("mmSQL"), [&main, &dm, &prompter] {
         TfrmSQL window(dm, prompter, &main);
@@ -126,6 +128,8 @@ void ProgramCommands::install(TfrmMain &main, Tdm &dm, Prompter &prompter)
     main.setCommand(QStringLiteral("mmClean"), [&main, &dm, &prompter] {
         TfrmInitSys window(dm, prompter, &main);
         prompter.runDialog(window);
+        main.refreshTitle();
+        main.refreshHomePage();
     });
 
     // The receipt list opens its receipts in the receipt window, whose labels follow the list's

@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "HomeDashboardWidget.h"
 #include "InstanceBeacon.h"
 #include "Permissions.h"
 #include "ProgramCommands.h"
@@ -218,6 +219,34 @@ private Q_SLOTS:
         QVERIFY(home);
         home->runReportItem(0, QPoint());
         QVERIFY2(fx->prompter.messages.isEmpty(), qPrintable(fx->prompter.lastText()));
+    }
+
+    // The company name changed in 系统参数设置 (or emptied by 系统初始化) shows in the title at
+    // once, and the dashboard reads its figures again.
+    void titleAndDashboardFollowTheSettings()
+    {
+        fx->session.CompanyName = "甲公司";
+        TfrmMain main(*dm, fx->prompter);
+        ProgramCommands::install(main, *dm, fx->prompter);
+        main.ShowMPIForm("TfrmUI", [&main, this] { return new TfrmUI(main, *dm, fx->prompter); });
+        auto *home = qobject_cast<TfrmUI *>(main.moduleWindow(0));
+        QVERIFY(home && home->dashboard());
+        QSignalSpy loaded(home->dashboard(), &HomeDashboardWidget::loaded);
+        for (const char *command : {"mmSysSet", "mmClean"}) {
+            // A load still running when the window closes would skip the refresh.
+            QTRY_VERIFY(loaded.count() >= 1 || !home->dashboard()->isVisible());
+            loaded.clear();
+            const QString company = QString::fromLatin1(command) + QStringLiteral("公司");
+            fx->prompter.anyDialog = [&](QDialog &) {
+                dm->session().CompanyName = company;
+                return int(QDialog::Accepted);
+            };
+            QVERIFY2(main.runCommand(command), command);
+            QVERIFY2(main.windowTitle().endsWith(QStringLiteral(" - 【") + company +
+                                                 QStringLiteral("】")),
+                     qPrintable(main.windowTitle()));
+            QTRY_COMPARE(loaded.count(), 1);
+        }
     }
 
     // A debtor on the home page opens the statement filtered to that customer; a second one

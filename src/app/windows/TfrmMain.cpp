@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "AppVersion.h"
 #include "BackupCommands.h"
+#include "HomeDashboardWidget.h"
 #include "Permissions.h"
 #include "Prompter.h"
 #include "Session.h"
@@ -14,6 +15,7 @@
 #include "TfrmModPWD.h"
 #include "TfrmModWenTi.h"
 #include "TfrmStartTip.h"
+#include "TfrmUI.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -58,9 +60,7 @@ TfrmMain::TfrmMain(Tdm &dm, Prompter &prompter, QWidget *parent)
       m_backup(std::make_unique<BackupCommands>(dm, prompter))
 {
     setObjectName(QStringLiteral("TfrmMain"));
-    const Session &s = dm.session();
-    setWindowTitle(QStringLiteral("栖川销售送货单软件 ") + AppVersion::shortText() +
-                   QStringLiteral(" - 【") + s.CompanyName + QStringLiteral("】"));
+    refreshTitle();
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("pgcMain"));
@@ -307,6 +307,20 @@ bool TfrmMain::permitted(const QString &itemName) const
     // explicit grant does not get them.
     static const QStringList adminOnly{QStringLiteral("mmSQL"), QStringLiteral("mmClean")};
     return m_dm.permissions().administrator() || !adminOnly.contains(itemName);
+}
+
+void TfrmMain::refreshTitle()
+{
+    setWindowTitle(QStringLiteral("栖川销售送货单软件 ") + AppVersion::shortText() +
+                   QStringLiteral(" - 【") + m_dm.session().CompanyName + QStringLiteral("】"));
+}
+
+void TfrmMain::refreshHomePage()
+{
+    for (TfrmUI *home : findChildren<TfrmUI *>()) {
+        if (HomeDashboardWidget *dashboard = home->dashboard())
+            dashboard->reload();
+    }
 }
 
 bool TfrmMain::runCommand(const QString &itemName)
