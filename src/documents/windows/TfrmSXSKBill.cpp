@@ -86,6 +86,11 @@ TfrmSXSKBill::TfrmSXSKBill(Tdm &dm, Prompter &prompter, QWidget *parent)
     InputMethodPolicy::pickOnly(edtCusName->lineEdit(), [this] { pickCustomer(); });
     InputMethodPolicy::pickOnly(edtBusBillCode->lineEdit(), [this] { pickBill(); });
     InputMethodPolicy::latinOnly(dtpDate);
+    // Tab goes from field to field: the code is given at saving, and the customer and the note
+    // are picked from their fields with Enter, F2 or space.
+    edtCode->setFocusPolicy(Qt::ClickFocus);
+    edtCusName->button()->setFocusPolicy(Qt::NoFocus);
+    edtBusBillCode->button()->setFocusPolicy(Qt::NoFocus);
 
     Permissions::ModuleIfTrue(dm, QStringLiteral("mmSK"), this);
     FisSh = btnSh->isEnabled();
