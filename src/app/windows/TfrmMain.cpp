@@ -118,7 +118,7 @@ void TfrmMain::buildMenu()
           {"N9", "重启软件"},
           {"mmLock", "锁定系统"},
           {"mmOut", "退出系统"}},
-         'S'},
+         'X'}, // Alt+S is the search button of the lists in the tabs
         {"业务管理",
          "mmBusiness",
          {{"mmSXCH", "送货单据管理"},

@@ -52,7 +52,7 @@ TfrmBaseBaseInfoManager::TfrmBaseBaseInfoManager(Tdm &dm, Prompter &prompter, QW
     CommandShortcut::bind(this, btnRefresh, QKeySequence(Qt::Key_F5));
     CommandShortcut::bindFocused(m_grid, btnDel, QKeySequence(Qt::Key_Delete));
     btnClose->setToolTip(QStringLiteral("退出 (Esc)"));
-    CommandShortcut::bindHelp(this);
+    // F1 is the main window's own (操作手册): the list lives in one of its tabs.
 
     m_popupMenu = createPopupMenu(m_grid, {
                                               {QStringLiteral("新增记录"), btnAdd},

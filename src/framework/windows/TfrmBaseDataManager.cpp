@@ -59,7 +59,7 @@ TfrmBaseDataManager::TfrmBaseDataManager(Tdm &dm, Prompter &prompter, QWidget *p
     CommandShortcut::bind(this, btnPrint, QKeySequence(Qt::CTRL | Qt::Key_P));
     CommandShortcut::bindFocused(m_grid, btnDel, QKeySequence(Qt::Key_Delete));
     btnClose->setToolTip(QStringLiteral("退出 (Esc)"));
-    CommandShortcut::bindHelp(this);
+    // F1 is the main window's own (操作手册): the list lives in one of its tabs.
 
     m_popupMenu = createPopupMenu(m_grid, {
                                               {QStringLiteral("新增单据"), btnAdd},

@@ -36,7 +36,7 @@ TfrmBaseQueryManager::TfrmBaseQueryManager(Tdm &dm, Prompter &prompter, QWidget 
     CommandShortcut::bind(this, btnRefresh, QKeySequence(Qt::Key_F5));
     CommandShortcut::bind(this, btnPrint, QKeySequence(Qt::CTRL | Qt::Key_P));
     btnClose->setToolTip(QStringLiteral("退出 (Esc)"));
-    CommandShortcut::bindHelp(this);
+    // F1 is the main window's own (操作手册): the list lives in one of its tabs.
 
     m_model = new RecordSetModel(this);
     m_grid = createListGrid(m_model);
