@@ -13,6 +13,8 @@ PACKAGES=(
   qt6-charts-dev libqt6opengl6-dev
   desktop-file-utils appstream
   lintian man-db shared-mime-info libxml2-utils binutils
+  # scripts/ime-test.sh: a real pinyin input method under Xvfb
+  xdotool dbus-x11 fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include "DialogPrompter.h"
 #include "GuardedApplication.h"
 #include "InstallationFiles.h"
+#include "InstanceBeacon.h"
 #include "LeftoverCleanupService.h"
 #include "ProgramCommands.h"
 #include "Session.h"
@@ -137,9 +138,16 @@ int StartUp::run()
     QLockFile instance(m_lockFilePath);
     instance.setStaleLockTime(0);
     if (!instance.tryLock(0)) {
-        m_prompter.ShowInfo(QStringLiteral("应用程序已经运行。 "), QStringLiteral("友情提示"));
+        // The running instance brings its window forward; only one that cannot be reached
+        // leaves the user with the message.
+        if (!InstanceBeacon::askToRaise(m_lockFilePath))
+            m_prompter.ShowInfo(QStringLiteral("应用程序已经运行。 "), QStringLiteral("友情提示"));
         return 0;
     }
+    InstanceBeacon beacon;
+    if (beacon.listen(m_lockFilePath))
+        QObject::connect(&beacon, &InstanceBeacon::raiseRequested, &beacon,
+                         &InstanceBeacon::raiseActiveWindow);
 
     const QSize screen = m_steps.screenSize();
     if (screen.width() < 1024 || screen.height() < 768)

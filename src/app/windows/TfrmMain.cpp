@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "AppVersion.h"
 #include "BackupCommands.h"
+#include "HomeDashboardWidget.h"
 #include "Permissions.h"
 #include "Prompter.h"
 #include "SchemaUpgrade.h"
@@ -15,6 +16,7 @@
 #include "TfrmModPWD.h"
 #include "TfrmModWenTi.h"
 #include "TfrmStartTip.h"
+#include "TfrmUI.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -59,9 +61,7 @@ TfrmMain::TfrmMain(Tdm &dm, Prompter &prompter, QWidget *parent)
       m_backup(std::make_unique<BackupCommands>(dm, prompter))
 {
     setObjectName(QStringLiteral("TfrmMain"));
-    const Session &s = dm.session();
-    setWindowTitle(QStringLiteral("栖川销售送货单软件 ") + AppVersion::shortText() +
-                   QStringLiteral(" - 【") + s.CompanyName + QStringLiteral("】"));
+    refreshTitle();
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("pgcMain"));
@@ -99,6 +99,7 @@ void TfrmMain::buildMenu()
         const char *caption;
         const char *name;
         QList<MenuItem> items;
+        char mnemonic; // Alt+letter opens the menu
     };
     const QList<Group> groups = {
         {"系统管理",
@@ -117,7 +118,8 @@ void TfrmMain::buildMenu()
           {"mmClose", "关闭所有页面"},
           {"N9", "重启软件"},
           {"mmLock", "锁定系统"},
-          {"mmOut", "退出系统"}}},
+          {"mmOut", "退出系统"}},
+         'X'}, // Alt+S is the search button of the lists in the tabs
         {"业务管理",
          "mmBusiness",
          {{"mmSXCH", "送货单据管理"},
@@ -133,7 +135,8 @@ void TfrmMain::buildMenu()
           {"mmDW", "计量单位管理"},
           {"mmMoneyType", "结算方式管理"},
           {"mmShType", "送货方式管理"},
-          {"mmCarNO", "送货车号管理"}}},
+          {"mmCarNO", "送货车号管理"}},
+         'B'},
         {"对账分析",
          "mmReport",
          {{"mmSXCHDetail", "送货明细对账单"},
@@ -147,10 +150,12 @@ void TfrmMain::buildMenu()
           {"mmYearSaleReport", "年终商品送货统计"},
           {nullptr, nullptr},
           {"mmkhsum", "按客户统计送货"},
-          {"mmEmpSum", "按经手人统计送货"}}},
+          {"mmEmpSum", "按经手人统计送货"}},
+         'R'},
         {"系统帮助",
          "mmHelpMenu",
-         {{"mmHelp", "操作手册"}, {"N11", "联系我们"}, {nullptr, nullptr}, {"mmAbout", "关于..."}}},
+         {{"mmHelp", "操作手册"}, {"N11", "联系我们"}, {nullptr, nullptr}, {"mmAbout", "关于..."}},
+         'H'},
     };
     // Third-level commands, under their second-level parent.
     const QHash<QString, QList<MenuItem>> subItems = {
@@ -162,7 +167,8 @@ void TfrmMain::buildMenu()
     };
 
     for (const Group &g : groups) {
-        QMenu *menu = menuBar()->addMenu(QString::fromUtf8(g.caption));
+        QMenu *menu = menuBar()->addMenu(QString::fromUtf8(g.caption) +
+                                         QStringLiteral("(&%1)").arg(QLatin1Char(g.mnemonic)));
         menu->setObjectName(QString::fromLatin1(g.name));
         for (const MenuItem &item : g.items) {
             if (!item.name) {
@@ -208,6 +214,11 @@ void TfrmMain::buildMenu()
     const Settings &settings = m_dm.settings();
     setCommand(QStringLiteral("mmHelp"),
                [this, &settings] { openUrl(settings.readString(Settings::Key::ManualURL)); });
+    // F1 everywhere in the main window; the entry dialogs reach it through the shell.
+    if (QAction *help = command(QStringLiteral("mmHelp"))) {
+        help->setShortcut(QKeySequence(Qt::Key_F1));
+        help->setShortcutContext(Qt::WindowShortcut);
+    }
     setCommand(QStringLiteral("mmUrl"),
                [this, &settings] { openUrl(settings.readString(Settings::Key::HomeURL)); });
     setCommand(QStringLiteral("QQQQ1"),
@@ -297,6 +308,20 @@ bool TfrmMain::permitted(const QString &itemName) const
     // explicit grant does not get them.
     static const QStringList adminOnly{QStringLiteral("mmSQL"), QStringLiteral("mmClean")};
     return m_dm.permissions().administrator() || !adminOnly.contains(itemName);
+}
+
+void TfrmMain::refreshTitle()
+{
+    setWindowTitle(QStringLiteral("栖川销售送货单软件 ") + AppVersion::shortText() +
+                   QStringLiteral(" - 【") + m_dm.session().CompanyName + QStringLiteral("】"));
+}
+
+void TfrmMain::refreshHomePage()
+{
+    for (TfrmUI *home : findChildren<TfrmUI *>()) {
+        if (HomeDashboardWidget *dashboard = home->dashboard())
+            dashboard->reload();
+    }
 }
 
 bool TfrmMain::runCommand(const QString &itemName)

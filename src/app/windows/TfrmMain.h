@@ -42,6 +42,11 @@ public:
 
     bool restartRequested() const { return m_restart; }
 
+    // After the settings or a data initialisation changed them: the title shows the company name
+    // in force, the home page's dashboard reads its figures again.
+    void refreshTitle();
+    void refreshHomePage();
+
     QTabWidget *tabs() const { return m_tabs; }
     QWidget *moduleWindow(int tabIndex) const;
     void closeAllPages();

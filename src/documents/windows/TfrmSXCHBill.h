@@ -70,7 +70,6 @@ protected:
     void priceButtonClicked() override;
     void deleteLineClicked() override;
     void GridEnter(int row, int column) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QLineEdit *addEdit(int row, int column, const QString &caption, const char *name,

@@ -4,6 +4,7 @@
 #include "ButtonEdit.h"
 #include "ClassTree.h"
 #include "FieldLengths.h"
+#include "InputMethodPolicy.h"
 #include "MasterDataService.h"
 #include "ProductService.h"
 #include "Prompter.h"
@@ -181,6 +182,10 @@ TfrmEditSp::TfrmEditSp(Tdm &dm, Prompter &prompter, QWidget *parent)
                         edtOutPrice, edtOutPrice2, edtOutPrice3, edtRemark, btnSave};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
+
+    // Barcodes, pinyin initials and prices are typed in Latin letters and digits.
+    for (QLineEdit *latin : {edtSn, edtIMCode, edtInPrice, edtOutPrice, edtOutPrice2, edtOutPrice3})
+        InputMethodPolicy::latinOnly(latin);
 
     btnEditCode = new QPushButton(QStringLiteral("修改编码"), this);
     btnEditCode->setObjectName(QStringLiteral("btnEditCode"));
@@ -389,7 +394,7 @@ bool TfrmEditSp::SaveAddRecord()
     if (!product)
         return false;
     try {
-        m_service->insert(*product);
+        m_service->saveNew(*product);
     } catch (const AppError &e) {
         m_prompter.ShowWarning(QStringLiteral("提示：") + e.fullText());
         return false;
@@ -405,7 +410,7 @@ bool TfrmEditSp::SaveEditRecord()
     if (!product)
         return false;
     try {
-        m_service->update(*product);
+        m_service->saveChange(*product);
     } catch (const AppError &e) {
         m_prompter.ShowWarning(QStringLiteral("提示：") + e.fullText());
         if (e.message() == MasterDataService::RecordChanged &&

@@ -4,6 +4,7 @@
 #include "ButtonEdit.h"
 #include "DataGrid.h"
 #include "DataModuleWindows.h"
+#include "InputMethodPolicy.h"
 #include "MasterDataService.h"
 #include "Prompter.h"
 #include "RecordSetModel.h"
@@ -35,7 +36,7 @@ ButtonEdit *TfrmMasterDataEntry::addClassField(const QString &editName, QAbstrac
     ButtonEdit *field = addPickerField(editName, button);
     QLineEdit *edit = field->lineEdit();
     // The category is only ever chosen in the category window.
-    edit->setReadOnly(true);
+    InputMethodPolicy::pickOnly(edit, [button] { button->click(); });
     connect(button, &QAbstractButton::clicked, this, [this, edit] {
         TfrmClassSelect picker(m_dm, m_prompter, this);
         picker.ShowMe(m_config.classTable);

@@ -14,6 +14,7 @@
 
 #include <QHBoxLayout>
 #include <QHash>
+#include <QInputMethodEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -334,6 +336,17 @@ bool TfrmSelectBase::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusIn && watched == m_edtKey) {
         // Each visit starts a new keyword; the grey hint shows while the box is empty.
         m_edtKey->clear();
+    } else if (event->type() == QEvent::InputMethod && watched == m_edtKey) {
+        // Pinyin initials typed with the Chinese input method on: its Enter only commits the
+        // letters ("kkkl"), and that Enter never reaches the box. Letters and digits committed
+        // as they were typed are such an Enter, so the one key press also searches.
+        const auto *composed = static_cast<QInputMethodEvent *>(event);
+        const QString commit = composed->commitString();
+        bool latin = !commit.isEmpty() && composed->preeditString().isEmpty();
+        for (const QChar c : commit)
+            latin = latin && c.unicode() < 0x80 && c.isLetterOrNumber();
+        if (latin)
+            QTimer::singleShot(0, this, [this] { searchKeyword(); });
     } else if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
