@@ -26,22 +26,10 @@ runner=$(command -v run-clang-tidy || command -v run-clang-tidy-14 || true)
 [ -n "$runner" ] || { echo "run-clang-tidy not found: install clang-tidy (scripts/install-deps.sh)" >&2; exit 1; }
 [ -f "$build/compile_commands.json" ] || { echo "no compile database in $build: configure and build it first" >&2; exit 1; }
 
-# Files that were being rewritten when this check set came in; their findings are fixed with the
-# rewrite. `scripts/clang-tidy.sh --all` lists them too. Extended regular expressions on the path
-# below the project folder.
+# Files skipped while they are being rewritten (none now): extended regular expressions on the
+# path below the project folder; `scripts/clang-tidy.sh --all` checks them too.
 pending=(
-    '^src/app/services/Tdm\.'
-    '^src/app/services/Transaction\.h'
-    '^src/schema/FirebirdConnection\.'
-    '^src/schema/DirectTransaction\.'
-    '^src/schema/SchemaUpgrade\.'
-    '^src/documents/services/BillConnection\.'
-    '^src/framework/'
-    '^src/masterdata/services/SpreadsheetImport'
-    '^src/spreadsheet/Xlsx'
-    '^src/server/'
-    '^src/admin/'
-    '^src/app/windows/Permissions'
+    '^$'
 )
 pending_re=$(IFS='|'; echo "${pending[*]}")
 

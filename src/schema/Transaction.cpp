@@ -2,7 +2,7 @@
 
 #include <QSqlError>
 
-Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db)), m_mark(m_db.connectionName())
+Transaction::Transaction(const QSqlDatabase &db) : m_db(db), m_mark(m_db.connectionName())
 {
     if (!m_db.transaction()) {
         const DatabaseError error(m_db.lastError());

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QHash>
 #include <QScopeGuard>
+#include <cmath>
 #include <zip.h>
 
 namespace {
@@ -131,7 +132,7 @@ QVariant serialToDate(double serial, bool date1904)
         date = QDate(1899, 12, 30).addDays(days);
     else
         date = QDate(1899, 12, 31).addDays(days);
-    const int seconds = int(fraction * 86400.0 + 0.5);
+    const int seconds = int(std::lround(fraction * 86400.0));
     if (seconds == 0 || seconds >= 86400)
         return date;
     return QDateTime(date, QTime(0, 0).addSecs(seconds));

@@ -165,7 +165,7 @@ void TestPrintPreview::previewPrintsOnTheRememberedPrinter()
     if (printers.size() < 2)
         QSKIP("needs two printer queues (CUPS)");
     // Not the first queue: notes must not go to the label printer listed before it.
-    const QString remembered = printers.last();
+    const QString &remembered = printers.last();
     ScriptedPrompter prompter;
     QString dialogPrinter;
     prompter.anyDialog = [&](QDialog &d) {

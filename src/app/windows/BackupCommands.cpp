@@ -190,7 +190,7 @@ void BackupCommands::hostedDownload(const BackupClient::Progress &progress)
             },
             &cancelled, progress);
         if (error.isEmpty() && !cancelled)
-            BackupService::saveDownload(std::move(packed), target);
+            BackupService::saveDownload(packed, target);
     } catch (const AppError &e) {
         error = e.fullText();
     }

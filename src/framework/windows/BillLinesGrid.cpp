@@ -196,8 +196,9 @@ bool BillLinesGrid::finishEditing()
 
 void BillLinesGrid::leaveGrid(bool forward)
 {
-    // Tab moves between the cells; Ctrl+Tab goes on to the window's next field.
-    QWidget::focusNextPrevChild(forward);
+    // Tab moves between the cells; Ctrl+Tab goes on to the window's next field, so the view's own
+    // move between cells is passed over on purpose.
+    QWidget::focusNextPrevChild(forward); // NOLINT(bugprone-parent-virtual-call)
 }
 
 void BillLinesGrid::keyPressEvent(QKeyEvent *event)

@@ -38,7 +38,7 @@ void ImportWriter::write(const std::vector<CheckedRow> &rows)
     for (size_t start = 0; start < rows.size(); start += BlockRows) {
         const size_t used = qMin(rows.size() - start, size_t(BlockRows));
         m_values.clear();
-        m_values.reserve(qsizetype(1 + BlockRows * columns));
+        m_values.reserve(1 + qsizetype(BlockRows) * qsizetype(columns));
         m_values.append(int(used));
         for (size_t r = 0; r < used; ++r)
             appendRow(m_values, rows[start + r]);

@@ -181,7 +181,7 @@ int ServerCommands::run(const QStringList &arguments)
             if (!needs(2))
                 return 2;
             const QString setName = args.at(1).trimmed();
-            const QString file = args.at(2);
+            const QString &file = args.at(2);
             if (!QFileInfo(file).isFile())
                 throw AppError(QStringLiteral("源文件不存在。"));
             const QString kept = sets.restore(setName, file, cfg.defaultPassword, customerId);
