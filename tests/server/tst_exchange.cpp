@@ -279,8 +279,16 @@ private Q_SLOTS:
         companion.waitForFinished(5000);
         fb.stop();
         QVERIFY(stopped);
-        QCOMPARE(companion.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(companion.exitCode(), 0);
+        // The request log is left out: what matters is what the companion said on its way out.
+        QByteArray said;
+        for (const QByteArray &line : companion.readAllStandardError().split('\n')) {
+            if (!line.contains(" exchange "))
+                said += line + '\n';
+        }
+        QVERIFY2(companion.exitStatus() == QProcess::NormalExit && companion.exitCode() == 0,
+                 qPrintable(QStringLiteral("exit %1: %2")
+                                .arg(companion.exitCode())
+                                .arg(QString::fromUtf8(said.right(4000)))));
     }
 
     // What an unproven peer gets, byte for byte: "dir" as the workstations have always read it,

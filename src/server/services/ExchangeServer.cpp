@@ -41,8 +41,11 @@ QString peerKey(const QHostAddress &peer)
 } // namespace
 
 // A connection whose request is still arriving, read on the server's thread without blocking.
+// Q_OBJECT: the server finds its pending clients among its children by their class.
 class PendingClient : public QObject
 {
+    Q_OBJECT
+
 public:
     PendingClient(ExchangeServer &server, QTcpSocket *socket, const QHostAddress &peer)
         : QObject(&server), m_server(server), m_socket(socket), m_peer(peer)
@@ -370,3 +373,5 @@ bool ExchangeServer::handOff(QTcpSocket &socket, const ExchangeRequest &request,
     });
     return true;
 }
+
+#include "ExchangeServer.moc"
