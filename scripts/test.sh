@@ -36,6 +36,8 @@ lane "Release build, every test, the packages"
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQCSALE_WERROR=ON >/dev/null
 cmake --build build-release
 (cd build-release && ctest --output-on-failure -j"$test_jobs")
+# The input-method test once more against a real pinyin input method (fcitx5) under Xvfb.
+./scripts/ime-test.sh build-release fcitx5
 # The Debian packages, unpacked into a scratch root and started against a temporary data folder.
 ./tests/packaging/package-test.sh build-release
 
