@@ -1,63 +1,13 @@
 #include "ExchangeAuthority.h"
 
 #include "AppError.h"
+#include "CatalogueConnection.h"
 #include "ExchangeProof.h"
 #include "FirebirdConnection.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
-
-namespace {
-// One connection to the catalogue for one call, named uniquely for the calling thread.
-class CatalogueQuery
-{
-public:
-    explicit CatalogueQuery(const ServerConfig &config)
-        : m_name(QStringLiteral("qcsale-exchange-") +
-                 QUuid::createUuid().toString(QUuid::WithoutBraces))
-    {
-        try {
-            m_db = FirebirdConnection::open(m_name, config.target(QStringLiteral("Mutildb.FDB")));
-        } catch (const AppError &e) {
-            throw AppError(QStringLiteral("连接到账套管理文件失败。"), e.detail());
-        }
-    }
-    ~CatalogueQuery()
-    {
-        m_db = QSqlDatabase();
-        FirebirdConnection::close(m_name);
-    }
-    CatalogueQuery(const CatalogueQuery &) = delete;
-    CatalogueQuery &operator=(const CatalogueQuery &) = delete;
-
-    QSqlQuery exec(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery q(m_db);
-        bool ok = q.prepare(sql);
-        if (ok) {
-            for (const QVariant &v : values)
-                q.addBindValue(v);
-            ok = q.exec();
-        }
-        if (!ok)
-            throw AppError(QStringLiteral("读取账套管理文件失败："),
-                           FirebirdConnection::errorText(q.lastError()));
-        return q;
-    }
-    bool hasColumn(const QString &table, const QString &column)
-    {
-        QSqlQuery q = exec(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE "
-                                          "RDB$RELATION_NAME=? AND RDB$FIELD_NAME=?"),
-                           {table, column});
-        return q.next() && q.value(0).toInt() > 0;
-    }
-
-private:
-    QString m_name;
-    QSqlDatabase m_db;
-};
-} // namespace
 
 ExchangeAuthority::ExchangeAuthority(const ServerConfig &config)
     : m_config(config),
@@ -66,7 +16,7 @@ ExchangeAuthority::ExchangeAuthority(const ServerConfig &config)
 
 std::optional<ExchangeAuthority::Customer> ExchangeAuthority::customer(const QString &user) const
 {
-    CatalogueQuery catalogue(m_config);
+    CatalogueConnection catalogue(m_config);
     // A catalogue of the LAN mode, or one from before hosted customers had users of their own:
     // only the configured user can prove itself.
     if (!catalogue.hasColumn(QStringLiteral("ZLCUSTOM"), QStringLiteral("FBUSER")) ||
@@ -108,7 +58,7 @@ bool ExchangeAuthority::mayReach(const Identity &identity, const QString &accoun
 {
     if (identity.configured())
         return true;
-    CatalogueQuery catalogue(m_config);
+    CatalogueConnection catalogue(m_config);
     if (!catalogue.hasColumn(QStringLiteral("MUTILDBTABLE"), QStringLiteral("UID")))
         return false;
     QSqlQuery q =
@@ -119,7 +69,7 @@ bool ExchangeAuthority::mayReach(const Identity &identity, const QString &accoun
 
 QStringList ExchangeAuthority::setsOf(const Identity &identity) const
 {
-    CatalogueQuery catalogue(m_config);
+    CatalogueConnection catalogue(m_config);
     QSqlQuery q = identity.configured()
                       ? catalogue.exec(QStringLiteral("SELECT DBNAME FROM MUTILDBTABLE"))
                       : catalogue.exec(QStringLiteral("SELECT DBNAME FROM MUTILDBTABLE WHERE "
@@ -134,7 +84,7 @@ QStringList ExchangeAuthority::setsOf(const Identity &identity) const
 
 bool ExchangeAuthority::knowsHostedCustomers() const
 {
-    CatalogueQuery catalogue(m_config);
+    CatalogueConnection catalogue(m_config);
     return catalogue.hasColumn(QStringLiteral("ZLCUSTOM"), QStringLiteral("FBUSER")) &&
            catalogue.hasColumn(QStringLiteral("ZLCUSTOM"), QStringLiteral("EXCHANGEKEY"));
 }

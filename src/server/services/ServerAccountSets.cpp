@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "BackupPacking.h"
+#include "CatalogueConnection.h"
 #include "ExchangeProof.h"
 #include "FirebirdConnection.h"
 #include "HostedCustomerKey.h"
@@ -32,62 +33,17 @@ namespace {
 const QString kManagementName = QStringLiteral("Mutildb");
 const QString kTemplateName = QStringLiteral("qcSale");
 
-// One connection to the catalogue for the duration of one call, named uniquely so that calls
-// from several threads never share a connection.
-class Catalogue
+// The catalogue, with what the account-set commands ask of it.
+class Catalogue : public CatalogueConnection
 {
 public:
-    explicit Catalogue(const ServerConfig &config)
-        : m_name(QStringLiteral("qcsale-server-") +
-                 QUuid::createUuid().toString(QUuid::WithoutBraces))
-    {
-        try {
-            m_db = FirebirdConnection::open(
-                m_name, config.target(kManagementName + QStringLiteral(".FDB")));
-        } catch (const AppError &e) {
-            throw AppError(QStringLiteral("连接到账套管理文件失败。"), e.detail());
-        }
-    }
-    ~Catalogue()
-    {
-        m_db = QSqlDatabase();
-        FirebirdConnection::close(m_name);
-    }
-    Catalogue(const Catalogue &) = delete;
-    Catalogue &operator=(const Catalogue &) = delete;
+    using CatalogueConnection::CatalogueConnection;
 
-    QSqlQuery exec(const QString &sql, const QVariantList &values = {})
-    {
-        QSqlQuery q(m_db);
-        bool ok = q.prepare(sql);
-        if (ok) {
-            for (const QVariant &v : values)
-                q.addBindValue(v);
-            ok = q.exec();
-        }
-        if (!ok)
-            throw AppError(QStringLiteral("账套管理文件操作失败："),
-                           FirebirdConnection::errorText(q.lastError()));
-        return q;
-    }
     bool hasCustomers()
     {
         QSqlQuery q = exec(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE "
                                           "RDB$RELATION_NAME='MUTILDBTABLE' AND "
                                           "RDB$FIELD_NAME='UID'"));
-        return q.next() && q.value(0).toInt() > 0;
-    }
-    bool hasColumn(const QString &table, const QString &column)
-    {
-        QSqlQuery q = exec(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE "
-                                          "RDB$RELATION_NAME=? AND RDB$FIELD_NAME=?"),
-                           {table, column});
-        return q.next() && q.value(0).toInt() > 0;
-    }
-    bool hasRelation(const QString &name)
-    {
-        QSqlQuery q = exec(
-            QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME=?"), {name});
         return q.next() && q.value(0).toInt() > 0;
     }
     // The Firebird user of a hosted customer (empty for one still on an old key); throws when
@@ -104,10 +60,6 @@ public:
             throw AppError(QStringLiteral("没有编号为 %1 的云端客户。").arg(customerId));
         return c.value(0).toString().trimmed();
     }
-
-private:
-    QString m_name;
-    QSqlDatabase m_db;
 };
 
 QString statusText(const ISC_STATUS *status)
