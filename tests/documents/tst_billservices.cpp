@@ -1094,6 +1094,37 @@ private Q_SLOTS:
         QCOMPARE(st.geted, dec("20"));
         QCOMPARE(st.auditedReceipts, dec("20"));
     }
+
+    // Rows written before the limits of entered numbers may hold amounts far beyond them; they
+    // are read back to the last digit, so that loading and showing them never spoils them.
+    void largeStoredAmountsReadExactly_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("beyond a double") << "123456789012345.6700";
+        QTest::newRow("largest NUMERIC(18,4)") << "922337203685477.5807";
+        QTest::newRow("most negative") << "-922337203685477.5807";
+        QTest::newRow("tiny") << "0.0001";
+    }
+    void largeStoredAmountsReadExactly()
+    {
+        QFETCH(QString, amount);
+        const QString note = bills->saveNew(makeNote(dec("10"), dec("0")));
+        const QString receipt = receipts->saveNew(makeReceipt(note, dec("5")));
+        // Literals in the statement: no binding, so nothing on the way in goes through a double.
+        dm->exec(QStringLiteral("UPDATE BUSBILL SET YSMONEY=%1, GETEDMONEY=%1 WHERE BILLCODE=?")
+                     .arg(amount),
+                 {note});
+        dm->exec(QStringLiteral("UPDATE BUSBILL_2 SET SPMONEY=%1 WHERE BILLCODE=?").arg(amount),
+                 {note});
+        dm->exec(QStringLiteral("UPDATE SKFKBILL SET BILLMONEY=%1 WHERE BILLCODE=?").arg(amount),
+                 {receipt});
+        const DeliveryBill b = *bills->load(note);
+        QCOMPARE(b.ysMoney.toString(), dec(amount).toString());
+        QCOMPARE(b.getedMoney, dec(amount));
+        QCOMPARE(b.lines.value(0).spMoney, dec(amount));
+        QCOMPARE(receipts->load(receipt)->billMoney, dec(amount));
+        QCOMPARE(*receipts->outstanding(note), dec("0"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBillServices)

@@ -125,6 +125,11 @@ void BillConnection::transactDirect(const std::function<void(DirectTransaction &
     });
 }
 
+QString BillConnection::exactNumber(const QString &expression, const QString &as)
+{
+    return QStringLiteral("CAST(%1 AS VARCHAR(24)) AS %2").arg(expression, as);
+}
+
 QVariant BillConnection::num(const Decimal &d)
 {
     return SqlStatement::num(d);

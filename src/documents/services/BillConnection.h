@@ -54,6 +54,11 @@ public:
     static QVariant text(const QString &s);
     static QVariant date(const class QDate &d);
 
+    // A NUMERIC column or expression selected as its exact text, named `as`: the driver reads
+    // NUMERIC through a double, which loses digits of stored values beyond about 9×10^11 and
+    // turns the largest ones into nonsense; the engine writes every value exactly as text.
+    static QString exactNumber(const QString &expression, const QString &as);
+
     static constexpr int MaxAttempts = 20;
     // Changes of this process run again because another workstation got in between (load tests
     // and benchmarks report it).

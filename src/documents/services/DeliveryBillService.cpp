@@ -32,9 +32,20 @@ QString nowText()
     return DateTimeText(QDateTime::currentDateTime());
 }
 
-Decimal dec(const QSqlQuery &q, const char *field)
+// The exact text of every money and quantity column of a note's header and lines, read as
+// X_<column> next to the row.
+QString exactColumns(const QString &alias, const QStringList &columns)
 {
-    return Decimal::fromVariant(q.value(QString::fromLatin1(field))).value_or(Decimal());
+    QStringList list;
+    for (const QString &c : columns)
+        list << BillConnection::exactNumber(alias + QLatin1Char('.') + c, QStringLiteral("X_") + c);
+    return list.join(QStringLiteral(", "));
+}
+
+Decimal exactDec(const QSqlQuery &q, const char *field)
+{
+    return Decimal::fromVariant(q.value(QStringLiteral("X_") + QString::fromLatin1(field)))
+        .value_or(Decimal());
 }
 
 QString str(const QSqlQuery &q, const char *field)
@@ -49,10 +60,14 @@ DeliveryBillService::DeliveryBillService(Tdm &dm, const QString &connectionName)
 
 std::optional<DeliveryBill> DeliveryBillService::load(const QString &code)
 {
-    QSqlQuery q =
-        m_con.exec(QStringLiteral("SELECT FIRST 1 B.*, B.RDB$RECORD_VERSION AS RECVERSION "
-                                  "FROM BUSBILL B WHERE B.BILLCODE=?"),
-                   {code.trimmed()});
+    static const QString header =
+        QStringLiteral("SELECT FIRST 1 B.*, B.RDB$RECORD_VERSION AS RECVERSION, ") +
+        exactColumns(QStringLiteral("B"),
+                     {QStringLiteral("BILLMONEY"), QStringLiteral("BILLQTY"),
+                      QStringLiteral("YHMONEY"), QStringLiteral("YSMONEY"),
+                      QStringLiteral("GETEDMONEY"), QStringLiteral("WLMONEY")}) +
+        QStringLiteral(" FROM BUSBILL B WHERE B.BILLCODE=?");
+    QSqlQuery q = m_con.exec(header, {code.trimmed()});
     if (!q.next())
         return std::nullopt;
     DeliveryBill b;
@@ -71,12 +86,12 @@ std::optional<DeliveryBill> DeliveryBillService::load(const QString &code)
     b.shType = str(q, "SHTYPE");
     b.carNo = str(q, "CARNO");
     b.billNote = str(q, "BILLNOTE");
-    b.billMoney = dec(q, "BILLMONEY");
-    b.billQty = dec(q, "BILLQTY");
-    b.yhMoney = dec(q, "YHMONEY");
-    b.ysMoney = dec(q, "YSMONEY");
-    b.getedMoney = dec(q, "GETEDMONEY");
-    b.wlMoney = dec(q, "WLMONEY");
+    b.billMoney = exactDec(q, "BILLMONEY");
+    b.billQty = exactDec(q, "BILLQTY");
+    b.yhMoney = exactDec(q, "YHMONEY");
+    b.ysMoney = exactDec(q, "YSMONEY");
+    b.getedMoney = exactDec(q, "GETEDMONEY");
+    b.wlMoney = exactDec(q, "WLMONEY");
     b.operMan = str(q, "OPERMAN");
     b.isSh = q.value(QStringLiteral("ISSH")).toBool();
     b.isOver = q.value(QStringLiteral("ISOVER")).toBool();
@@ -87,7 +102,14 @@ std::optional<DeliveryBill> DeliveryBillService::load(const QString &code)
     b.lastDate = str(q, "LASTDATE");
     b.recordVersion = q.value(QStringLiteral("RECVERSION")).toLongLong();
 
-    QSqlQuery l = linesQuery(b.billCode);
+    static const QString lines =
+        QStringLiteral("SELECT L.*, ") +
+        exactColumns(QStringLiteral("L"),
+                     {QStringLiteral("SPPRICE"), QStringLiteral("SPQTY"), QStringLiteral("JK"),
+                      QStringLiteral("JKPRICE"), QStringLiteral("SPMONEY"),
+                      QStringLiteral("SPINPRICE"), QStringLiteral("SPINMONEY")}) +
+        QStringLiteral(" FROM BUSBILL_2 L WHERE L.BILLCODE=? ORDER BY L.SH ASC");
+    QSqlQuery l = m_con.exec(lines, {b.billCode});
     while (l.next()) {
         DeliveryBillLine line;
         line.sh = l.value(QStringLiteral("SH")).toInt();
@@ -98,14 +120,14 @@ std::optional<DeliveryBill> DeliveryBillService::load(const QString &code)
         line.spSn = str(l, "SPSN");
         line.spPinpai = str(l, "SPPINPAI");
         line.spColor = str(l, "SPCOLOR");
-        line.spPrice = dec(l, "SPPRICE");
-        line.spQty = dec(l, "SPQTY");
-        line.jk = dec(l, "JK");
-        line.jkPrice = dec(l, "JKPRICE");
-        line.spMoney = dec(l, "SPMONEY");
+        line.spPrice = exactDec(l, "SPPRICE");
+        line.spQty = exactDec(l, "SPQTY");
+        line.jk = exactDec(l, "JK");
+        line.jkPrice = exactDec(l, "JKPRICE");
+        line.spMoney = exactDec(l, "SPMONEY");
         line.spNote = str(l, "SPNOTE");
-        line.spInPrice = dec(l, "SPINPRICE");
-        line.spInMoney = dec(l, "SPINMONEY");
+        line.spInPrice = exactDec(l, "SPINPRICE");
+        line.spInMoney = exactDec(l, "SPINMONEY");
         b.lines.append(line);
     }
     return b;
@@ -367,12 +389,15 @@ void DeliveryBillService::audit(const QString &code, const QString &operMan, Aud
         if (n != 1)
             refuse(c, QStringLiteral("单据已经处于审核状态，不需执行此操作。"));
 
-        QSqlQuery q = m_con.exec(QStringLiteral("SELECT GETEDMONEY, DDATE, BILLMAN, CUSCODE, "
-                                                "CUSNAME FROM BUSBILL WHERE BILLCODE=?"),
+        QSqlQuery q = m_con.exec(QStringLiteral("SELECT ") +
+                                     BillConnection::exactNumber(QStringLiteral("GETEDMONEY"),
+                                                                 QStringLiteral("X_GETEDMONEY")) +
+                                     QStringLiteral(", DDATE, BILLMAN, CUSCODE, "
+                                                    "CUSNAME FROM BUSBILL WHERE BILLCODE=?"),
                                  {c});
         if (!q.next())
             throw AppError(NoBill);
-        const Decimal geted = dec(q, "GETEDMONEY");
+        const Decimal geted = exactDec(q, "GETEDMONEY");
         if (geted.isZero())
             return;
         const QDate receiptDate = from == AuditFrom::Entry
@@ -412,10 +437,10 @@ QList<DeliveryBillService::Settlement> DeliveryBillService::settlements(const QS
     QList<Settlement> result;
     for (const QString &code : codes) {
         QSqlQuery row = m_con.exec(
-            QStringLiteral(
-                "SELECT BILLCODE, CUSNAME, COALESCE(YSMONEY, 0) - COALESCE(GETEDMONEY, 0) "
-                "FROM BUSBILL WHERE BILLCODE=? AND ISSH=TRUE "
-                "AND ISOVER IS DISTINCT FROM TRUE"),
+            QStringLiteral("SELECT BILLCODE, CUSNAME, "
+                           "CAST(COALESCE(YSMONEY, 0) - COALESCE(GETEDMONEY, 0) AS VARCHAR(24)) "
+                           "FROM BUSBILL WHERE BILLCODE=? AND ISSH=TRUE "
+                           "AND ISOVER IS DISTINCT FROM TRUE"),
             {code.trimmed()});
         if (row.next())
             result.append({str(row, "BILLCODE"), row.value(1).toString().trimmed(),
@@ -442,8 +467,10 @@ void DeliveryBillService::settleLocked(const QString &c, const QString &operMan,
                                        std::optional<Decimal> expectedWriteOff)
 {
     // The lock keeps receipts of other workstations off the note until the write-off is stored.
-    QSqlQuery q = m_con.exec(QStringLiteral("SELECT ISSH, ISOVER, COALESCE(YSMONEY, 0), "
-                                            "COALESCE(GETEDMONEY, 0), BILLMAN, CUSCODE, CUSNAME "
+    QSqlQuery q = m_con.exec(QStringLiteral("SELECT ISSH, ISOVER, "
+                                            "CAST(COALESCE(YSMONEY, 0) AS VARCHAR(24)), "
+                                            "CAST(COALESCE(GETEDMONEY, 0) AS VARCHAR(24)), "
+                                            "BILLMAN, CUSCODE, CUSNAME "
                                             "FROM BUSBILL WHERE BILLCODE=? WITH LOCK"),
                              {c});
     if (!q.next())
@@ -490,11 +517,12 @@ DeliveryBillService::ReceiptTotals DeliveryBillService::receiptsOf(const QString
             marks << QStringLiteral("?");
             values << code.trimmed();
         }
-        QSqlQuery q =
-            m_con.exec(QStringLiteral("SELECT COUNT(*), SUM(COALESCE(BILLMONEY, 0)) FROM SKFKBILL "
-                                      "WHERE BUSBILLCODE IN (") +
-                           marks.join(QLatin1Char(',')) + QLatin1Char(')'),
-                       values);
+        QSqlQuery q = m_con.exec(
+            QStringLiteral("SELECT COUNT(*), CAST(SUM(COALESCE(BILLMONEY, 0)) AS VARCHAR(24)) "
+                           "FROM SKFKBILL "
+                           "WHERE BUSBILLCODE IN (") +
+                marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+            values);
         if (q.next()) {
             totals.count += q.value(0).toInt();
             totals.money += Decimal::fromVariant(q.value(1)).value_or(Decimal());
