@@ -6,7 +6,9 @@
 #include "Tdm.h"
 #include "Transaction.h"
 
+#include <QRandomGenerator>
 #include <QSqlError>
+#include <QThread>
 
 BillConnection::BillConnection(Tdm &dm, const QString &connectionName)
     : m_dm(dm), m_connectionName(connectionName)
@@ -101,6 +103,11 @@ void BillConnection::runChange(const std::function<void(bool &committing)> &atte
             ++s_retriedConflicts;
             if (run >= MaxAttempts)
                 throw AppError(e.message(), e.detail());
+            // Desks that met on the same next code or the same note would meet again at once if
+            // they all ran again at the same moment: from the second run on each waits a random
+            // few milliseconds, longer the more often it lost, so that one of them gets through.
+            if (run > 1)
+                QThread::msleep(QRandomGenerator::global()->bounded(1u, 1u + qMin(8u * run, 80u)));
         }
     }
 }
