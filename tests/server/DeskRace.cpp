@@ -4,9 +4,10 @@
 // working on one customer's account do at the end of the month. Every operation is timed.
 //
 // Prints one line: ops, elapsed_ms, longest_ms (the longest single operation, waits for other
-// desks included), collected (receipts audited, 1.00 each), refused (operations the business
-// rules turned down because another desk got there first: those are answers, not faults) and
-// errors (anything else). The texts of the errors go to stderr.
+// desks included), over_1s (operations that took longer than a second), collected (receipts
+// audited, 1.00 each), refused (operations the business rules turned down because another desk got
+// there first: those are answers, not faults) and errors (anything else). The texts of the errors
+// go to stderr.
 #include "AppError.h"
 #include "DeliveryBillService.h"
 #include "ReceiptService.h"
@@ -62,7 +63,7 @@ int main(int argc, char *argv[])
         QStringLiteral("单据不存在，原因：没保存或已被删除。"),
     };
 
-    qint64 ops = 0, longest = 0;
+    qint64 ops = 0, longest = 0, overOneSecond = 0;
     int collected = 0, refused = 0, errors = 0;
     QTextStream err(stderr);
     const auto timed = [&](const std::function<void()> &work) {
@@ -81,6 +82,8 @@ int main(int argc, char *argv[])
             }
         }
         longest = qMax(longest, clock.elapsed());
+        if (clock.elapsed() > 1000)
+            ++overOneSecond;
         ++ops;
         return ok;
     };
@@ -115,8 +118,9 @@ int main(int argc, char *argv[])
         }
     }
     QTextStream(stdout) << "ops=" << ops << " elapsed_ms=" << run.elapsed()
-                        << " longest_ms=" << longest << " collected=" << collected
-                        << " refused=" << refused << " errors=" << errors
+                        << " longest_ms=" << longest << " over_1s=" << overOneSecond
+                        << " collected=" << collected << " refused=" << refused
+                        << " errors=" << errors
                         << " retried_conflicts=" << BillConnection::retriedConflicts() << '\n';
     return 0;
 }

@@ -107,7 +107,8 @@ void BillConnection::runChange(const std::function<void(bool &committing)> &atte
             // they all ran again at the same moment: from the second run on each waits a random
             // few milliseconds, longer the more often it lost, so that one of them gets through.
             if (run > 1)
-                QThread::msleep(QRandomGenerator::global()->bounded(1u, 1u + qMin(8u * run, 80u)));
+                QThread::msleep(
+                    QRandomGenerator::global()->bounded(1u, 1u + qMin(10u * run, 150u)));
         }
     }
 }

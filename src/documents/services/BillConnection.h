@@ -59,7 +59,7 @@ public:
     // turns the largest ones into nonsense; the engine writes every value exactly as text.
     static QString exactNumber(const QString &expression, const QString &as);
 
-    static constexpr int MaxAttempts = 20;
+    static constexpr int MaxAttempts = 50;
     // Changes of this process run again because another workstation got in between (load tests
     // and benchmarks report it).
     static int retriedConflicts() { return s_retriedConflicts.load(); }
