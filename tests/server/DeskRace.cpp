@@ -66,7 +66,8 @@ int main(int argc, char *argv[])
     qint64 ops = 0, longest = 0, overOneSecond = 0;
     int collected = 0, refused = 0, errors = 0;
     QTextStream err(stderr);
-    const auto timed = [&](const std::function<void()> &work) {
+    QStringList slow;
+    const auto timed = [&](const char *what, const std::function<void()> &work) {
         QElapsedTimer clock;
         clock.start();
         bool ok = false;
@@ -82,8 +83,10 @@ int main(int argc, char *argv[])
             }
         }
         longest = qMax(longest, clock.elapsed());
-        if (clock.elapsed() > 1000)
+        if (clock.elapsed() > 1000) {
             ++overOneSecond;
+            slow << QStringLiteral("%1:%2").arg(QLatin1String(what)).arg(clock.elapsed());
+        }
         ++ops;
         return ok;
     };
@@ -95,10 +98,10 @@ int main(int argc, char *argv[])
         const QString note = notes.at((round * 7 + desk) % notes.size());
         switch ((round + desk) % 6) {
         case 4:
-            timed([&] { bills.unaudit(note, op); });
+            timed("unaudit", [&] { bills.unaudit(note, op); });
             break;
         case 5:
-            timed([&] { bills.audit(note, op); });
+            timed("audit", [&] { bills.audit(note, op); });
             break;
         default: {
             Receipt r;
@@ -110,8 +113,8 @@ int main(int argc, char *argv[])
             r.billMoney = Decimal::fromInt(1);
             r.operMan = op;
             QString code;
-            if (timed([&] { code = receipts.saveNew(r); }) &&
-                timed([&] { receipts.audit(code, op); }))
+            if (timed("save", [&] { code = receipts.saveNew(r); }) &&
+                timed("collect", [&] { receipts.audit(code, op); }))
                 ++collected;
             break;
         }
@@ -121,6 +124,7 @@ int main(int argc, char *argv[])
                         << " longest_ms=" << longest << " over_1s=" << overOneSecond
                         << " collected=" << collected << " refused=" << refused
                         << " errors=" << errors
-                        << " retried_conflicts=" << BillConnection::retriedConflicts() << '\n';
+                        << " retried_conflicts=" << BillConnection::retriedConflicts()
+                        << " slow=" << slow.join(QLatin1Char(',')) << '\n';
     return 0;
 }

@@ -126,7 +126,7 @@ void BillConnection::transact(const std::function<void()> &change)
 void BillConnection::transactDirect(const std::function<void(DirectTransaction &)> &change)
 {
     runChange([&](bool &committing) {
-        DirectTransaction tr(database());
+        DirectTransaction tr(database(), LockTimeoutSeconds);
         change(tr);
         committing = true;
         tr.commit();

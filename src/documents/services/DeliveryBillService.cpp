@@ -371,49 +371,51 @@ void DeliveryBillService::remove(const QString &code)
 void DeliveryBillService::audit(const QString &code, const QString &operMan, AuditFrom from)
 {
     const QString c = code.trimmed();
-    m_con.transact([&] {
+    // Through a direct transaction: the receipt it may store takes a new code.
+    m_con.transactDirect([&](DirectTransaction &tr) {
         if (from == AuditFrom::Entry &&
-            !m_con
-                 .exec(QStringLiteral("SELECT FIRST 1 BILLCODE FROM BUSBILL_2 WHERE BILLCODE=?"),
-                       {c})
-                 .next())
+            tr.firstRow(QStringLiteral("SELECT FIRST 1 BILLCODE FROM BUSBILL_2 WHERE BILLCODE=?"),
+                        {c})
+                .isEmpty())
             throw AppError(
                 QStringLiteral("单据明细信息保存失败，不能审核，请在单据列表界面删除本单据后"
                                "重新录入"));
         // Settled exactly when received equals receivable, compared on the stored values.
-        const int n = m_con.execCount(
+        const int n = tr.executeCount(
             QStringLiteral("UPDATE BUSBILL SET ISSH=TRUE, SHMAN=?, "
                            "ISOVER=(COALESCE(YSMONEY, 0) = COALESCE(GETEDMONEY, 0)) "
                            "WHERE BILLCODE=? AND ISSH IS DISTINCT FROM TRUE"),
             {text(operMan), c});
-        if (n != 1)
-            refuse(c, QStringLiteral("单据已经处于审核状态，不需执行此操作。"));
+        if (n != 1) {
+            if (tr.firstRow(QStringLiteral("SELECT BILLCODE FROM BUSBILL WHERE BILLCODE=?"), {c})
+                    .isEmpty())
+                throw AppError(NoBill);
+            throw AppError(QStringLiteral("单据已经处于审核状态，不需执行此操作。"));
+        }
 
-        QSqlQuery q = m_con.exec(QStringLiteral("SELECT ") +
-                                     BillConnection::exactNumber(QStringLiteral("GETEDMONEY"),
-                                                                 QStringLiteral("X_GETEDMONEY")) +
-                                     QStringLiteral(", DDATE, BILLMAN, CUSCODE, "
-                                                    "CUSNAME FROM BUSBILL WHERE BILLCODE=?"),
-                                 {c});
-        if (!q.next())
+        const QVariantList row =
+            tr.firstRow(QStringLiteral("SELECT CAST(GETEDMONEY AS VARCHAR(24)), DDATE, BILLMAN, "
+                                       "CUSCODE, CUSNAME FROM BUSBILL WHERE BILLCODE=?"),
+                        {c});
+        if (row.isEmpty())
             throw AppError(NoBill);
-        const Decimal geted = exactDec(q, "GETEDMONEY");
+        const Decimal geted = Decimal::fromVariant(row.at(0)).value_or(Decimal());
         if (geted.isZero())
             return;
-        const QDate receiptDate = from == AuditFrom::Entry
-                                      ? QDate::currentDate()
-                                      : q.value(QStringLiteral("DDATE")).toDate();
+        const QDate receiptDate =
+            from == AuditFrom::Entry ? QDate::currentDate() : row.at(1).toDate();
         const QString now = nowText();
         const QString receiptCode = m_con.nextCode(
-            QStringLiteral("SKFKBILL"), QStringLiteral("BILLCODE"), QStringLiteral("SK."));
-        m_con.exec(
+            tr, QStringLiteral("SKFKBILL"), QStringLiteral("BILLCODE"), QStringLiteral("SK."));
+        tr.execute(
             QStringLiteral("INSERT INTO SKFKBILL (BILLCODE, DDATE, SKMAN, UNITCODE, UNITNAME, "
                            "BILLTYPE, BUSBILLCODE, BILLMONEY, INPUTDATE, LASTDATE, ISSH, "
                            "SHMAN, OPERMAN, BILLNOTE) "
                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, TRUE, ?, ?, ?)"),
-            {receiptCode, date(receiptDate), str(q, "BILLMAN"), str(q, "CUSCODE"),
-             str(q, "CUSNAME"), QStringLiteral("销售收款"), c, num(geted), now, now, text(operMan),
-             text(operMan), from == AuditFrom::Entry ? EntryReceiptNote : ListReceiptNote});
+            {receiptCode, date(receiptDate), text(row.at(2).toString().trimmed()),
+             text(row.at(3).toString().trimmed()), text(row.at(4).toString().trimmed()),
+             QStringLiteral("销售收款"), c, num(geted), now, now, text(operMan), text(operMan),
+             from == AuditFrom::Entry ? EntryReceiptNote : ListReceiptNote});
     });
 }
 

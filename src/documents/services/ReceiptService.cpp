@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "DateFormats.h"
+#include "DirectTransaction.h"
 #include "NumberLimits.h"
 #include "RecordSetModel.h"
 #include "Tdm.h"
@@ -74,11 +75,11 @@ QString ReceiptService::saveNew(const Receipt &r)
     if (const QString problem = check(r); !problem.isEmpty())
         throw AppError(problem);
     QString code;
-    m_con.transact([&] {
-        code = m_con.nextCode(QStringLiteral("SKFKBILL"), QStringLiteral("BILLCODE"),
+    m_con.transactDirect([&](DirectTransaction &tr) {
+        code = m_con.nextCode(tr, QStringLiteral("SKFKBILL"), QStringLiteral("BILLCODE"),
                               QStringLiteral("SK."));
         const QString now = DateTimeText(QDateTime::currentDateTime());
-        m_con.exec(QStringLiteral("INSERT INTO SKFKBILL (BILLCODE, DDATE, UNITCODE, UNITNAME, "
+        tr.execute(QStringLiteral("INSERT INTO SKFKBILL (BILLCODE, DDATE, UNITCODE, UNITNAME, "
                                   "SKMAN, BILLMONEY, BUSBILLCODE, BILLNOTE, OPERMAN, SHMAN, "
                                   "INPUTDATE, LASTDATE, ISSH, BILLTYPE) "
                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, FALSE, ?)"),
