@@ -454,35 +454,39 @@ QList<DeliveryBillService::Settlement> DeliveryBillService::settlements(const QS
 void DeliveryBillService::settle(const QString &code, const QString &operMan,
                                  std::optional<Decimal> expectedWriteOff)
 {
-    m_con.transact([&] { settleLocked(code.trimmed(), operMan, expectedWriteOff); });
+    m_con.transactDirect([&](DirectTransaction &tr) {
+        settleLocked(tr, code.trimmed(), operMan, expectedWriteOff);
+    });
 }
 
 void DeliveryBillService::settleAll(const QList<Settlement> &notes, const QString &operMan)
 {
-    m_con.transact([&] {
+    m_con.transactDirect([&](DirectTransaction &tr) {
         for (const Settlement &s : notes)
-            settleLocked(s.billCode.trimmed(), operMan, s.writeOff);
+            settleLocked(tr, s.billCode.trimmed(), operMan, s.writeOff);
     });
 }
 
-void DeliveryBillService::settleLocked(const QString &c, const QString &operMan,
+void DeliveryBillService::settleLocked(DirectTransaction &tr, const QString &c,
+                                       const QString &operMan,
                                        std::optional<Decimal> expectedWriteOff)
 {
     // The lock keeps receipts of other workstations off the note until the write-off is stored.
-    QSqlQuery q = m_con.exec(QStringLiteral("SELECT ISSH, ISOVER, "
-                                            "CAST(COALESCE(YSMONEY, 0) AS VARCHAR(24)), "
-                                            "CAST(COALESCE(GETEDMONEY, 0) AS VARCHAR(24)), "
-                                            "BILLMAN, CUSCODE, CUSNAME "
-                                            "FROM BUSBILL WHERE BILLCODE=? WITH LOCK"),
-                             {c});
-    if (!q.next())
+    const QVariantList q =
+        tr.firstRow(QStringLiteral("SELECT ISSH, ISOVER, "
+                                   "CAST(COALESCE(YSMONEY, 0) AS VARCHAR(24)), "
+                                   "CAST(COALESCE(GETEDMONEY, 0) AS VARCHAR(24)), "
+                                   "BILLMAN, CUSCODE, CUSNAME "
+                                   "FROM BUSBILL WHERE BILLCODE=? WITH LOCK"),
+                    {c});
+    if (q.isEmpty())
         throw AppError(NoBill);
-    if (!q.value(0).toBool())
+    if (!q.at(0).toBool())
         throw AppError(QStringLiteral("当前单据未审核，请审核后再结算。"));
-    if (q.value(1).toBool())
+    if (q.at(1).toBool())
         throw AppError(QStringLiteral("当前单据已经结算，不需要再执行此操作。"));
-    const Decimal ys = Decimal::fromVariant(q.value(2)).value_or(Decimal());
-    const Decimal geted = Decimal::fromVariant(q.value(3)).value_or(Decimal());
+    const Decimal ys = Decimal::fromVariant(q.at(2)).value_or(Decimal());
+    const Decimal geted = Decimal::fromVariant(q.at(3)).value_or(Decimal());
     const Decimal writeOff = ys - geted;
     if (expectedWriteOff && *expectedWriteOff != writeOff)
         throw AppError(QStringLiteral("单据 %1 的收款已被其他操作员改变，本次结算没有执行，"
@@ -490,20 +494,21 @@ void DeliveryBillService::settleLocked(const QString &c, const QString &operMan,
                            .arg(c));
     if (writeOff < Decimal())
         throw AppError(QStringLiteral("单据 %1 的已收金额大于应收金额，不能结算。").arg(c));
-    m_con.exec(
+    tr.execute(
         QStringLiteral("UPDATE BUSBILL SET GETEDMONEY=YSMONEY, ISOVER=TRUE WHERE BILLCODE=?"), {c});
     if (writeOff.isZero())
         return;
     const QString now = nowText();
-    const QString receiptCode = m_con.nextCode(QStringLiteral("SKFKBILL"),
+    const QString receiptCode = m_con.nextCode(tr, QStringLiteral("SKFKBILL"),
                                                QStringLiteral("BILLCODE"), QStringLiteral("SK."));
-    m_con.exec(QStringLiteral("INSERT INTO SKFKBILL (BILLCODE, DDATE, SKMAN, UNITCODE, UNITNAME, "
+    tr.execute(QStringLiteral("INSERT INTO SKFKBILL (BILLCODE, DDATE, SKMAN, UNITCODE, UNITNAME, "
                               "BILLTYPE, BUSBILLCODE, BILLMONEY, INPUTDATE, LASTDATE, ISSH, "
                               "SHMAN, OPERMAN, BILLNOTE) "
                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, TRUE, ?, ?, ?)"),
-               {receiptCode, date(m_con.dm().today()), str(q, "BILLMAN"), str(q, "CUSCODE"),
-                str(q, "CUSNAME"), WriteOffType, c, num(writeOff), now, now, text(operMan),
-                text(operMan), WriteOffNote});
+               {receiptCode, date(m_con.dm().today()), text(q.at(4).toString().trimmed()),
+                text(q.at(5).toString().trimmed()), text(q.at(6).toString().trimmed()),
+                WriteOffType, c, num(writeOff), now, now, text(operMan), text(operMan),
+                WriteOffNote});
 }
 
 DeliveryBillService::ReceiptTotals DeliveryBillService::receiptsOf(const QStringList &codes)
