@@ -33,7 +33,11 @@ public:
     static bool beyondRange(const QString &text);
     // A value as the database driver delivers it: text (possibly in exponent notation, because
     // the driver passes NUMERIC through a double), a double or an integer. Null or unreadable
-    // values give nothing. Exact for every amount below 900 billion.
+    // values give nothing. Exact for every value below 900 billion, which holds every single
+    // value the limits of entered numbers allow (NumberLimits); text is exact over the whole range.
+    // Beyond it the QtSql driver has already lost digits before the value arrives here (it reads
+    // NUMERIC through a double): where stored rows may be larger, select the column as text
+    // ("CAST(YSMONEY AS VARCHAR(24))"), which the engine writes exactly, and pass that text.
     static std::optional<Decimal> fromVariant(const QVariant &value);
 
     // Display with a number pattern "0." followed by one "0" per decimal ("0.00", "0." for none).

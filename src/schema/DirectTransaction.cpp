@@ -66,7 +66,7 @@ std::map<QString, Attachment> &attachments()
 }
 } // namespace
 
-DirectTransaction::DirectTransaction(const QSqlDatabase &db)
+DirectTransaction::DirectTransaction(const QSqlDatabase &db, int lockTimeoutSeconds)
     : m_connectionName(db.connectionName()), m_mark(m_connectionName)
 {
     const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
@@ -76,7 +76,17 @@ DirectTransaction::DirectTransaction(const QSqlDatabase &db)
     m_db = *static_cast<const isc_db_handle *>(handle.constData());
     isc_tr_handle transaction = 0;
     isc_db_handle database = m_db;
-    if (isc_start_transaction(m_status, &transaction, 1, &database, 0, nullptr))
+    // The engine's default (read-write snapshot, waiting on locks), with the time-out added.
+    const char tpb[] = {isc_tpb_version3,
+                        isc_tpb_write,
+                        isc_tpb_concurrency,
+                        isc_tpb_wait,
+                        isc_tpb_lock_timeout,
+                        1,
+                        char(qBound(1, lockTimeoutSeconds, 127))};
+    const bool timed = lockTimeoutSeconds > 0;
+    if (isc_start_transaction(m_status, &transaction, 1, &database, timed ? short(sizeof tpb) : 0,
+                              timed ? tpb : nullptr))
         fail();
     m_transaction = transaction;
 }

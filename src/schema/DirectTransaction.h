@@ -40,8 +40,11 @@ public:
     // Starts a read-write snapshot transaction that waits on locks, the kind QtSql starts. It
     // counts as open on its connection (OpenTransactions) until it ends, so that no timer closes
     // the connection under it. Throws Failure when the connection is not an open Firebird
-    // connection.
-    explicit DirectTransaction(const QSqlDatabase &db);
+    // connection. With a lock time-out (seconds, 1..127) a wait on another transaction's lock
+    // longer than that fails as a lock conflict instead of lasting until the other ends or the
+    // engine's deadlock detection (about 10 s) breaks it: two transactions inserting the same
+    // unique key at the same moment can wait for each other inside the engine.
+    explicit DirectTransaction(const QSqlDatabase &db, int lockTimeoutSeconds = 0);
     ~DirectTransaction();
     DirectTransaction(const DirectTransaction &) = delete;
     DirectTransaction &operator=(const DirectTransaction &) = delete;

@@ -122,6 +122,15 @@ void TestCore::decimalFromDriverValues()
         {QVariant(QStringLiteral("abc")), QString()},
         // A value the program's own models already hold as Decimal.
         {QVariant::fromValue(Decimal::fromText("3.5")), QStringLiteral("3.5")},
+        // The exact text the engine writes for a column selected as text: the whole range of
+        // NUMERIC(18,4) to the last digit, and nothing beyond it.
+        {QVariant(QStringLiteral("922337203685477.5807")), QStringLiteral("922337203685477.5807")},
+        {QVariant(QStringLiteral("-922337203685477.5807")),
+         QStringLiteral("-922337203685477.5807")},
+        {QVariant(QStringLiteral("123456789012345.6700")), QStringLiteral("123456789012345.67")},
+        {QVariant(QStringLiteral("922337203685477.5808")), QString()},
+        // A double far beyond the range gives no value rather than a wrapped one.
+        {QVariant(1e300), QString()},
     };
     for (const Case &c : cases) {
         const std::optional<Decimal> d = Decimal::fromVariant(c.value);

@@ -10,8 +10,10 @@
 #include "TestDataBuilder.h"
 #include "TestDecimal.h"
 
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <thread>
 
 namespace {
@@ -959,13 +961,18 @@ private Q_SLOTS:
     // save's transaction began: the save takes the next code and stores its own lines under it.
     void codeCollisionTakesNextCode_data()
     {
-        QTest::addColumn<QString>("table");
-        QTest::newRow("note") << "BUSBILL";
-        QTest::newRow("receipt") << "SKFKBILL";
+        QTest::addColumn<QString>("what");
+        QTest::newRow("note") << "note";
+        QTest::newRow("receipt") << "receipt";
+        // The receipt a note's audit makes for the money taken at entry.
+        QTest::newRow("receipt of an audit") << "audit";
     }
     void codeCollisionTakesNextCode()
     {
-        QFETCH(QString, table);
+        QFETCH(QString, what);
+        const QString table = what == "note" ? "BUSBILL" : "SKFKBILL";
+        const QString auditedNote =
+            what == "audit" ? bills->saveNew(makeNote(dec("10"), dec("10"))) : QString();
         const QString other = openSecond("workstation2");
         const QString prefix = table == "BUSBILL" ? "XS." : "SK.";
         const QString taken = prefix + "20240305-00001";
@@ -980,10 +987,22 @@ private Q_SLOTS:
             }
             return Today;
         });
-        const QString code = table == "BUSBILL" ? bills->saveNew(makeNote(dec("10"), dec("0")))
-                                                : receipts->saveNew(makeReceipt("XS.1", dec("10")));
+        QString code;
+        if (what == "note")
+            code = bills->saveNew(makeNote(dec("10"), dec("0")));
+        else if (what == "receipt")
+            code = receipts->saveNew(makeReceipt("XS.1", dec("10")));
+        else
+            bills->audit(auditedNote, Op);
         FirebirdConnection::close(other);
         dm->setToday([] { return Today; });
+        if (what == "audit") {
+            QSqlQuery q =
+                dm->exec("SELECT BILLCODE FROM SKFKBILL WHERE BUSBILLCODE=?", {auditedNote});
+            QVERIFY(q.next());
+            code = q.value(0).toString().trimmed();
+            QCOMPARE(state(auditedNote).auditedReceipts, dec("10"));
+        }
         QVERIFY(calls >= 2);
         QCOMPARE(code, prefix + "20240305-00002");
         QCOMPARE(count(QString("SELECT COUNT(*) FROM %1 WHERE BILLNOTE='other'").arg(table)), 1);
@@ -1129,6 +1148,136 @@ private Q_SLOTS:
         const NoteState st = state(note);
         QCOMPARE(st.geted, dec("20"));
         QCOMPARE(st.auditedReceipts, dec("20"));
+    }
+
+    // Two desks edit the same pending receipt: the later save was made on a stale copy and must
+    // not silently replace the first one, nor undo an audit and unaudit made meanwhile.
+    void staleReceiptSaveIsRefused_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("changed") << "change";
+        QTest::newRow("audited and unaudited") << "audit-unaudit";
+    }
+    void staleReceiptSaveIsRefused()
+    {
+        QFETCH(QString, meanwhile);
+        const QString note = bills->saveNew(makeNote(dec("100"), dec("0")));
+        bills->audit(note, Op);
+        const QString code = receipts->saveNew(makeReceipt(note, dec("30")));
+        Receipt mine = *receipts->load(code);
+        const QString other = openSecond("desk2");
+        {
+            ReceiptService desk2(*dm, other);
+            if (meanwhile == "change") {
+                Receipt theirs = *desk2.load(code);
+                theirs.billMoney = dec("40");
+                desk2.saveChange(theirs);
+            } else {
+                desk2.audit(code, Op);
+                desk2.unaudit(code, Op);
+            }
+        }
+        FirebirdConnection::close(other);
+        const Receipt stored = *receipts->load(code);
+        mine.billNote = QStringLiteral("desk1");
+        mine.billMoney = dec("25");
+        try {
+            receipts->saveChange(mine);
+            QFAIL("a stale copy replaced the stored receipt");
+        } catch (const AppError &e) {
+            QCOMPARE(e.message(), ReceiptService::ChangedMeanwhile);
+        }
+        QCOMPARE(receipts->load(code)->billMoney, stored.billMoney);
+        QCOMPARE(receipts->load(code)->billNote, stored.billNote);
+        // Read afresh, the change goes through; the version it returns is the one to use next.
+        Receipt fresh = *receipts->load(code);
+        fresh.billNote = QStringLiteral("desk1");
+        fresh.recordVersion = receipts->saveChange(fresh);
+        QCOMPARE(receipts->load(code)->recordVersion, fresh.recordVersion);
+        fresh.billMoney = dec("35");
+        receipts->saveChange(fresh);
+        QCOMPARE(receipts->load(code)->billMoney, dec("35"));
+    }
+
+    // A receipt is audited on one desk while another desk unaudits its note. The unaudit holds
+    // the note and then deletes the note's receipts; the audit must wait for the note without
+    // holding the receipt, or both wait for each other until the engine's deadlock detection
+    // (about 10 s) breaks one of them.
+    void receiptAuditWhileNoteIsUnaudited()
+    {
+        const QString note = bills->saveNew(makeNote(dec("100"), dec("20")));
+        bills->audit(note, Op);
+        const QString receipt = receipts->saveNew(makeReceipt(note, dec("30")));
+        const QString desk2 = openSecond("desk2");
+        QSqlDatabase db2 = QSqlDatabase::database(desk2);
+        QVERIFY(db2.transaction());
+        QSqlQuery q(db2);
+        QVERIFY(q.exec(QStringLiteral("UPDATE BUSBILL SET ISSH=FALSE, ISOVER=FALSE "
+                                      "WHERE BILLCODE='%1'")
+                           .arg(note)));
+
+        QString auditError;
+        const FirebirdTarget target = dm->localParams().target();
+        std::thread desk1([&] {
+            try {
+                FirebirdConnection::open("desk1", target);
+                ReceiptService(*dm, "desk1").audit(receipt, Op);
+            } catch (const AppError &e) {
+                auditError = e.message();
+            }
+            FirebirdConnection::close("desk1");
+        });
+        // Let the audit reach the note, which desk 2 holds.
+        QThread::msleep(500);
+        QElapsedTimer clock;
+        clock.start();
+        const bool deleted =
+            q.exec(QStringLiteral("DELETE FROM SKFKBILL WHERE BUSBILLCODE='%1'").arg(note));
+        const qint64 waited = clock.elapsed();
+        const QString deleteError = q.lastError().text();
+        QVERIFY(deleted ? db2.commit() : db2.rollback());
+        desk1.join();
+        FirebirdConnection::close(desk2);
+        QVERIFY2(deleted, qPrintable(deleteError));
+        // Far below the engine's deadlock detection: the delete waited for nobody.
+        QVERIFY2(waited < 5000, qPrintable(QString::number(waited)));
+        // The note's unaudit came first: the receipt is gone and counts nowhere.
+        QCOMPARE(auditError, QStringLiteral("单据不存在，原因：没保存或已被删除。"));
+        const NoteState st = state(note);
+        QVERIFY(!st.isSh);
+        QCOMPARE(st.receipts, 0);
+        QCOMPARE(st.geted, dec("20"));
+    }
+
+    // Rows written before the limits of entered numbers may hold amounts far beyond them; they
+    // are read back to the last digit, so that loading and showing them never spoils them.
+    void largeStoredAmountsReadExactly_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("beyond a double") << "123456789012345.6700";
+        QTest::newRow("largest NUMERIC(18,4)") << "922337203685477.5807";
+        QTest::newRow("most negative") << "-922337203685477.5807";
+        QTest::newRow("tiny") << "0.0001";
+    }
+    void largeStoredAmountsReadExactly()
+    {
+        QFETCH(QString, amount);
+        const QString note = bills->saveNew(makeNote(dec("10"), dec("0")));
+        const QString receipt = receipts->saveNew(makeReceipt(note, dec("5")));
+        // Literals in the statement: no binding, so nothing on the way in goes through a double.
+        dm->exec(QStringLiteral("UPDATE BUSBILL SET YSMONEY=%1, GETEDMONEY=%1 WHERE BILLCODE=?")
+                     .arg(amount),
+                 {note});
+        dm->exec(QStringLiteral("UPDATE BUSBILL_2 SET SPMONEY=%1 WHERE BILLCODE=?").arg(amount),
+                 {note});
+        dm->exec(QStringLiteral("UPDATE SKFKBILL SET BILLMONEY=%1 WHERE BILLCODE=?").arg(amount),
+                 {receipt});
+        const DeliveryBill b = *bills->load(note);
+        QCOMPARE(b.ysMoney.toString(), dec(amount).toString());
+        QCOMPARE(b.getedMoney, dec(amount));
+        QCOMPARE(b.lines.value(0).spMoney, dec(amount));
+        QCOMPARE(receipts->load(receipt)->billMoney, dec(amount));
+        QCOMPARE(*receipts->outstanding(note), dec("0"));
     }
 };
 

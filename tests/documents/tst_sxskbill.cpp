@@ -472,6 +472,44 @@ private Q_SLOTS:
         QCOMPARE(title, QStringLiteral("查看收款单"));
     }
 
+    // Another desk changed the receipt while this window had it open: saving the window's copy
+    // would silently undo that change, so the save is refused and the other desk's change stays.
+    void editOfReceiptChangedMeanwhile()
+    {
+        QString code;
+        {
+            TfrmSXSKBill w(*dm, fx->prompter);
+            writeReceipt(w, "10");
+            fx->prompter.answers.enqueue(false);
+            w.saveButton()->click();
+            code = w.field("edtCode")->text();
+        }
+        TfrmSXSKBill edit(*dm, fx->prompter);
+        QVERIFY(edit.prepareEdit(code));
+        dm->exec("UPDATE SKFKBILL SET BILLMONEY=20, BILLNOTE='desk2' WHERE BILLCODE=?", {code});
+        edit.field("edtMoney")->setText("15");
+        fx->prompter.clear();
+        edit.saveButton()->click();
+        QVERIFY2(fx->prompter.texts().contains(
+                     QStringLiteral("提示：该收款单已被其他操作员修改，本次修改没有保存。")),
+                 qPrintable(fx->prompter.texts().join('|')));
+        QSqlQuery q = dm->exec("SELECT BILLMONEY, BILLNOTE FROM SKFKBILL WHERE BILLCODE=?", {code});
+        QVERIFY(q.next());
+        QCOMPARE(dec(q.value(0)), dec("20"));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("desk2"));
+
+        // Opened again on the stored receipt, the change goes through.
+        TfrmSXSKBill again(*dm, fx->prompter);
+        QVERIFY(again.prepareEdit(code));
+        again.field("edtMoney")->setText("15");
+        fx->prompter.clear();
+        fx->prompter.answers.enqueue(false);
+        again.saveButton()->click();
+        QSqlQuery stored = dm->exec("SELECT BILLMONEY FROM SKFKBILL WHERE BILLCODE=?", {code});
+        QVERIFY(stored.next());
+        QCOMPARE(dec(stored.value(0)), dec("15"));
+    }
+
     // Only audited, unsettled notes of exactly that customer name, also of a second customer of
     // the same name.
     void billPickerOffersOpenNotesOfTheName()

@@ -6,7 +6,9 @@
 #include "Tdm.h"
 #include "Transaction.h"
 
+#include <QRandomGenerator>
 #include <QSqlError>
+#include <QThread>
 
 BillConnection::BillConnection(Tdm &dm, const QString &connectionName)
     : m_dm(dm), m_connectionName(connectionName)
@@ -101,6 +103,12 @@ void BillConnection::runChange(const std::function<void(bool &committing)> &atte
             ++s_retriedConflicts;
             if (run >= MaxAttempts)
                 throw AppError(e.message(), e.detail());
+            // Desks that met on the same next code or the same note would meet again at once if
+            // they all ran again at the same moment: from the second run on each waits a random
+            // few milliseconds, longer the more often it lost, so that one of them gets through.
+            if (run > 1)
+                QThread::msleep(
+                    QRandomGenerator::global()->bounded(1u, 1u + qMin(10u * run, 150u)));
         }
     }
 }
@@ -118,11 +126,16 @@ void BillConnection::transact(const std::function<void()> &change)
 void BillConnection::transactDirect(const std::function<void(DirectTransaction &)> &change)
 {
     runChange([&](bool &committing) {
-        DirectTransaction tr(database());
+        DirectTransaction tr(database(), LockTimeoutSeconds);
         change(tr);
         committing = true;
         tr.commit();
     });
+}
+
+QString BillConnection::exactNumber(const QString &expression, const QString &as)
+{
+    return QStringLiteral("CAST(%1 AS VARCHAR(24)) AS %2").arg(expression, as);
 }
 
 QVariant BillConnection::num(const Decimal &d)

@@ -39,7 +39,12 @@ public:
     void transact(const std::function<void()> &change);
     // The same for a change that writes through a transaction of its own on the connection,
     // whose statements stay prepared from one save to the next: the path of the saves, which
-    // send many rows. Its statements are not seen by exec() until it commits.
+    // send many rows, and of every change that stores a new document code. Its statements are
+    // not seen by exec() until it commits. A wait on another workstation's lock longer than
+    // LockTimeoutSeconds counts as a conflict and the change runs again: two workstations
+    // storing the same next code at the same moment can otherwise wait for each other inside
+    // the engine until its deadlock detection (about 10 s).
+    static constexpr int LockTimeoutSeconds = 1;
     void transactDirect(const std::function<void(DirectTransaction &)> &change);
 
     // Statements the document services have sent to the database in this process, numbering
@@ -54,7 +59,12 @@ public:
     static QVariant text(const QString &s);
     static QVariant date(const class QDate &d);
 
-    static constexpr int MaxAttempts = 20;
+    // A NUMERIC column or expression selected as its exact text, named `as`: the driver reads
+    // NUMERIC through a double, which loses digits of stored values beyond about 9×10^11 and
+    // turns the largest ones into nonsense; the engine writes every value exactly as text.
+    static QString exactNumber(const QString &expression, const QString &as);
+
+    static constexpr int MaxAttempts = 50;
     // Changes of this process run again because another workstation got in between (load tests
     // and benchmarks report it).
     static int retriedConflicts() { return s_retriedConflicts.load(); }

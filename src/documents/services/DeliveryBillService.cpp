@@ -35,9 +35,20 @@ QString nowText()
     return DateTimeText(QDateTime::currentDateTime());
 }
 
-Decimal dec(const QSqlQuery &q, const char *field)
+// The exact text of every money and quantity column of a note's header and lines, read as
+// X_<column> next to the row.
+QString exactColumns(const QString &alias, const QStringList &columns)
 {
-    return Decimal::fromVariant(q.value(QString::fromLatin1(field))).value_or(Decimal());
+    QStringList list;
+    for (const QString &c : columns)
+        list << BillConnection::exactNumber(alias + QLatin1Char('.') + c, QStringLiteral("X_") + c);
+    return list.join(QStringLiteral(", "));
+}
+
+Decimal exactDec(const QSqlQuery &q, const char *field)
+{
+    return Decimal::fromVariant(q.value(QStringLiteral("X_") + QString::fromLatin1(field)))
+        .value_or(Decimal());
 }
 
 QString str(const QSqlQuery &q, const char *field)
@@ -52,10 +63,14 @@ DeliveryBillService::DeliveryBillService(Tdm &dm, const QString &connectionName)
 
 std::optional<DeliveryBill> DeliveryBillService::load(const QString &code)
 {
-    QSqlQuery q =
-        m_con.exec(QStringLiteral("SELECT FIRST 1 B.*, B.RDB$RECORD_VERSION AS RECVERSION "
-                                  "FROM BUSBILL B WHERE B.BILLCODE=?"),
-                   {code.trimmed()});
+    static const QString header =
+        QStringLiteral("SELECT FIRST 1 B.*, B.RDB$RECORD_VERSION AS RECVERSION, ") +
+        exactColumns(QStringLiteral("B"),
+                     {QStringLiteral("BILLMONEY"), QStringLiteral("BILLQTY"),
+                      QStringLiteral("YHMONEY"), QStringLiteral("YSMONEY"),
+                      QStringLiteral("GETEDMONEY"), QStringLiteral("WLMONEY")}) +
+        QStringLiteral(" FROM BUSBILL B WHERE B.BILLCODE=?");
+    QSqlQuery q = m_con.exec(header, {code.trimmed()});
     if (!q.next())
         return std::nullopt;
     DeliveryBill b;
@@ -74,12 +89,12 @@ std::optional<DeliveryBill> DeliveryBillService::load(const QString &code)
     b.shType = str(q, "SHTYPE");
     b.carNo = str(q, "CARNO");
     b.billNote = str(q, "BILLNOTE");
-    b.billMoney = dec(q, "BILLMONEY");
-    b.billQty = dec(q, "BILLQTY");
-    b.yhMoney = dec(q, "YHMONEY");
-    b.ysMoney = dec(q, "YSMONEY");
-    b.getedMoney = dec(q, "GETEDMONEY");
-    b.wlMoney = dec(q, "WLMONEY");
+    b.billMoney = exactDec(q, "BILLMONEY");
+    b.billQty = exactDec(q, "BILLQTY");
+    b.yhMoney = exactDec(q, "YHMONEY");
+    b.ysMoney = exactDec(q, "YSMONEY");
+    b.getedMoney = exactDec(q, "GETEDMONEY");
+    b.wlMoney = exactDec(q, "WLMONEY");
     b.operMan = str(q, "OPERMAN");
     b.isSh = q.value(QStringLiteral("ISSH")).toBool();
     b.isOver = q.value(QStringLiteral("ISOVER")).toBool();
@@ -90,7 +105,14 @@ std::optional<DeliveryBill> DeliveryBillService::load(const QString &code)
     b.lastDate = str(q, "LASTDATE");
     b.recordVersion = q.value(QStringLiteral("RECVERSION")).toLongLong();
 
-    QSqlQuery l = linesQuery(b.billCode);
+    static const QString lines =
+        QStringLiteral("SELECT L.*, ") +
+        exactColumns(QStringLiteral("L"),
+                     {QStringLiteral("SPPRICE"), QStringLiteral("SPQTY"), QStringLiteral("JK"),
+                      QStringLiteral("JKPRICE"), QStringLiteral("SPMONEY"),
+                      QStringLiteral("SPINPRICE"), QStringLiteral("SPINMONEY")}) +
+        QStringLiteral(" FROM BUSBILL_2 L WHERE L.BILLCODE=? ORDER BY L.SH ASC");
+    QSqlQuery l = m_con.exec(lines, {b.billCode});
     while (l.next()) {
         DeliveryBillLine line;
         line.sh = l.value(QStringLiteral("SH")).toInt();
@@ -101,14 +123,14 @@ std::optional<DeliveryBill> DeliveryBillService::load(const QString &code)
         line.spSn = str(l, "SPSN");
         line.spPinpai = str(l, "SPPINPAI");
         line.spColor = str(l, "SPCOLOR");
-        line.spPrice = dec(l, "SPPRICE");
-        line.spQty = dec(l, "SPQTY");
-        line.jk = dec(l, "JK");
-        line.jkPrice = dec(l, "JKPRICE");
-        line.spMoney = dec(l, "SPMONEY");
+        line.spPrice = exactDec(l, "SPPRICE");
+        line.spQty = exactDec(l, "SPQTY");
+        line.jk = exactDec(l, "JK");
+        line.jkPrice = exactDec(l, "JKPRICE");
+        line.spMoney = exactDec(l, "SPMONEY");
         line.spNote = str(l, "SPNOTE");
-        line.spInPrice = dec(l, "SPINPRICE");
-        line.spInMoney = dec(l, "SPINMONEY");
+        line.spInPrice = exactDec(l, "SPINPRICE");
+        line.spInMoney = exactDec(l, "SPINMONEY");
         b.lines.append(line);
     }
     return b;
@@ -366,46 +388,51 @@ void DeliveryBillService::remove(const QString &code)
 void DeliveryBillService::audit(const QString &code, const QString &operMan, AuditFrom from)
 {
     const QString c = code.trimmed();
-    m_con.transact([&] {
+    // Through a direct transaction: the receipt it may store takes a new code.
+    m_con.transactDirect([&](DirectTransaction &tr) {
         if (from == AuditFrom::Entry &&
-            !m_con
-                 .exec(QStringLiteral("SELECT FIRST 1 BILLCODE FROM BUSBILL_2 WHERE BILLCODE=?"),
-                       {c})
-                 .next())
+            tr.firstRow(QStringLiteral("SELECT FIRST 1 BILLCODE FROM BUSBILL_2 WHERE BILLCODE=?"),
+                        {c})
+                .isEmpty())
             throw AppError(
                 QStringLiteral("单据明细信息保存失败，不能审核，请在单据列表界面删除本单据后"
                                "重新录入"));
         // Settled exactly when received equals receivable, compared on the stored values.
-        const int n = m_con.execCount(
+        const int n = tr.executeCount(
             QStringLiteral("UPDATE BUSBILL SET ISSH=TRUE, SHMAN=?, "
                            "ISOVER=(COALESCE(YSMONEY, 0) = COALESCE(GETEDMONEY, 0)) "
                            "WHERE BILLCODE=? AND ISSH IS DISTINCT FROM TRUE"),
             {text(operMan), c});
-        if (n != 1)
-            refuse(c, QStringLiteral("单据已经处于审核状态，不需执行此操作。"));
+        if (n != 1) {
+            if (tr.firstRow(QStringLiteral("SELECT BILLCODE FROM BUSBILL WHERE BILLCODE=?"), {c})
+                    .isEmpty())
+                throw AppError(NoBill);
+            throw AppError(QStringLiteral("单据已经处于审核状态，不需执行此操作。"));
+        }
 
-        QSqlQuery q = m_con.exec(QStringLiteral("SELECT GETEDMONEY, DDATE, BILLMAN, CUSCODE, "
-                                                "CUSNAME FROM BUSBILL WHERE BILLCODE=?"),
-                                 {c});
-        if (!q.next())
+        const QVariantList row =
+            tr.firstRow(QStringLiteral("SELECT CAST(GETEDMONEY AS VARCHAR(24)), DDATE, BILLMAN, "
+                                       "CUSCODE, CUSNAME FROM BUSBILL WHERE BILLCODE=?"),
+                        {c});
+        if (row.isEmpty())
             throw AppError(NoBill);
-        const Decimal geted = dec(q, "GETEDMONEY");
+        const Decimal geted = Decimal::fromVariant(row.at(0)).value_or(Decimal());
         if (geted.isZero())
             return;
-        const QDate receiptDate = from == AuditFrom::Entry
-                                      ? QDate::currentDate()
-                                      : q.value(QStringLiteral("DDATE")).toDate();
+        const QDate receiptDate =
+            from == AuditFrom::Entry ? QDate::currentDate() : row.at(1).toDate();
         const QString now = nowText();
         const QString receiptCode = m_con.nextCode(
-            QStringLiteral("SKFKBILL"), QStringLiteral("BILLCODE"), QStringLiteral("SK."));
-        m_con.exec(
+            tr, QStringLiteral("SKFKBILL"), QStringLiteral("BILLCODE"), QStringLiteral("SK."));
+        tr.execute(
             QStringLiteral("INSERT INTO SKFKBILL (BILLCODE, DDATE, SKMAN, UNITCODE, UNITNAME, "
                            "BILLTYPE, BUSBILLCODE, BILLMONEY, INPUTDATE, LASTDATE, ISSH, "
                            "SHMAN, OPERMAN, BILLNOTE) "
                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, TRUE, ?, ?, ?)"),
-            {receiptCode, date(receiptDate), str(q, "BILLMAN"), str(q, "CUSCODE"),
-             str(q, "CUSNAME"), QStringLiteral("销售收款"), c, num(geted), now, now, text(operMan),
-             text(operMan), from == AuditFrom::Entry ? EntryReceiptNote : ListReceiptNote});
+            {receiptCode, date(receiptDate), text(row.at(2).toString().trimmed()),
+             text(row.at(3).toString().trimmed()), text(row.at(4).toString().trimmed()),
+             QStringLiteral("销售收款"), c, num(geted), now, now, text(operMan), text(operMan),
+             from == AuditFrom::Entry ? EntryReceiptNote : ListReceiptNote});
     });
 }
 
@@ -429,10 +456,10 @@ QList<DeliveryBillService::Settlement> DeliveryBillService::settlements(const QS
     QList<Settlement> result;
     for (const QString &code : codes) {
         QSqlQuery row = m_con.exec(
-            QStringLiteral(
-                "SELECT BILLCODE, CUSNAME, COALESCE(YSMONEY, 0) - COALESCE(GETEDMONEY, 0) "
-                "FROM BUSBILL WHERE BILLCODE=? AND ISSH=TRUE "
-                "AND ISOVER IS DISTINCT FROM TRUE"),
+            QStringLiteral("SELECT BILLCODE, CUSNAME, "
+                           "CAST(COALESCE(YSMONEY, 0) - COALESCE(GETEDMONEY, 0) AS VARCHAR(24)) "
+                           "FROM BUSBILL WHERE BILLCODE=? AND ISSH=TRUE "
+                           "AND ISOVER IS DISTINCT FROM TRUE"),
             {code.trimmed()});
         if (row.next())
             result.append({str(row, "BILLCODE"), row.value(1).toString().trimmed(),
@@ -444,33 +471,39 @@ QList<DeliveryBillService::Settlement> DeliveryBillService::settlements(const QS
 void DeliveryBillService::settle(const QString &code, const QString &operMan,
                                  std::optional<Decimal> expectedWriteOff)
 {
-    m_con.transact([&] { settleLocked(code.trimmed(), operMan, expectedWriteOff); });
+    m_con.transactDirect([&](DirectTransaction &tr) {
+        settleLocked(tr, code.trimmed(), operMan, expectedWriteOff);
+    });
 }
 
 void DeliveryBillService::settleAll(const QList<Settlement> &notes, const QString &operMan)
 {
-    m_con.transact([&] {
+    m_con.transactDirect([&](DirectTransaction &tr) {
         for (const Settlement &s : notes)
-            settleLocked(s.billCode.trimmed(), operMan, s.writeOff);
+            settleLocked(tr, s.billCode.trimmed(), operMan, s.writeOff);
     });
 }
 
-void DeliveryBillService::settleLocked(const QString &c, const QString &operMan,
+void DeliveryBillService::settleLocked(DirectTransaction &tr, const QString &c,
+                                       const QString &operMan,
                                        std::optional<Decimal> expectedWriteOff)
 {
     // The lock keeps receipts of other workstations off the note until the write-off is stored.
-    QSqlQuery q = m_con.exec(QStringLiteral("SELECT ISSH, ISOVER, COALESCE(YSMONEY, 0), "
-                                            "COALESCE(GETEDMONEY, 0), BILLMAN, CUSCODE, CUSNAME "
-                                            "FROM BUSBILL WHERE BILLCODE=? WITH LOCK"),
-                             {c});
-    if (!q.next())
+    const QVariantList q =
+        tr.firstRow(QStringLiteral("SELECT ISSH, ISOVER, "
+                                   "CAST(COALESCE(YSMONEY, 0) AS VARCHAR(24)), "
+                                   "CAST(COALESCE(GETEDMONEY, 0) AS VARCHAR(24)), "
+                                   "BILLMAN, CUSCODE, CUSNAME "
+                                   "FROM BUSBILL WHERE BILLCODE=? WITH LOCK"),
+                    {c});
+    if (q.isEmpty())
         throw AppError(NoBill);
-    if (!q.value(0).toBool())
+    if (!q.at(0).toBool())
         throw AppError(QStringLiteral("当前单据未审核，请审核后再结算。"));
-    if (q.value(1).toBool())
+    if (q.at(1).toBool())
         throw AppError(QStringLiteral("当前单据已经结算，不需要再执行此操作。"));
-    const Decimal ys = Decimal::fromVariant(q.value(2)).value_or(Decimal());
-    const Decimal geted = Decimal::fromVariant(q.value(3)).value_or(Decimal());
+    const Decimal ys = Decimal::fromVariant(q.at(2)).value_or(Decimal());
+    const Decimal geted = Decimal::fromVariant(q.at(3)).value_or(Decimal());
     const Decimal writeOff = ys - geted;
     if (expectedWriteOff && *expectedWriteOff != writeOff)
         throw AppError(QStringLiteral("单据 %1 的收款已被其他操作员改变，本次结算没有执行，"
@@ -478,20 +511,21 @@ void DeliveryBillService::settleLocked(const QString &c, const QString &operMan,
                            .arg(c));
     if (writeOff < Decimal())
         throw AppError(QStringLiteral("单据 %1 的已收金额大于应收金额，不能结算。").arg(c));
-    m_con.exec(
+    tr.execute(
         QStringLiteral("UPDATE BUSBILL SET GETEDMONEY=YSMONEY, ISOVER=TRUE WHERE BILLCODE=?"), {c});
     if (writeOff.isZero())
         return;
     const QString now = nowText();
-    const QString receiptCode = m_con.nextCode(QStringLiteral("SKFKBILL"),
+    const QString receiptCode = m_con.nextCode(tr, QStringLiteral("SKFKBILL"),
                                                QStringLiteral("BILLCODE"), QStringLiteral("SK."));
-    m_con.exec(QStringLiteral("INSERT INTO SKFKBILL (BILLCODE, DDATE, SKMAN, UNITCODE, UNITNAME, "
+    tr.execute(QStringLiteral("INSERT INTO SKFKBILL (BILLCODE, DDATE, SKMAN, UNITCODE, UNITNAME, "
                               "BILLTYPE, BUSBILLCODE, BILLMONEY, INPUTDATE, LASTDATE, ISSH, "
                               "SHMAN, OPERMAN, BILLNOTE) "
                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, TRUE, ?, ?, ?)"),
-               {receiptCode, date(m_con.dm().today()), str(q, "BILLMAN"), str(q, "CUSCODE"),
-                str(q, "CUSNAME"), WriteOffType, c, num(writeOff), now, now, text(operMan),
-                text(operMan), WriteOffNote});
+               {receiptCode, date(m_con.dm().today()), text(q.at(4).toString().trimmed()),
+                text(q.at(5).toString().trimmed()), text(q.at(6).toString().trimmed()),
+                WriteOffType, c, num(writeOff), now, now, text(operMan), text(operMan),
+                WriteOffNote});
 }
 
 DeliveryBillService::ReceiptTotals DeliveryBillService::receiptsOf(const QStringList &codes)
@@ -507,11 +541,12 @@ DeliveryBillService::ReceiptTotals DeliveryBillService::receiptsOf(const QString
             marks << QStringLiteral("?");
             values << code.trimmed();
         }
-        QSqlQuery q =
-            m_con.exec(QStringLiteral("SELECT COUNT(*), SUM(COALESCE(BILLMONEY, 0)) FROM SKFKBILL "
-                                      "WHERE BUSBILLCODE IN (") +
-                           marks.join(QLatin1Char(',')) + QLatin1Char(')'),
-                       values);
+        QSqlQuery q = m_con.exec(
+            QStringLiteral("SELECT COUNT(*), CAST(SUM(COALESCE(BILLMONEY, 0)) AS VARCHAR(24)) "
+                           "FROM SKFKBILL "
+                           "WHERE BUSBILLCODE IN (") +
+                marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+            values);
         if (q.next()) {
             totals.count += q.value(0).toInt();
             totals.money += Decimal::fromVariant(q.value(1)).value_or(Decimal());

@@ -136,7 +136,7 @@ private:
                      const QList<DeliveryBillLine> &lines);
     // The header of `bill` with its totals computed from its lines; throws the reason of check().
     DeliveryBill withTotals(const DeliveryBill &bill);
-    void settleLocked(const QString &code, const QString &operMan,
+    void settleLocked(DirectTransaction &tr, const QString &code, const QString &operMan,
                       std::optional<Decimal> expectedWriteOff);
     // Throws the reason a guarded statement touched no row: the note is gone, or `message`.
     [[noreturn]] void refuse(const QString &code, const QString &message);

@@ -24,4 +24,7 @@ struct Receipt
     QString billType;
     QString inputDate;
     QString lastDate;
+    // The stored row's version when it was read; a change made on a copy read earlier than
+    // another workstation's change is refused. 0: not checked.
+    qint64 recordVersion = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "DateFormats.h"
+#include "DirectTransaction.h"
 #include "NumberLimits.h"
 #include "RecordSetModel.h"
 #include "Tdm.h"
@@ -9,6 +10,8 @@
 #include <QDateTime>
 
 const QString ReceiptService::BillType = QStringLiteral("销售收款");
+const QString ReceiptService::ChangedMeanwhile =
+    QStringLiteral("该收款单已被其他操作员修改，本次修改没有保存。");
 
 namespace {
 // The binding rules of every document statement.
@@ -28,8 +31,12 @@ ReceiptService::ReceiptService(Tdm &dm, const QString &connectionName) : m_con(d
 
 std::optional<Receipt> ReceiptService::load(const QString &code)
 {
-    QSqlQuery q = m_con.exec(QStringLiteral("SELECT FIRST 1 * FROM SKFKBILL WHERE BILLCODE=?"),
-                             {code.trimmed()});
+    QSqlQuery q =
+        m_con.exec(QStringLiteral("SELECT FIRST 1 R.*, R.RDB$RECORD_VERSION AS RECVERSION, ") +
+                       BillConnection::exactNumber(QStringLiteral("R.BILLMONEY"),
+                                                   QStringLiteral("X_BILLMONEY")) +
+                       QStringLiteral(" FROM SKFKBILL R WHERE R.BILLCODE=?"),
+                   {code.trimmed()});
     if (!q.next())
         return std::nullopt;
     Receipt r;
@@ -39,7 +46,7 @@ std::optional<Receipt> ReceiptService::load(const QString &code)
     r.unitCode = str(q, "UNITCODE");
     r.unitName = str(q, "UNITNAME");
     r.busBillCode = str(q, "BUSBILLCODE");
-    r.billMoney = Decimal::fromVariant(q.value(QStringLiteral("BILLMONEY"))).value_or(Decimal());
+    r.billMoney = Decimal::fromVariant(q.value(QStringLiteral("X_BILLMONEY"))).value_or(Decimal());
     r.billNote = str(q, "BILLNOTE");
     r.operMan = str(q, "OPERMAN");
     r.isSh = q.value(QStringLiteral("ISSH")).toBool();
@@ -47,6 +54,7 @@ std::optional<Receipt> ReceiptService::load(const QString &code)
     r.billType = str(q, "BILLTYPE");
     r.inputDate = str(q, "INPUTDATE");
     r.lastDate = str(q, "LASTDATE");
+    r.recordVersion = q.value(QStringLiteral("RECVERSION")).toLongLong();
     return r;
 }
 
@@ -67,11 +75,11 @@ QString ReceiptService::saveNew(const Receipt &r)
     if (const QString problem = check(r); !problem.isEmpty())
         throw AppError(problem);
     QString code;
-    m_con.transact([&] {
-        code = m_con.nextCode(QStringLiteral("SKFKBILL"), QStringLiteral("BILLCODE"),
+    m_con.transactDirect([&](DirectTransaction &tr) {
+        code = m_con.nextCode(tr, QStringLiteral("SKFKBILL"), QStringLiteral("BILLCODE"),
                               QStringLiteral("SK."));
         const QString now = DateTimeText(QDateTime::currentDateTime());
-        m_con.exec(QStringLiteral("INSERT INTO SKFKBILL (BILLCODE, DDATE, UNITCODE, UNITNAME, "
+        tr.execute(QStringLiteral("INSERT INTO SKFKBILL (BILLCODE, DDATE, UNITCODE, UNITNAME, "
                                   "SKMAN, BILLMONEY, BUSBILLCODE, BILLNOTE, OPERMAN, SHMAN, "
                                   "INPUTDATE, LASTDATE, ISSH, BILLTYPE) "
                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, FALSE, ?)"),
@@ -82,23 +90,47 @@ QString ReceiptService::saveNew(const Receipt &r)
     return code;
 }
 
-void ReceiptService::saveChange(const Receipt &r)
+qint64 ReceiptService::recordVersion(const QString &code)
+{
+    QSqlQuery q =
+        m_con.exec(QStringLiteral("SELECT RDB$RECORD_VERSION FROM SKFKBILL WHERE BILLCODE=?"),
+                   {code.trimmed()});
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+qint64 ReceiptService::saveChange(const Receipt &r)
 {
     if (const QString problem = check(r); !problem.isEmpty())
         throw AppError(problem);
     const QString code = r.billCode.trimmed();
+    qint64 version = 0;
     m_con.transact([&] {
+        // Only an unaudited receipt may change, and only the version that was read; the
+        // statement also locks it against other workstations until the commit.
         const int n = m_con.execCount(
             QStringLiteral("UPDATE SKFKBILL SET DDATE=?, UNITCODE=?, UNITNAME=?, SKMAN=?, "
                            "BILLMONEY=?, BUSBILLCODE=?, BILLNOTE=?, OPERMAN=?, LASTDATE=?, "
                            "ISSH=FALSE, BILLTYPE=COALESCE(NULLIF(TRIM(BILLTYPE), ''), ?) "
-                           "WHERE BILLCODE=? AND ISSH IS DISTINCT FROM TRUE"),
+                           "WHERE BILLCODE=? AND ISSH IS DISTINCT FROM TRUE "
+                           "AND (CAST(? AS BIGINT) = 0 OR RDB$RECORD_VERSION = ?)"),
             {date(r.dDate), text(r.unitCode), text(r.unitName), text(r.skMan), num(r.billMoney),
              text(r.busBillCode), text(r.billNote), text(r.operMan),
-             DateTimeText(QDateTime::currentDateTime()), BillType, code});
-        if (n != 1)
-            refuse(code, QStringLiteral("已审核的单据不能修改，请点击去审后再修改。"));
+             DateTimeText(QDateTime::currentDateTime()), BillType, code, r.recordVersion,
+             r.recordVersion});
+        if (n != 1) {
+            QSqlQuery state =
+                m_con.exec(QStringLiteral("SELECT ISSH FROM SKFKBILL WHERE BILLCODE=?"), {code});
+            if (!state.next())
+                throw AppError(NoReceipt);
+            if (state.value(0).toBool())
+                throw AppError(QStringLiteral("已审核的单据不能修改，请点击去审后再修改。"));
+            throw AppError(ChangedMeanwhile);
+        }
+        QSqlQuery stored = m_con.exec(
+            QStringLiteral("SELECT RDB$RECORD_VERSION FROM SKFKBILL WHERE BILLCODE=?"), {code});
+        version = stored.next() ? stored.value(0).toLongLong() : 0;
     });
+    return version;
 }
 
 void ReceiptService::remove(const QString &code)
@@ -126,10 +158,16 @@ void ReceiptService::unaudit(const QString &code, const QString &operMan)
 void ReceiptService::post(const QString &code, const QString &operMan, bool audit, AuditFrom from)
 {
     m_con.transact([&] {
-        // The lock keeps another workstation from auditing or changing the receipt meanwhile.
-        QSqlQuery q = m_con.exec(QStringLiteral("SELECT BUSBILLCODE, BILLMONEY, ISSH FROM SKFKBILL "
-                                                "WHERE BILLCODE=? WITH LOCK"),
-                                 {code});
+        // Read in this transaction's snapshot, without a lock: the note is locked first, the
+        // receipt second, in the order of every other change that touches both (a note's unaudit
+        // locks the note and then deletes its receipts). Locking the receipt first made the two
+        // wait for each other until the engine's deadlock detection. A receipt changed by
+        // another workstation after this snapshot makes its update below conflict, and the
+        // change runs again on fresh data.
+        QSqlQuery q = m_con.exec(
+            QStringLiteral("SELECT BUSBILLCODE, CAST(BILLMONEY AS VARCHAR(24)), ISSH FROM SKFKBILL "
+                           "WHERE BILLCODE=?"),
+            {code});
         if (!q.next()) {
             throw AppError(
                 audit && from == AuditFrom::Entry
@@ -167,16 +205,22 @@ void ReceiptService::post(const QString &code, const QString &operMan, bool audi
                                ? QStringLiteral("找不到相关联的送货单，本次审核失败。")
                                : QStringLiteral("关联的送货单据已经不存在，审核失败。"));
         }
-        m_con.exec(QStringLiteral("UPDATE SKFKBILL SET ISSH=?, SHMAN=? WHERE BILLCODE=?"),
-                   {audit, text(operMan), code});
+        // The state read above still holds: a receipt deleted, changed or audited meanwhile by
+        // another workstation has conflicted with this update, or (deleted before the note was
+        // locked and committed) is no longer there.
+        if (m_con.execCount(QStringLiteral("UPDATE SKFKBILL SET ISSH=?, SHMAN=? WHERE BILLCODE=? "
+                                           "AND ISSH IS DISTINCT FROM ?"),
+                            {audit, text(operMan), code, audit}) != 1)
+            throw AppError(NoReceipt);
     });
 }
 
 std::optional<Decimal> ReceiptService::outstanding(const QString &busBillCode)
 {
-    QSqlQuery q =
-        m_con.exec(QStringLiteral("SELECT YSMONEY, GETEDMONEY FROM BUSBILL WHERE BILLCODE=?"),
-                   {busBillCode.trimmed()});
+    QSqlQuery q = m_con.exec(
+        QStringLiteral("SELECT CAST(YSMONEY AS VARCHAR(24)), CAST(GETEDMONEY AS VARCHAR(24)) "
+                       "FROM BUSBILL WHERE BILLCODE=?"),
+        {busBillCode.trimmed()});
     if (!q.next())
         return std::nullopt;
     return Tdm::CalcNoGet(Decimal::fromVariant(q.value(0)), Decimal::fromVariant(q.value(1)));

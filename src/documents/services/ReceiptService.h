@@ -24,6 +24,8 @@ public:
     };
 
     static const QString BillType; // "销售收款"
+    // The refusal of a change to a receipt that another workstation changed since it was read.
+    static const QString ChangedMeanwhile;
 
     explicit ReceiptService(Tdm &dm, const QString &connectionName = QString());
 
@@ -35,8 +37,12 @@ public:
     // Stores a new unaudited receipt and returns its new code; a code taken meanwhile by another
     // workstation makes the save take the next one.
     QString saveNew(const Receipt &receipt);
-    // Changes an unaudited receipt.
-    void saveChange(const Receipt &receipt);
+    // Changes an unaudited receipt. A receipt read with a record version is changed only while
+    // nobody else changed it since (ChangedMeanwhile). Returns the record version of the stored
+    // receipt.
+    qint64 saveChange(const Receipt &receipt);
+    // The record version of the stored receipt; 0 when it is gone.
+    qint64 recordVersion(const QString &code);
     // Deletes an unaudited receipt.
     void remove(const QString &code);
     void audit(const QString &code, const QString &operMan, AuditFrom from = AuditFrom::List);

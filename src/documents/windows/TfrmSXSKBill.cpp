@@ -176,6 +176,7 @@ bool TfrmSXSKBill::prepareEdit(const QString &code)
     if (!r)
         return false;
     FOpt = otEdit;
+    m_loadedVersion = r->recordVersion;
     btnAdd->setEnabled(false);
     setWindowTitle(QStringLiteral("编辑收款单"));
     showReceipt(*r);
@@ -237,6 +238,7 @@ Receipt TfrmSXSKBill::receipt() const
     r.billMoney = NumberRangeGuard::of(edtMoney)->reading().value;
     r.billNote = edtNote->text().trimmed();
     r.operMan = m_dm.session().CurrentUserName;
+    r.recordVersion = FOpt == otEdit ? m_loadedVersion : 0;
     return r;
 }
 
@@ -339,7 +341,7 @@ bool TfrmSXSKBill::SaveAddRecord()
 bool TfrmSXSKBill::SaveEditRecord()
 {
     try {
-        ReceiptService(m_dm).saveChange(receipt());
+        m_loadedVersion = ReceiptService(m_dm).saveChange(receipt());
         return true;
     } catch (const AppError &e) {
         m_prompter.ShowWarning(QStringLiteral("提示：") + e.fullText());

@@ -98,4 +98,7 @@ private:
     QLineEdit *edtNote = nullptr;
     QPushButton *btnSh = nullptr;
     QString m_cleanSnapshot;
+    // The version of the receipt as it was loaded for a change: a save made after another
+    // workstation changed it is refused instead of overwriting that change.
+    qint64 m_loadedVersion = 0;
 };

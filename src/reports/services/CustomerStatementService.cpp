@@ -107,11 +107,11 @@ CustomerStatement CustomerStatementService::run(const CustomerStatementFilter &f
     {
         QVariantList values{filter.begin};
         const QString where = noteCondition(filter, values);
-        QSqlQuery q =
-            m_dm.exec(QStringLiteral("SELECT COALESCE(b.CUSCODE,''), SUM(COALESCE(b.YSMONEY,0)) "
-                                     "FROM BUSBILL b WHERE b.DDATE<? AND") +
-                          where + QStringLiteral(" GROUP BY 1"),
-                      values);
+        QSqlQuery q = m_dm.exec(QStringLiteral("SELECT COALESCE(b.CUSCODE,''), "
+                                               "CAST(SUM(COALESCE(b.YSMONEY,0)) AS VARCHAR(24)) "
+                                               "FROM BUSBILL b WHERE b.DDATE<? AND") +
+                                    where + QStringLiteral(" GROUP BY 1"),
+                                values);
         while (q.next())
             accountOf(q.value(0).toString()).opening += dec(q.value(1));
     }
@@ -119,7 +119,8 @@ CustomerStatement CustomerStatementService::run(const CustomerStatementFilter &f
         QVariantList values{filter.begin};
         const QString where = noteCondition(filter, values);
         QSqlQuery q =
-            m_dm.exec(QStringLiteral("SELECT COALESCE(b.CUSCODE,''), SUM(COALESCE(s.BILLMONEY,0)) "
+            m_dm.exec(QStringLiteral("SELECT COALESCE(b.CUSCODE,''), "
+                                     "CAST(SUM(COALESCE(s.BILLMONEY,0)) AS VARCHAR(24)) "
                                      "FROM SKFKBILL s JOIN BUSBILL b ON b.BILLCODE=s.BUSBILLCODE "
                                      "WHERE s.ISSH=TRUE AND s.DDATE<? AND") +
                           where + QStringLiteral(" GROUP BY 1"),
@@ -147,9 +148,11 @@ CustomerStatement CustomerStatementService::run(const CustomerStatementFilter &f
         QVariantList values{filter.begin, filter.end};
         const QString where = noteCondition(filter, values);
         QSqlQuery q = m_dm.exec(
-            QStringLiteral("SELECT COALESCE(b.CUSCODE,''), b.CUSNAME, b.DDATE, b.BILLCODE, "
-                           "b.BILLNOTE, b.BILLMONEY, b.YHMONEY, COALESCE(b.YSMONEY,0) "
-                           "FROM BUSBILL b WHERE b.DDATE BETWEEN ? AND ? AND") +
+            QStringLiteral(
+                "SELECT COALESCE(b.CUSCODE,''), b.CUSNAME, b.DDATE, b.BILLCODE, "
+                "b.BILLNOTE, CAST(b.BILLMONEY AS VARCHAR(24)), CAST(b.YHMONEY AS VARCHAR(24)), "
+                "CAST(COALESCE(b.YSMONEY,0) AS VARCHAR(24)) "
+                "FROM BUSBILL b WHERE b.DDATE BETWEEN ? AND ? AND") +
                 where,
             values);
         while (q.next()) {
@@ -166,7 +169,8 @@ CustomerStatement CustomerStatementService::run(const CustomerStatementFilter &f
         const QString where = noteCondition(filter, values);
         QSqlQuery q = m_dm.exec(
             QStringLiteral("SELECT COALESCE(b.CUSCODE,''), b.CUSNAME, s.DDATE, s.BILLCODE, "
-                           "s.BUSBILLCODE, s.BILLNOTE, COALESCE(s.BILLMONEY,0), s.BILLTYPE "
+                           "s.BUSBILLCODE, s.BILLNOTE, CAST(COALESCE(s.BILLMONEY,0) AS "
+                           "VARCHAR(24)), s.BILLTYPE "
                            "FROM SKFKBILL s JOIN BUSBILL b ON b.BILLCODE=s.BUSBILLCODE "
                            "WHERE s.ISSH=TRUE AND s.DDATE BETWEEN ? AND ? AND") +
                 where,

@@ -83,9 +83,11 @@ DashboardFigures DashboardService::load(const QDate &today)
     QHash<int, Decimal> delivered;
     QHash<int, Decimal> received;
     if (kept) {
-        QSqlQuery q = prepared(m_db, QStringLiteral("SELECT YM, SUM(DELIVERED), SUM(RECEIVED) "
-                                                    "FROM MONTH_MONEY WHERE YM BETWEEN ? AND ? "
-                                                    "GROUP BY YM"));
+        QSqlQuery q =
+            prepared(m_db, QStringLiteral("SELECT YM, CAST(SUM(DELIVERED) AS VARCHAR(24)), "
+                                          "CAST(SUM(RECEIVED) AS VARCHAR(24)) "
+                                          "FROM MONTH_MONEY WHERE YM BETWEEN ? AND ? "
+                                          "GROUP BY YM"));
         q.addBindValue(monthKey(first));
         q.addBindValue(monthKey(last));
         execute(q);
@@ -96,18 +98,20 @@ DashboardFigures DashboardService::load(const QDate &today)
         }
     } else {
         // Grouped on the narrow month number; the date index picks the notes of the months.
-        delivered = monthlySums(m_db,
-                                QStringLiteral("SELECT EXTRACT(YEAR FROM DDATE) * 100 + "
-                                               "EXTRACT(MONTH FROM DDATE), SUM(YSMONEY) FROM "
-                                               "BUSBILL WHERE ISSH = TRUE AND DDATE BETWEEN ? "
-                                               "AND ? GROUP BY 1"),
-                                first, last);
-        received = monthlySums(m_db,
-                               QStringLiteral("SELECT EXTRACT(YEAR FROM DDATE) * 100 + "
-                                              "EXTRACT(MONTH FROM DDATE), SUM(BILLMONEY) FROM "
-                                              "SKFKBILL WHERE ISSH = TRUE AND DDATE BETWEEN ? "
-                                              "AND ? GROUP BY 1"),
-                               first, last);
+        delivered = monthlySums(
+            m_db,
+            QStringLiteral("SELECT EXTRACT(YEAR FROM DDATE) * 100 + "
+                           "EXTRACT(MONTH FROM DDATE), CAST(SUM(YSMONEY) AS VARCHAR(24)) FROM "
+                           "BUSBILL WHERE ISSH = TRUE AND DDATE BETWEEN ? "
+                           "AND ? GROUP BY 1"),
+            first, last);
+        received = monthlySums(
+            m_db,
+            QStringLiteral("SELECT EXTRACT(YEAR FROM DDATE) * 100 + "
+                           "EXTRACT(MONTH FROM DDATE), CAST(SUM(BILLMONEY) AS VARCHAR(24)) FROM "
+                           "SKFKBILL WHERE ISSH = TRUE AND DDATE BETWEEN ? "
+                           "AND ? GROUP BY 1"),
+            first, last);
     }
 
     DashboardFigures figures;
@@ -126,10 +130,13 @@ DashboardFigures DashboardService::load(const QDate &today)
         // Grouped on the code alone: every further column in the grouping (the name at its full
         // declared width) makes Firebird sort a far wider record per note.
         QSqlQuery q = prepared(
-            m_db, QStringLiteral("SELECT FIRST %1 CUSCODE, SUM(YSMONEY - GETEDMONEY) FROM BUSBILL "
-                                 "WHERE ISSH = TRUE AND YSMONEY <> GETEDMONEY GROUP BY CUSCODE "
-                                 "HAVING SUM(YSMONEY - GETEDMONEY) > 0 ORDER BY 2 DESC, 1")
-                      .arg(DebtorCount));
+            m_db,
+            QStringLiteral(
+                "SELECT FIRST %1 CUSCODE, CAST(SUM(YSMONEY - GETEDMONEY) AS VARCHAR(24)) "
+                "FROM BUSBILL "
+                "WHERE ISSH = TRUE AND YSMONEY <> GETEDMONEY GROUP BY CUSCODE "
+                "HAVING SUM(YSMONEY - GETEDMONEY) > 0 ORDER BY SUM(YSMONEY - GETEDMONEY) DESC, 1")
+                .arg(DebtorCount));
         execute(q);
         while (q.next())
             figures.debtors.append({q.value(0).toString(), QString(),
