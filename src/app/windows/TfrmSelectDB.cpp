@@ -204,7 +204,7 @@ void TfrmSelectDB::ConnToYunFirebird()
     m_serverDir = m_lookup(key.host);
     try {
         m_sets.connectWith(
-            ConnectionParams::hosted(key, m_serverDir + QStringLiteral("Mutildb.FDB")));
+            ConnectionParams::hosted(key, m_serverDir + QStringLiteral("Mutildb.FDB")), true);
     } catch (...) {
         m_canLogin = false;
         throw;
@@ -261,7 +261,11 @@ QString TfrmSelectDB::currentValue(int column) const
 void TfrmSelectDB::enterAccountSet()
 {
     if (currentRow() < 0) {
-        m_prompter.ShowError(QStringLiteral("当前没有账套信息，不能进入系统。"));
+        const QString reason =
+            m_listOpen ? AccountSetService::emptyListReason(m_session.DBType, m_session.HostedKey)
+                       : QString();
+        m_prompter.ShowError(QStringLiteral("当前没有账套信息，不能进入系统。") +
+                             (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason));
         return;
     }
     const QString name = currentValue(ColName).trimmed();

@@ -571,13 +571,15 @@ void TfrmBaseBillForm::saveClicked()
         return;
     m_prompter.beginWait(QStringLiteral("正在处理，请稍后......"));
     bool saved = false;
+    m_saveFailureShown = false;
     if (FOpt == otAdd)
         saved = SaveAddBill();
     else if (FOpt == otEdit)
         saved = SaveEditBill();
     if (!saved) {
         m_prompter.endWait();
-        m_prompter.ShowError(QStringLiteral("保存失败"));
+        if (!m_saveFailureShown)
+            m_prompter.ShowError(QStringLiteral("保存失败"));
         return;
     }
     btnSave->setEnabled(false);
