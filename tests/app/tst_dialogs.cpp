@@ -1,4 +1,6 @@
+#include "AppError.h"
 #include "FileDateProxyModel.h"
+#include "InputMethods.h"
 #include "TfrmBase.h"
 #include "TfrmMsgDialog.h"
 #include "TfrmProcess.h"
@@ -7,6 +9,7 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -54,6 +57,92 @@ private Q_SLOTS:
         QTimer::singleShot(0, &clicked,
                            [&clicked] { clicked.findChild<QPushButton *>("btnCancel")->click(); });
         QVERIFY(!clicked.ShowMessage("系统询问", "?"));
+    }
+
+    // An error's detail (the engine's text) sits under the program's message, on its own line,
+    // and the message itself no longer carries it.
+    void detailLineUnderMessage()
+    {
+        const AppError error(QStringLiteral("保存失败：数值超出范围。"),
+                             QStringLiteral("arithmetic exception, numeric overflow, or string "
+                                            "truncation - Integer overflow.  The result of an "
+                                            "integer operation caused the most significant bit "
+                                            "of the result to carry."));
+        QCOMPARE(error.fullText(),
+                 QStringLiteral("保存失败：数值超出范围。\n详细信息：") + error.detail());
+        QCOMPARE(AppError(QString(), "只有细节").fullText(), QStringLiteral("只有细节"));
+        QCOMPARE(AppError("只有消息").fullText(), QStringLiteral("只有消息"));
+
+        TfrmMsgDialog box;
+        box.useCloseButtonOnly();
+        box.prepare("错误提示", error.fullText());
+        box.show();
+        auto *msg = box.findChild<QLabel *>("lbMsg");
+        auto *detail = box.findChild<QLabel *>("lbDetail");
+        QCOMPARE(msg->text(), error.message());
+        QVERIFY(detail->isVisible());
+        QCOMPARE(detail->text(), AppError::detailLead() + error.detail());
+        QVERIFY(detail->geometry().top() >= msg->geometry().bottom());
+        QVERIFY(detail->geometry().bottom() < box.findChild<QPushButton *>("btnOK")->y());
+        QVERIFY(detail->geometry().right() < box.width());
+
+        // The same window with a plain message again shows no detail line.
+        box.prepare("错误提示", "出错了。");
+        QVERIFY(detail->isHidden());
+        QCOMPARE(box.size(), QSize(399, 187));
+    }
+
+    // The frameworks count as installed by their Qt plugin or their program on PATH.
+    void installedInputMethods()
+    {
+        QTemporaryDir plugins, bin;
+        QCOMPARE(InputMethods::installed(plugins.path(), {bin.path()}), QStringList());
+        QFile plugin(plugins.filePath("libibusplatforminputcontextplugin.so"));
+        QVERIFY(plugin.open(QIODevice::WriteOnly));
+        plugin.close();
+        QCOMPARE(InputMethods::installed(plugins.path(), {bin.path()}), QStringList{"ibus"});
+        QFile program(bin.filePath("fcitx5"));
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        program.close();
+        // A file that cannot be run is no program.
+        QCOMPARE(InputMethods::installed(plugins.path(), {bin.path()}), QStringList{"ibus"});
+        program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(InputMethods::installed(plugins.path(), {bin.path()}),
+                 (QStringList{"fcitx5", "ibus"}));
+    }
+
+    // An entry window's text fields switch the chosen input method on when they get the focus;
+    // password fields and unknown names are left alone.
+    void inputMethodFollowsFocus()
+    {
+        for (const QString &name : {QStringLiteral("fcitx5"), QStringLiteral("Fcitx5 "),
+                                    QStringLiteral("unknown"), QString()}) {
+            QStringList started;
+            TfrmBase window;
+            InputMethods::applyTo(&window, name, [&](const QString &p, const QStringList &a) {
+                started << p + ' ' + a.join(' ');
+                return true;
+            });
+            auto *layout = new QVBoxLayout(&window);
+            auto *text = new QLineEdit(&window);
+            auto *memo = new QPlainTextEdit(&window);
+            auto *password = new QLineEdit(&window);
+            password->setEchoMode(QLineEdit::Password);
+            layout->addWidget(text);
+            layout->addWidget(memo);
+            layout->addWidget(password);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            started.clear(); // whatever the window system focused on showing
+            QFocusEvent in(QEvent::FocusIn);
+            QCoreApplication::sendEvent(password, &in);
+            QCoreApplication::sendEvent(text, &in);
+            QCoreApplication::sendEvent(memo, &in);
+            const bool known = name.trimmed().compare("fcitx5", Qt::CaseInsensitive) == 0;
+            QCOMPARE(started,
+                     known ? QStringList({"fcitx5-remote -o", "fcitx5-remote -o"}) : QStringList());
+            QVERIFY(text->testAttribute(Qt::WA_InputMethodEnabled));
+        }
     }
 
     void closeOnlyLayout()

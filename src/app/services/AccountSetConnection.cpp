@@ -29,8 +29,12 @@ void AccountSetConnection::throwOpenFailure(const QString &prefix, const AppErro
                                             Credentials credentials)
 {
     const auto *engine = dynamic_cast<const DatabaseError *>(&error);
-    if (!engine)
+    if (!engine) {
+        // The program's own reason (a lock folder, a key that cannot be read) reads on directly.
+        if (error.message().isEmpty())
+            throw AppError(prefix + error.detail());
         throw AppError(prefix + error.message(), error.detail());
+    }
     EngineErrorKind kind = engine->kind();
     // No server answering while a connection is being opened is not a lost connection.
     if (kind == EngineErrorKind::ConnectionLost)

@@ -8,6 +8,7 @@
 #include "BillPriceService.h"
 #include "ButtonEdit.h"
 #include "IniFile.h"
+#include "InputMethods.h"
 #include "Prompter.h"
 #include "RecordSetModel.h"
 #include "Session.h"
@@ -54,6 +55,7 @@ TfrmBaseBillForm::TfrmBaseBillForm(Tdm &dm, Prompter &prompter, QWidget *parent)
 {
     // Enter belongs to the grid and the fields here, not to moving between controls.
     setEnterMovesFocus(false);
+    InputMethods::applyTo(this, dm.session().IME);
     resize(DefaultWidth, DefaultHeight);
 
     m_header = new QGridLayout;

@@ -1,6 +1,9 @@
 #include "TfrmBaseInput.h"
 
 #include "FieldLengths.h"
+#include "InputMethods.h"
+#include "Session.h"
+#include "Tdm.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -35,6 +38,7 @@ TfrmBaseInput::TfrmBaseInput(Tdm &dm, Prompter &prompter, QWidget *parent)
     layout->addSpacing(10);
     layout->addLayout(m_buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    InputMethods::applyTo(this, dm.session().IME);
 }
 
 QLabel *TfrmBaseInput::addField(const QString &caption, QWidget *field)
