@@ -1,3 +1,4 @@
+#include "AppError.h"
 #include "AppFixture.h"
 #include "IniFile.h"
 #include "SqlConsoleService.h"
@@ -358,9 +359,21 @@ private Q_SLOTS:
         QCOMPARE(fx->prompter.messages.size(), 0);
         QCOMPARE(w.model()->rowCount(), 0);
 
+        // The engine's text is what the console's user wants, after the program's message.
         w.commandBox()->setPlainText("SELECT * FROM NO_SUCH_TABLE");
         w.execute();
-        QVERIFY(fx->prompter.lastText().startsWith(QStringLiteral("查询失败：")));
+        QVERIFY2(fx->prompter.lastText().startsWith(QStringLiteral("查询失败：数据库操作失败。\n") +
+                                                    AppError::detailLead()),
+                 qPrintable(fx->prompter.lastText()));
+        QVERIFY(fx->prompter.lastText().contains(QStringLiteral("NO_SUCH_TABLE")));
+        w.findChild<QRadioButton *>("RadioButton2")->setChecked(true);
+        w.commandBox()->setPlainText("UPDATE NO_SUCH_TABLE SET A = 1");
+        w.execute();
+        QVERIFY2(fx->prompter.lastText().startsWith(QStringLiteral("更新失败：数据库操作失败。\n") +
+                                                    AppError::detailLead()),
+                 qPrintable(fx->prompter.lastText()));
+        QVERIFY(fx->prompter.lastText().contains(QStringLiteral("NO_SUCH_TABLE")));
+        w.findChild<QRadioButton *>("RadioButton1")->setChecked(true);
 
         // A statement that changes data is refused as a query, and nothing changes.
         const int types = count("ZLTYPE");

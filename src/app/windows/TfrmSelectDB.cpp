@@ -159,9 +159,12 @@ bool TfrmSelectDB::connectLocalOrRebuild()
         if (!QFile::exists(m_sets.managementPath()))
             throw;
         // A damaged catalogue would hide every account set of the folder.
-        if (!m_prompter.AskYesNo(QStringLiteral("账套列表文件无法打开（") + e.fullText() +
-                                 QStringLiteral("）。是否根据数据文件夹中的账套文件重建账套列表？"
-                                                "原文件将改名保留。")))
+        // The engine's text, if any, stays last, on the question's detail line.
+        const AppError reason(QStringLiteral("账套列表文件无法打开：") + e.message() +
+                                  QStringLiteral("\n是否根据数据文件夹中的账套文件重建账套列表？"
+                                                 "原文件将改名保留。"),
+                              e.detail());
+        if (!m_prompter.AskYesNo(reason.fullText()))
             return false;
     }
     {
