@@ -1,6 +1,7 @@
 #include "AppError.h"
 #include "AppFixture.h"
 #include "IniFile.h"
+#include "InputMethods.h"
 #include "SqlConsoleService.h"
 #include "Tdm.h"
 #include "TestDataBuilder.h"
@@ -227,6 +228,32 @@ private Q_SLOTS:
         QCOMPARE(fx->session.SameSpName, 1);
         QCOMPARE(fx->session.SXPrice, 3);
         QCOMPARE(fx->session.AutoDir, fx->appPath + "备份");
+    }
+
+    // The input-method box offers the installed frameworks; another machine's stored choice
+    // stays shown and saved as it was.
+    void inputMethodChoice()
+    {
+        fx->settings->writeString(Settings::Key::IME, "sogou");
+        TfrmSysSet w(*dm, fx->prompter);
+        w.pages()->setCurrentIndex(2);
+        auto *ime = child<QComboBox>(w, "cbbIme");
+        QStringList items;
+        for (int i = 0; i < ime->count(); ++i)
+            items << ime->itemText(i);
+        QCOMPARE(items, InputMethods::installed() + QStringList{"sogou"});
+        QCOMPARE(ime->currentText(), QStringLiteral("sogou"));
+        w.save();
+        QCOMPARE(ini("SysSet", "IME"), "sogou");
+        if (!InputMethods::installed().isEmpty()) {
+            TfrmSysSet again(*dm, fx->prompter);
+            again.pages()->setCurrentIndex(2);
+            auto *box = child<QComboBox>(again, "cbbIme");
+            box->setCurrentIndex(0);
+            again.save();
+            QCOMPARE(ini("SysSet", "IME"), InputMethods::installed().first());
+            QCOMPARE(fx->session.IME, InputMethods::installed().first());
+        }
     }
 
     void initPresets_data()

@@ -49,7 +49,8 @@ TfrmAbout::TfrmAbout(const QString &homeUrl, const QString &dataFolder,
             [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); });
     const QString folder = QDir::toNativeSeparators(QDir::cleanPath(dataFolder));
     auto *dataDir = new QLabel(
-        QStringLiteral("数据文件夹：<a href=\"%1\">%2</a>")
+        (accountSetPlace.isEmpty() ? QStringLiteral("数据文件夹：<a href=\"%1\">%2</a>")
+                                   : QStringLiteral("本机数据文件夹：<a href=\"%1\">%2</a>"))
             .arg(QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded), folder.toHtmlEscaped()),
         this);
     dataDir->setObjectName(QStringLiteral("lbDataDir"));
