@@ -16,6 +16,21 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+// Answers "input method enabled?" with no, the way code and number fields do.
+class ImeOff : public QObject
+{
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::InputMethodQuery)
+            return QObject::eventFilter(watched, event);
+        auto *query = static_cast<QInputMethodQueryEvent *>(event);
+        query->setValue(Qt::ImEnabled, false);
+        query->accept();
+        return true;
+    }
+};
+
 class TestDialogs : public QObject
 {
     Q_OBJECT
@@ -128,20 +143,27 @@ private Q_SLOTS:
             auto *memo = new QPlainTextEdit(&window);
             auto *password = new QLineEdit(&window);
             password->setEchoMode(QLineEdit::Password);
-            layout->addWidget(text);
-            layout->addWidget(memo);
-            layout->addWidget(password);
+            auto *picked = new QLineEdit(&window);
+            picked->setReadOnly(true);
+            // A code field that answers the input method's question itself.
+            auto *code = new QLineEdit(&window);
+            ImeOff off;
+            code->installEventFilter(&off);
+            for (QWidget *w : {static_cast<QWidget *>(text), static_cast<QWidget *>(memo),
+                               static_cast<QWidget *>(password), static_cast<QWidget *>(picked),
+                               static_cast<QWidget *>(code)})
+                layout->addWidget(w);
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             started.clear(); // whatever the window system focused on showing
             QFocusEvent in(QEvent::FocusIn);
-            QCoreApplication::sendEvent(password, &in);
-            QCoreApplication::sendEvent(text, &in);
-            QCoreApplication::sendEvent(memo, &in);
+            for (QWidget *w : {static_cast<QWidget *>(password), static_cast<QWidget *>(text),
+                               static_cast<QWidget *>(picked), static_cast<QWidget *>(code),
+                               static_cast<QWidget *>(memo)})
+                QCoreApplication::sendEvent(w, &in);
             const bool known = name.trimmed().compare("fcitx5", Qt::CaseInsensitive) == 0;
             QCOMPARE(started,
                      known ? QStringList({"fcitx5-remote -o", "fcitx5-remote -o"}) : QStringList());
-            QVERIFY(text->testAttribute(Qt::WA_InputMethodEnabled));
         }
     }
 

@@ -2,9 +2,11 @@
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QInputMethodQueryEvent>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -74,13 +76,29 @@ protected:
             m_fieldsFound = true;
             watchFields();
         } else if (watched != m_window && event->type() == QEvent::FocusIn &&
-                   !m_activate.isEmpty()) {
+                   !m_activate.isEmpty() && takesComposition(static_cast<QWidget *>(watched))) {
             m_launch(m_activate.first(), m_activate.mid(1));
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    // Whether the field takes composed text now: codes, numbers and picked values keep the
+    // input method off (they answer the input method's question themselves), and so do
+    // read-only and password fields.
+    static bool takesComposition(QWidget *field)
+    {
+        if (const auto *line = qobject_cast<QLineEdit *>(field)) {
+            if (line->isReadOnly() || line->echoMode() != QLineEdit::Normal)
+                return false;
+        }
+        if (!field->isEnabled() || !field->testAttribute(Qt::WA_InputMethodEnabled))
+            return false;
+        QInputMethodQueryEvent query(Qt::ImEnabled);
+        QCoreApplication::sendEvent(field, &query);
+        return query.value(Qt::ImEnabled).toBool();
+    }
+
     void watchFields()
     {
         QList<QWidget *> fields;
@@ -93,14 +111,10 @@ private:
             fields << e;
         for (QTextEdit *e : m_window->findChildren<QTextEdit *>())
             fields << e;
-        for (QWidget *field : fields) {
-            // A password field keeps the input method off.
-            const auto *line = qobject_cast<QLineEdit *>(field);
-            if (line && line->echoMode() != QLineEdit::Normal)
-                continue;
-            field->setAttribute(Qt::WA_InputMethodEnabled, true);
+        // Whether a field takes composed text is asked each time it gets the focus: the fields
+        // decide that themselves, and it may change.
+        for (QWidget *field : fields)
             field->installEventFilter(this);
-        }
     }
 
     QPointer<QWidget> m_window;

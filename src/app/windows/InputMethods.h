@@ -35,9 +35,11 @@ public:
     // Starts a program with arguments without waiting; true when it started.
     using Launcher = std::function<bool(const QString &program, const QStringList &arguments)>;
 
-    // Every line edit, text edit and editable combo box of the window gets the input method
-    // `name` (a name of known(); any other name, and an empty one, change nothing): input-method
-    // events are on for it, and focusing it turns the framework's input on. The fields are
-    // looked up when the window is first shown, so a derived window's fields count too.
+    // The text fields of the window (line edits, text edits, editable combo boxes) use the input
+    // method `name` (a name of known(); any other name, and an empty one, change nothing):
+    // focusing one that takes composed text turns the framework's input on. Fields that keep the
+    // input method off (codes, numbers, picked values, read-only and password fields) are left
+    // alone. The fields are looked up when the window is first shown, so a derived window's
+    // fields count too.
     static void applyTo(QWidget *window, const QString &name, Launcher launch = {});
 };
