@@ -8,10 +8,13 @@ PACKAGES=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libzint-dev libxlsxwriter-dev libfreexl-dev libzip-dev libminizip-dev libsodium-dev zlib1g-dev libdeflate-dev
   fonts-noto-cjk fonts-wqy-zenhei fonts-wqy-microhei xvfb xauth
-  qt6-translations-l10n clang-format poppler-utils imagemagick ccache pigz
+  qt6-translations-l10n clang-format clang-tidy poppler-utils imagemagick ccache pigz
   clang libclang-rt-14-dev
   qt6-charts-dev libqt6opengl6-dev
   desktop-file-utils appstream
+  lintian man-db shared-mime-info libxml2-utils binutils
+  # scripts/ime-test.sh: a real pinyin input method under Xvfb
+  xdotool dbus-x11 fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6
 )
 
 missing=()

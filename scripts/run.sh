@@ -5,10 +5,8 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target qcsale
-# The embedded engine keeps its lock files here; a folder of our own avoids clashes with a
-# packaged server's /tmp/firebird.
-export FIREBIRD_LOCK="${FIREBIRD_LOCK:-${TMPDIR:-/tmp}/qcsale-firebird-$(id -u)}"
-mkdir -p "$FIREBIRD_LOCK"
+# The program chooses the embedded engine's lock folder itself (the user's runtime folder, or a
+# private folder of this user that it checks), so no lock folder is set here.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "没有图形显示：请在桌面环境中运行，或使用 xvfb-run。" >&2
   exit 1

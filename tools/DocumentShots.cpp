@@ -1,6 +1,7 @@
 // A day of deliveries and collections driven through the real windows, with a PNG of each step, so
 // that a developer can look at the document windows filled with believable data:
 // document-shots <output folder>. The user's part in the pickers is played by the program.
+#include "AppError.h"
 #include "BillLinesGrid.h"
 #include "ButtonEdit.h"
 #include "DataGrid.h"
@@ -118,9 +119,8 @@ QString writeNote(Tdm &dm, ScriptedPrompter &prompter, const QString &customer,
     w.saveButton()->click();
     return w.field("edtBillCode")->text();
 }
-} // namespace
 
-int main(int argc, char **argv)
+int run(int argc, char **argv)
 {
     QApplication app(argc, argv);
     g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
@@ -354,4 +354,18 @@ int main(int argc, char **argv)
     for (const ScriptedPrompter::Message &m : std::as_const(prompter.messages))
         std::printf("  message: %s\n", qPrintable(m.text));
     return 0;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // A failure leaves a message instead of an unexplained abort.
+    try {
+        return run(argc, argv);
+    } catch (const AppError &e) {
+        std::fprintf(stderr, "document-shots: %s\n", qPrintable(e.fullText()));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "document-shots: %s\n", e.what());
+    }
+    return 1;
 }

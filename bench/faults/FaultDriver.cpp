@@ -4,6 +4,13 @@
 //   init <folder>             a fresh installation with an audited note to receive money on and a
 //                             backup to restore from
 //   save|audit|receipt|backup|restore <folder>   the work, endlessly
+//   initold <folder>          an installation whose account set was written by the first release
+//                             (its scripts, some thousand products, notes and receipts, operators),
+//                             kept as "old.pristine" beside it for the next trial
+//   upgrade <folder>          the first opening of that set by this release, then idle
+//   checkupgrade <folder>     the set opens in a few seconds and is wholly up to date: every step
+//                             recorded, no failure left, the whole catalogue once, a switch per
+//                             operator and entry, the totals and search rows complete
 //   check <folder>            first what the program does at start (removing what the killed run
 //                             left behind), then: no temporary file is left in data/ or Backup/,
 //                             the account set opens, every audited note's received money equals
@@ -13,18 +20,24 @@
 #include "AppError.h"
 #include "BackupPacking.h"
 #include "BackupService.h"
+#include "ConnectionParams.h"
 #include "DeliveryBillService.h"
 #include "FirebirdConnection.h"
 #include "InstallationFiles.h"
 #include "LeftoverCleanupService.h"
+#include "PermissionCatalogue.h"
 #include "ReceiptService.h"
+#include "SchemaBuilder.h"
+#include "SchemaUpgrade.h"
 #include "Session.h"
 #include "Settings.h"
 #include "Tdm.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
 #include <cstdio>
@@ -114,12 +127,149 @@ int init(Installation &in)
     return 0;
 }
 
+QString accountSetFile(const Installation &in)
+{
+    return in.session.AppPath + QStringLiteral("data/") + in.session.CurrentDBName +
+           QStringLiteral(".FDB");
+}
+
+// The set as the first release left it: its own scripts, then data written the way that release
+// wrote it, straight into the tables (this release's services would bring it up to date first).
+int initOld(Installation &in)
+{
+    InstallationFiles::ensure(in.session.AppPath, QStringLiteral("masterkey"));
+    const QString file = accountSetFile(in);
+    QFile::remove(file);
+    const FirebirdTarget target = ConnectionParams::local(file).target();
+    SchemaBuilder::createFromScripts(target,
+                                     {QStringLiteral(":/first-release/AccountSet.sql"),
+                                      QStringLiteral(":/first-release/AccountSetSeed.sql")});
+    const QString name = QStringLiteral("fault-driver-old");
+    {
+        QSqlDatabase db = FirebirdConnection::open(name, target);
+        // Enough rows that the fills of the upgrade take a while, so kills land inside them.
+        const auto fail = [](const QSqlQuery &failed) {
+            std::fprintf(stderr, "%s\n",
+                         qPrintable(FirebirdConnection::errorText(failed.lastError())));
+            return 1;
+        };
+        db.transaction();
+        QSqlQuery product(db);
+        product.prepare(QStringLiteral("INSERT INTO ZLSPINFO (SPCODE, SPNAME, SPKG, SPSTATE, "
+                                       "SPOUTPRICE) VALUES (?, ?, ?, TRUE, 10)"));
+        for (int i = 0; i < 20000; ++i) {
+            product.addBindValue(QStringLiteral("P%1").arg(i));
+            product.addBindValue(QStringLiteral("商品%1").arg(i));
+            product.addBindValue(QStringLiteral("规格%1").arg(i % 17));
+            if (!product.exec())
+                return fail(product);
+        }
+        QSqlQuery header(db);
+        header.prepare(QStringLiteral("INSERT INTO BUSBILL (BILLCODE, DDATE, CUSCODE, CUSNAME, "
+                                      "BILLMONEY, YSMONEY, GETEDMONEY, ISSH, ISOVER) VALUES (?, ?, "
+                                      "?, '客户', 20, 20, 5, TRUE, FALSE)"));
+        QSqlQuery line(db);
+        line.prepare(
+            QStringLiteral("INSERT INTO BUSBILL_2 (BILLCODE, SPCODE, SPMONEY) VALUES (?, ?, 20)"));
+        QSqlQuery money(db);
+        money.prepare(QStringLiteral("INSERT INTO SKFKBILL (BILLCODE, DDATE, BUSBILLCODE, "
+                                     "BILLMONEY, ISSH) VALUES (?, ?, ?, 5, TRUE)"));
+        const QDate today = QDate::currentDate();
+        for (int i = 0; i < 5000; ++i) {
+            const QString code = QStringLiteral("XS.%1").arg(i);
+            const QDate day = today.addDays(-(i % 700));
+            header.addBindValue(code);
+            header.addBindValue(day);
+            header.addBindValue(QStringLiteral("C%1").arg(i % 50));
+            line.addBindValue(code);
+            line.addBindValue(QStringLiteral("P%1").arg(i));
+            money.addBindValue(QStringLiteral("SK.%1").arg(i));
+            money.addBindValue(day);
+            money.addBindValue(code);
+            if (!header.exec())
+                return fail(header);
+            if (!line.exec())
+                return fail(line);
+            if (!money.exec())
+                return fail(money);
+        }
+        QSqlQuery q(db);
+        for (const char *sql :
+             {"INSERT INTO ZLUSERINFO (USERNAME, USERCODE, USESTATE) VALUES ('店员', 'E1', 1)",
+              "INSERT INTO ZLUSERMODULE (USERCODE, MAINKEY, UPKEY, MODULEENNAME, MODULECHNAME, "
+              "IFFORM, CANPOP) SELECT 'E1', MAINKEY, UPKEY, MODULEENNAME, MODULECHNAME, IFFORM, "
+              "IIF(MAINKEY IN (201, 2017), 1, 0) FROM ZLFUNMODULE"}) {
+            if (!q.exec(QString::fromUtf8(sql)))
+                return fail(q);
+        }
+        db.commit();
+    }
+    FirebirdConnection::close(name);
+    const QString pristine = in.session.AppPath + QStringLiteral("data/old.pristine");
+    QFile::remove(pristine);
+    return QFile::copy(file, pristine) ? 0 : 1;
+}
+
+int checkUpgrade(Installation &in)
+{
+    QElapsedTimer opening;
+    opening.start();
+    if (!in.open()) {
+        std::printf("FAULT the account set does not open: %s\n",
+                    qPrintable(in.dm->lastError().fullText()));
+        return 1;
+    }
+    const qint64 ms = opening.elapsed();
+    Tdm &dm = *in.dm;
+    QStringList faults;
+    // A lock left by the killed process made every later opening wait about ten seconds.
+    if (ms > 5000)
+        faults << QStringLiteral("opening took %1 ms").arg(ms);
+    const auto number = [&](const QString &sql) {
+        QSqlQuery q = dm.exec(sql);
+        return q.next() ? q.value(0).toLongLong() : -1;
+    };
+    const qsizetype entries = PermissionCatalogue::entries().size();
+    if (number(QStringLiteral("SELECT COUNT(*) FROM SCHEMA_STEPS WHERE NAME <> "
+                              "'PERMISSION_CATALOGUE'")) != SchemaUpgrade::steps().size())
+        faults << QStringLiteral("steps not all recorded");
+    QSqlDatabase db = dm.database();
+    for (const SchemaUpgrade::Failure &f : SchemaUpgrade::unreportedFailures(db))
+        faults << QStringLiteral("failure left: %1 %2").arg(f.step, f.detail);
+    if (number(QStringLiteral("SELECT COUNT(DISTINCT MAINKEY) FROM ZLFUNMODULE")) != entries ||
+        number(QStringLiteral("SELECT COUNT(*) FROM ZLFUNMODULE")) != entries)
+        faults << QStringLiteral("the catalogue is not the whole catalogue once");
+    if (number(QStringLiteral("SELECT COUNT(*) FROM ZLUSERMODULE WHERE USERCODE = 'E1'")) !=
+        entries)
+        faults << QStringLiteral("the operator lacks switches or has some twice");
+    if (number(QStringLiteral("SELECT CANPOP FROM ZLUSERMODULE WHERE USERCODE = 'E1' AND "
+                              "MODULEENNAME = 'mmAuditPage'")) != 1)
+        faults << QStringLiteral("batch audit not granted with audit");
+    if (number(QStringLiteral("SELECT COUNT(*) FROM ZLSPSEARCH")) !=
+        number(QStringLiteral("SELECT COUNT(*) FROM ZLSPINFO")))
+        faults << QStringLiteral("search rows incomplete");
+    if (number(QStringLiteral("SELECT SUM(DELIVERED) FROM MONTH_MONEY")) !=
+        number(QStringLiteral("SELECT SUM(YSMONEY) FROM BUSBILL WHERE ISSH")))
+        faults << QStringLiteral("month totals differ from the notes");
+    if (number(QStringLiteral("SELECT COUNT(*) FROM BUSBILL_OWED")) !=
+        number(QStringLiteral("SELECT COUNT(*) FROM BUSBILL WHERE ISSH AND YSMONEY <> "
+                              "GETEDMONEY")))
+        faults << QStringLiteral("debts differ from the notes");
+    for (const QString &fault : faults)
+        std::printf("FAULT %s\n", qPrintable(fault));
+    std::printf("opened in %lld ms\n", static_cast<long long>(ms));
+    return faults.isEmpty() ? 0 : 1;
+}
+
 [[noreturn]] void work(Installation &in, const QString &mode)
 {
     if (!in.open()) {
         std::fprintf(stderr, "%s\n", qPrintable(in.dm->lastError().fullText()));
         std::exit(1);
     }
+    // The opening did the upgrade: wait to be killed.
+    while (mode == QStringLiteral("upgrade"))
+        ::pause();
     DeliveryBillService bills(*in.dm);
     ReceiptService receipts(*in.dm);
     BackupService backup(*in.dm);
@@ -271,8 +421,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: fault-driver init|save|audit|receipt|backup|restore|check "
-                             "<folder>\n");
+        std::fprintf(stderr,
+                     "usage: fault-driver init|save|audit|receipt|backup|restore|check|initold|"
+                     "upgrade|checkupgrade "
+                     "<folder>\n");
         return 2;
     }
     const QString mode = QString::fromLocal8Bit(argv[1]);
@@ -282,6 +434,10 @@ int main(int argc, char **argv)
             return init(in);
         if (mode == QStringLiteral("check"))
             return check(in);
+        if (mode == QStringLiteral("initold"))
+            return initOld(in);
+        if (mode == QStringLiteral("checkupgrade"))
+            return checkUpgrade(in);
         work(in, mode);
     } catch (const AppError &e) {
         std::printf("FAULT %s\n", qPrintable(e.fullText()));

@@ -98,8 +98,8 @@ int main(int argc, char **argv)
                              " raw <dir> <rows> | read <dir> <file>\n");
         return 2;
     }
-    const QString mode = args.at(1);
-    const QString dir = args.at(2);
+    const QString &mode = args.at(1);
+    const QString &dir = args.at(2);
     try {
         if (mode == QLatin1String("generate")) {
             const int rows = args.at(3).toInt();

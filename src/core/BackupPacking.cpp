@@ -1,8 +1,14 @@
 #include "BackupPacking.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QtEndian>
+
+#include <cstdio>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <cstring>
@@ -32,14 +38,14 @@ bool PackStream(QByteArray &stream)
     try {
         const uLong sourceLen = uLong(stream.size());
         uLongf packedLen = compressBound(sourceLen);
-        QByteArray packed(qsizetype(HeaderSize + packedLen), Qt::Uninitialized);
+        QByteArray packed(HeaderSize + qsizetype(packedLen), Qt::Uninitialized);
         qToLittleEndian<quint32>(quint32(stream.size()), packed.data());
         const int rc = compress2(reinterpret_cast<Bytef *>(packed.data() + HeaderSize), &packedLen,
                                  reinterpret_cast<const Bytef *>(stream.constData()), sourceLen,
                                  Z_BEST_COMPRESSION);
         if (rc != Z_OK)
             return false;
-        packed.truncate(qsizetype(HeaderSize + packedLen));
+        packed.truncate(HeaderSize + qsizetype(packedLen));
         stream = std::move(packed);
         return true;
     } catch (const std::bad_alloc &) {
@@ -127,7 +133,7 @@ private:
         const size_t bound =
             libdeflate_deflate_compress_bound(m_compressor, size_t(block.data.size()));
         // Room for the empty stored block that ends a block on a byte boundary.
-        block.packed.resize(qsizetype(bound + 8));
+        block.packed.resize(qsizetype(bound) + 8);
         const size_t size =
             libdeflate_deflate_compress(m_compressor, block.data.constData(),
                                         size_t(block.data.size()), block.packed.data(), bound);
@@ -196,7 +202,78 @@ bool report(const PackProgress &progress, qint64 done, qint64 total)
 {
     return !progress || progress(done, total);
 }
+
+// A backup file under way. It holds the whole books and the operators' password hashes, so it is
+// created readable and writable by its owner only (not narrowed afterwards, when another user
+// could already have opened it). It is written under a hidden temporary name in the target's
+// folder and renamed over the target only once complete and on disk; one never committed is
+// removed.
+class OwnerOnlyTarget
+{
+public:
+    explicit OwnerOnlyTarget(const QString &target) : m_target(target) {}
+    ~OwnerOnlyTarget()
+    {
+        if (!m_committed && m_file.isOpen()) {
+            m_file.close();
+            QFile::remove(m_file.fileName());
+        }
+    }
+    OwnerOnlyTarget(const OwnerOnlyTarget &) = delete;
+    OwnerOnlyTarget &operator=(const OwnerOnlyTarget &) = delete;
+
+    bool open()
+    {
+        const QFileInfo target(m_target);
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const QString suffix =
+                QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16);
+            m_file.setFileName(target.dir().filePath(QLatin1Char('.') + target.fileName() +
+                                                     QLatin1Char('.') + suffix +
+                                                     QStringLiteral(".tmp")));
+            if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                            QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+                return true;
+            if (!QFileInfo::exists(m_file.fileName()))
+                return false; // the folder takes no new file
+        }
+        return false;
+    }
+    QFile &file() { return m_file; }
+    QString errorString() const { return m_file.errorString(); }
+
+    // Replaces an existing file of the target's name, as a second backup in the same second does.
+    bool commit()
+    {
+        if (!m_file.flush() || ::fsync(m_file.handle()) != 0)
+            return false;
+        const QString written = m_file.fileName();
+        m_file.close();
+        if (m_file.error() != QFileDevice::NoError ||
+            std::rename(QFile::encodeName(written).constData(),
+                        QFile::encodeName(m_target).constData()) != 0) {
+            QFile::remove(written);
+            return false;
+        }
+        m_committed = true;
+        return true;
+    }
+
+private:
+    QString m_target;
+    QFile m_file;
+    bool m_committed = false;
+};
 } // namespace
+
+bool WriteOwnerOnlyFile(const QString &target, const QByteArray &data, QString *error)
+{
+    OwnerOnlyTarget out(target);
+    const bool ok = out.open() && out.file().write(data) == data.size() && out.commit();
+    if (!ok && error)
+        *error = out.errorString();
+    return ok;
+}
 
 bool PackFile(const QString &source, const QString &target, const PackProgress &progress)
 {
@@ -206,9 +283,10 @@ bool PackFile(const QString &source, const QString &target, const PackProgress &
     const qint64 total = in.size();
     if (total <= 0 || total > MaxDataSize)
         return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    OwnerOnlyTarget backup(target);
+    if (!backup.open())
         return false;
+    QFile &out = backup.file();
     char header[HeaderSize + 2];
     qToLittleEndian<quint32>(quint32(total), header);
     // The zlib header of a stream at level 9 with a 32 KiB window.
@@ -242,6 +320,7 @@ bool PackFile(const QString &source, const QString &target, const PackProgress &
         }
     };
     std::vector<std::thread> threads;
+    threads.reserve(Workers);
     for (int t = 0; t < Workers; ++t)
         threads.emplace_back(worker);
     struct Join
@@ -318,7 +397,7 @@ bool PackFile(const QString &source, const QString &target, const PackProgress &
     qToBigEndian<quint32>(quint32(adler), check);
     if (out.write(check, sizeof check) != qint64(sizeof check))
         return false;
-    return out.commit();
+    return backup.commit();
 }
 
 bool UnpackFile(const QString &source, const QString &target, const PackProgress &progress)

@@ -26,6 +26,7 @@ bool UnpackStream(QByteArray &stream);
 // The progress callback, when given, is called from the calling thread with the bytes of the
 // source handled so far and the source's size; returning false cancels, leaving no target.
 using PackProgress = std::function<bool(qint64 done, qint64 total)>;
+// The target is created readable and writable by its owner only: a backup holds the whole books.
 // Returns false when the source is empty, larger than the format holds, unreadable, the target
 // cannot be written, or the work was cancelled.
 bool PackFile(const QString &source, const QString &target,
@@ -37,3 +38,6 @@ bool UnpackFile(const QString &source, const QString &target,
 // The same into an open device, written from its current position.
 bool UnpackFileTo(const QString &source, class QIODevice &out,
                   const PackProgress &progress = PackProgress());
+// Writes an already packed backup (a download) the way PackFile writes its target: owner only,
+// complete or not at all. Returns false, with the system's reason in error, when it cannot.
+bool WriteOwnerOnlyFile(const QString &target, const QByteArray &data, QString *error = nullptr);

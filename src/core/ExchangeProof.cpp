@@ -26,7 +26,10 @@ QByteArray ExchangeProof::secret(const QString &user, const QString &password)
 {
     ensureSodium();
     static_assert(crypto_pwhash_SALTBYTES == 16, "the salt is a 16-byte hash of the user name");
-    const QByteArray u = QByteArrayLiteral("qcsale-exchange-v1\n") + user.toUtf8();
+    // Firebird spells an unquoted user name in capitals and matches it whatever the case typed,
+    // so "sysdba" in a workstation's settings proves the server's "SYSDBA".
+    const QByteArray u =
+        QByteArrayLiteral("qcsale-exchange-v1\n") + user.trimmed().toUpper().toUtf8();
     unsigned char salt[crypto_pwhash_SALTBYTES];
     crypto_generichash(salt, sizeof salt, reinterpret_cast<const unsigned char *>(u.constData()),
                        static_cast<unsigned long long>(u.size()), nullptr, 0);

@@ -12,7 +12,8 @@ namespace ExchangeProof {
 inline constexpr int NonceBytes = 32;
 inline constexpr int SecretBytes = 32;
 
-// The secret of one set of credentials (Argon2id over the password, salted by the user name):
+// The secret of one set of credentials (Argon2id over the password, salted by the user name as
+// Firebird spells it, trimmed and in capitals):
 // what the companion keeps for a hosted customer instead of the password. The same credentials
 // always give the same secret. Throws AppError when the hashing fails (out of memory).
 QByteArray secret(const QString &user, const QString &password);

@@ -196,6 +196,11 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
         throw AppError(failure, file.errorString());
+    // Settings files hold the server password and the hosted key: the replacement is the
+    // owner's alone before it takes the old file's place, also when an earlier release left the
+    // file readable by others.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw AppError(failure, file.errorString());
     if (file.write(data) != data.size() || !file.commit())
         throw AppError(failure, file.errorString());
 }

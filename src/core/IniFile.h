@@ -12,7 +12,8 @@
 // file, changes the one line and replaces the whole file atomically. So several windows (or
 // processes) writing different keys never undo each other's changes, and a crash never leaves a
 // half-written file. A write keeps comments, blank lines, other keys and the existing spelling of
-// section and key names, and writes LF line ends.
+// section and key names, and writes LF line ends. A written file is readable and writable by its
+// owner only (mode 0600), whatever mode it had before.
 //
 // Values are single lines: line breaks in a written value are removed.
 class IniFile

@@ -91,6 +91,18 @@ void SchemaBuilder::createAccountSet(const FirebirdTarget &target)
         });
 }
 
+QStringList SchemaBuilder::upgradeAccountSet(const FirebirdTarget &target)
+{
+    const QString connectionName = newConnectionName();
+    QStringList failed;
+    {
+        QSqlDatabase db = FirebirdConnection::open(connectionName, target);
+        failed = SchemaUpgrade::bringUpToDate(db);
+    }
+    FirebirdConnection::close(connectionName);
+    return failed;
+}
+
 void SchemaBuilder::createManagementDatabase(const FirebirdTarget &target)
 {
     createFromScripts(target, {ManagementDatabaseScript});

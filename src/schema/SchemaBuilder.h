@@ -21,6 +21,10 @@ public:
     // Creates a new account set with all tables, the administrator, the permission catalogue,
     // the company row, the preset lookup entries and the default print templates.
     static void createAccountSet(const FirebirdTarget &target);
+    // Brings an existing account set file (the template new sets are copied from) up to the
+    // schema of this release. Returns the names of the steps that failed; throws AppError when
+    // the file cannot be opened.
+    static QStringList upgradeAccountSet(const FirebirdTarget &target);
     // Creates a new management database with its catalogue table of account sets.
     static void createManagementDatabase(const FirebirdTarget &target);
     // Creates the database file and runs the scripts in order, each in one transaction. On any

@@ -1,6 +1,7 @@
 #include "SchemaUpgrade.h"
 
 #include "FirebirdConnection.h"
+#include "PermissionCatalogue.h"
 
 #include <QSet>
 #include <QSqlError>
@@ -9,13 +10,14 @@
 
 namespace {
 
-QString catalogueGuard(const QString &catalogueTest, const QString &statement)
+// Runs the statement when the catalogue lacks the object (or, for a drop, holds it).
+QString catalogueGuard(const QString &catalogueTest, const QString &statement, bool when = false)
 {
     QString quoted = statement;
     quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QStringLiteral("EXECUTE BLOCK AS BEGIN IF (NOT EXISTS(%1)) THEN EXECUTE STATEMENT '%2'; "
+    return QStringLiteral("EXECUTE BLOCK AS BEGIN IF (%1EXISTS(%2)) THEN EXECUTE STATEMENT '%3'; "
                           "END")
-        .arg(catalogueTest, quoted);
+        .arg(when ? QString() : QStringLiteral("NOT "), catalogueTest, quoted);
 }
 
 // Runs one statement in a transaction of its own; the driver's text on failure.
@@ -44,13 +46,25 @@ QString runCommitted(QSqlDatabase &db, const QString &statement, const QVariantL
 
 QSet<QString> stepsDone(QSqlDatabase &db, QString *error)
 {
-    const QString table = QStringLiteral("SCHEMA_STEPS");
-    const QString created = runCommitted(
-        db, SchemaUpgrade::createTable(table, QStringLiteral("(NAME VARCHAR(63) NOT NULL PRIMARY "
-                                                             "KEY, DONE_AT TIMESTAMP)")));
-    if (!created.isEmpty()) {
-        *error = created;
-        return {};
+    // Each statement stands alone: a kill between them leaves a table the next opening keeps.
+    const QStringList bookkeeping{
+        SchemaUpgrade::createTable(
+            QStringLiteral("SCHEMA_STEPS"),
+            QStringLiteral("(NAME VARCHAR(63) NOT NULL, DONE_AT TIMESTAMP)")),
+        SchemaUpgrade::addPrimaryKey(QStringLiteral("SCHEMA_STEPS"), QStringLiteral("NAME")),
+        SchemaUpgrade::createTable(QStringLiteral("SCHEMA_FAILURES"),
+                                   QStringLiteral("(NAME VARCHAR(63) NOT NULL, "
+                                                  "MEANING VARCHAR(500), "
+                                                  "DETAIL BLOB SUB_TYPE TEXT, "
+                                                  "REPORTED_DETAIL BLOB SUB_TYPE TEXT, "
+                                                  "FAILED_AT TIMESTAMP)")),
+        SchemaUpgrade::addPrimaryKey(QStringLiteral("SCHEMA_FAILURES"), QStringLiteral("NAME"))};
+    for (const QString &statement : bookkeeping) {
+        const QString failed = runCommitted(db, statement);
+        if (!failed.isEmpty()) {
+            *error = failed;
+            return {};
+        }
     }
     QSet<QString> done;
     QSqlQuery query(db);
@@ -92,8 +106,8 @@ SchemaStep productSearchStep()
              QStringLiteral("ZLSPSEARCH"),
              QStringLiteral("(SPCODE VARCHAR(60) NOT NULL, SPSTATE BOOLEAN, POS BIGINT NOT NULL, "
                             "TXN BIGINT NOT NULL, TXT VARCHAR(1000) CHARACTER SET OCTETS, LONGTXT "
-                            "BLOB SUB_TYPE 0, "
-                            "CONSTRAINT PK_ZLSPSEARCH PRIMARY KEY (SPCODE))")),
+                            "BLOB SUB_TYPE 0)")),
+         SchemaUpgrade::addPrimaryKey(QStringLiteral("ZLSPSEARCH"), QStringLiteral("SPCODE")),
          SchemaUpgrade::createIndex(QStringLiteral("IDX_ZLSPSEARCH_POS"),
                                     QStringLiteral("INDEX IDX_ZLSPSEARCH_POS ON ZLSPSEARCH (POS)")),
          SchemaUpgrade::createIndex(QStringLiteral("IDX_ZLSPSEARCH_TXN"),
@@ -146,16 +160,62 @@ SchemaStep productSearchStep()
                         "R.LONGTXT FROM ZLSPINFO P "
                         "CROSS JOIN ZLSPSEARCH_ROW(P.RDB$DB_KEY, %1) R; "
                         "END")
-             .arg(columns.arg(QStringLiteral("P.")))}};
+             .arg(columns.arg(QStringLiteral("P.")))},
+        {SchemaUpgrade::dropTrigger(QStringLiteral("ZLSPINFO_SEARCH")),
+         SchemaUpgrade::dropProcedure(QStringLiteral("ZLSPSEARCH_ROW")),
+         SchemaUpgrade::dropTable(QStringLiteral("ZLSPSEARCH"))},
+        QStringLiteral(
+            "商品关键字快速查询没有建立：商品资料的关键字查询改为逐条查找，商品较多时会较慢。")};
+}
+
+} // namespace
+
+namespace {
+
+// The names an index may get: its own, then a few others for when a killed attempt left rows of
+// its dead transaction that hold the first name (invisible to us, yet a duplicate to the engine).
+QStringList indexNames(const QString &name)
+{
+    QStringList names{name};
+    for (int n = 1; n <= 4; ++n)
+        names << QStringLiteral("%1_%2").arg(name.left(28)).arg(n);
+    return names;
+}
+
+QString anyIndexNamed(const QStringList &names)
+{
+    return QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME IN ('%1')")
+        .arg(names.join(QStringLiteral("', '")));
+}
+
+// PSQL that runs the first statement and, when the engine refuses it, the next, and so on; the
+// last one's failure is the block's. The engine refuses a taken name when the statement runs, so
+// the refusal is caught here rather than at commit.
+QString firstThatRuns(const QStringList &statements)
+{
+    const auto quoted = [](QString sql) {
+        return sql.replace(QLatin1Char('\''), QStringLiteral("''"));
+    };
+    QString body = QStringLiteral("EXECUTE STATEMENT '%1';").arg(quoted(statements.last()));
+    for (qsizetype i = statements.size() - 2; i >= 0; --i)
+        body = QStringLiteral("BEGIN EXECUTE STATEMENT '%1'; WHEN ANY DO BEGIN %2 END END")
+                   .arg(quoted(statements.at(i)), body);
+    return body;
 }
 
 } // namespace
 
 QString SchemaUpgrade::createIndex(const QString &index, const QString &definition)
 {
-    return catalogueGuard(
-        QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = '%1'").arg(index),
-        QStringLiteral("CREATE %1").arg(definition));
+    const QStringList names = indexNames(index);
+    QStringList tries;
+    for (const QString &name : names) {
+        QString statement = QStringLiteral("CREATE %1").arg(definition);
+        statement.replace(statement.indexOf(index), index.size(), name);
+        tries << statement;
+    }
+    return QStringLiteral("EXECUTE BLOCK AS BEGIN IF (NOT EXISTS(%1)) THEN BEGIN %2 END END")
+        .arg(anyIndexNamed(names), firstThatRuns(tries));
 }
 
 QString SchemaUpgrade::createTable(const QString &table, const QString &definition)
@@ -165,46 +225,186 @@ QString SchemaUpgrade::createTable(const QString &table, const QString &definiti
         QStringLiteral("CREATE TABLE %1 %2").arg(table, definition));
 }
 
+QString SchemaUpgrade::addPrimaryKey(const QString &table, const QString &columns)
+{
+    QStringList tries;
+    for (const QString &name : indexNames(QStringLiteral("PK_%1").arg(table.left(28))))
+        tries << QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 PRIMARY KEY (%3)")
+                     .arg(table, name, columns);
+    return QStringLiteral("EXECUTE BLOCK AS BEGIN IF (NOT EXISTS(SELECT 1 FROM "
+                          "RDB$RELATION_CONSTRAINTS WHERE RDB$RELATION_NAME = '%1' AND "
+                          "RDB$CONSTRAINT_TYPE = 'PRIMARY KEY')) THEN BEGIN %2 END END")
+        .arg(table, firstThatRuns(tries));
+}
+
+QString SchemaUpgrade::dropTable(const QString &table)
+{
+    return catalogueGuard(
+        QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '%1'").arg(table),
+        QStringLiteral("DROP TABLE %1").arg(table), true);
+}
+
+QString SchemaUpgrade::dropTrigger(const QString &trigger)
+{
+    return catalogueGuard(
+        QStringLiteral("SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = '%1'").arg(trigger),
+        QStringLiteral("DROP TRIGGER %1").arg(trigger), true);
+}
+
+QString SchemaUpgrade::dropProcedure(const QString &procedure)
+{
+    return catalogueGuard(
+        QStringLiteral("SELECT 1 FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = '%1'")
+            .arg(procedure),
+        QStringLiteral("DROP PROCEDURE %1").arg(procedure), true);
+}
+
+QString SchemaUpgrade::dropIndex(const QString &index)
+{
+    QStringList drops;
+    for (const QString &name : indexNames(index))
+        drops << QStringLiteral(
+                     "IF (EXISTS(SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = '%1')) "
+                     "THEN EXECUTE STATEMENT 'DROP INDEX %1';")
+                     .arg(name);
+    return QStringLiteral("EXECUTE BLOCK AS BEGIN %1 END").arg(drops.join(QLatin1Char(' ')));
+}
+
+namespace {
+
+// Failures that could not be written to the account set (its tables could not be made): told
+// from memory instead.
+QList<SchemaUpgrade::Failure> &unrecorded()
+{
+    static QList<SchemaUpgrade::Failure> list;
+    return list;
+}
+
+QString meaningOf(const QString &step)
+{
+    if (step == SchemaUpgrade::PermissionCatalogueStep)
+        return QStringLiteral("本版本新增的权限项目没有加入账套，受限的操作员仍可使用这些命令，"
+                              "管理员也无法收回。");
+    for (const SchemaStep &s : SchemaUpgrade::steps()) {
+        if (s.name == step)
+            return s.meaning;
+    }
+    return QString();
+}
+
+void recordFailure(QSqlDatabase &db, const SchemaUpgrade::Failure &failure)
+{
+    const QString error = runCommitted(
+        db,
+        QStringLiteral("UPDATE OR INSERT INTO SCHEMA_FAILURES (NAME, MEANING, DETAIL, FAILED_AT) "
+                       "VALUES (?, ?, ?, CURRENT_TIMESTAMP) MATCHING (NAME)"),
+        {failure.step, failure.meaning.left(500), failure.detail});
+    if (!error.isEmpty())
+        unrecorded() << failure;
+}
+
+void clearFailure(QSqlDatabase &db, const QString &step)
+{
+    runCommitted(db, QStringLiteral("DELETE FROM SCHEMA_FAILURES WHERE NAME = ?"), {step});
+}
+
+QString runStep(QSqlDatabase &db, const SchemaStep &step)
+{
+    for (const QString &statement : step.undo + step.statements) {
+        const QString detail = runCommitted(db, statement);
+        if (!detail.isEmpty())
+            return detail;
+    }
+    // Another workstation may have finished the same step first: its row stands.
+    return runCommitted(db,
+                        QStringLiteral("UPDATE OR INSERT INTO SCHEMA_STEPS (NAME, DONE_AT) "
+                                       "VALUES (?, CURRENT_TIMESTAMP) MATCHING (NAME)"),
+                        {step.name});
+}
+
+} // namespace
+
 QStringList SchemaUpgrade::bringUpToDate(QSqlDatabase &db)
 {
-    return bringUpToDate(db, steps());
+    QStringList failed = bringUpToDate(db, steps());
+    QString detail = PermissionCatalogue::bringUpToDate(db);
+    // Another workstation adding the same rows at the same moment: the second try finds them.
+    if (!detail.isEmpty())
+        detail = PermissionCatalogue::bringUpToDate(db);
+    if (detail.isEmpty()) {
+        clearFailure(db, PermissionCatalogueStep);
+    } else {
+        qWarning("Permission catalogue not brought up to date: %s", qUtf8Printable(detail));
+        recordFailure(db, {PermissionCatalogueStep, meaningOf(PermissionCatalogueStep), detail});
+        failed << PermissionCatalogueStep;
+    }
+    return failed;
 }
 
 QStringList SchemaUpgrade::bringUpToDate(QSqlDatabase &db, const QList<SchemaStep> &list)
 {
     QStringList failed;
     QString error;
-    const QSet<QString> done = stepsDone(db, &error);
+    QSet<QString> done = stepsDone(db, &error);
+    if (!error.isEmpty()) {
+        error.clear();
+        done = stepsDone(db, &error);
+    }
     if (!error.isEmpty()) {
         qWarning("Account set not brought up to date: %s", qUtf8Printable(error));
-        for (const SchemaStep &step : list)
+        for (const SchemaStep &step : list) {
             failed << step.name;
+            unrecorded() << Failure{step.name, step.meaning, error};
+        }
         return failed;
     }
     for (const SchemaStep &step : list) {
         if (done.contains(step.name))
             continue;
-        QString detail;
-        for (const QString &statement : step.statements) {
-            detail = runCommitted(db, statement);
-            if (!detail.isEmpty())
-                break;
-        }
+        QString detail = runStep(db, step);
+        // A killed attempt can leave rows of its dead transaction in the catalogue that block a
+        // name until the engine has cleaned them up, which the failed statement itself does:
+        // a second try from the undo usually gets through at once.
+        if (!detail.isEmpty())
+            detail = runStep(db, step);
         if (detail.isEmpty()) {
-            // Another workstation may have finished the same step first: its row stands.
-            detail =
-                runCommitted(db,
-                             QStringLiteral("UPDATE OR INSERT INTO SCHEMA_STEPS (NAME, DONE_AT) "
-                                            "VALUES (?, CURRENT_TIMESTAMP) MATCHING (NAME)"),
-                             {step.name});
+            clearFailure(db, step.name);
+            continue;
         }
-        if (!detail.isEmpty()) {
-            qWarning("Account set step %s not done (tried again at the next opening): %s",
-                     qUtf8Printable(step.name), qUtf8Printable(detail));
-            failed << step.name;
-        }
+        qWarning("Account set step %s not done (tried again at the next opening): %s",
+                 qUtf8Printable(step.name), qUtf8Printable(detail));
+        recordFailure(db, {step.name, step.meaning, detail});
+        failed << step.name;
     }
     return failed;
+}
+
+QList<SchemaUpgrade::Failure> SchemaUpgrade::unreportedFailures(QSqlDatabase &db)
+{
+    QList<Failure> list = unrecorded();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (q.exec(QStringLiteral("SELECT NAME, MEANING, DETAIL FROM SCHEMA_FAILURES WHERE "
+                              "REPORTED_DETAIL IS DISTINCT FROM DETAIL ORDER BY FAILED_AT"))) {
+        while (q.next()) {
+            const QString name = q.value(0).toString().trimmed();
+            const QString meaning = q.value(1).toString().trimmed();
+            list << Failure{name, meaning.isEmpty() ? meaningOf(name) : meaning,
+                            q.value(2).toString()};
+        }
+    }
+    return list;
+}
+
+void SchemaUpgrade::markReported(QSqlDatabase &db, const QList<Failure> &failures)
+{
+    for (const Failure &f : failures) {
+        runCommitted(db,
+                     QStringLiteral("UPDATE SCHEMA_FAILURES SET REPORTED_DETAIL = DETAIL WHERE "
+                                    "NAME = ?"),
+                     {f.step});
+        unrecorded().removeIf([&](const Failure &u) { return u.step == f.step; });
+    }
 }
 
 namespace {
@@ -215,7 +415,9 @@ SchemaStep statisticsProductIndex()
     return {QStringLiteral("STATS_BUSBILL_2_SPCODE"),
             {SchemaUpgrade::createIndex(
                 QStringLiteral("IDX_BUSBILL_2_SPCODE"),
-                QStringLiteral("INDEX IDX_BUSBILL_2_SPCODE ON BUSBILL_2 (SPCODE)"))}};
+                QStringLiteral("INDEX IDX_BUSBILL_2_SPCODE ON BUSBILL_2 (SPCODE)"))},
+            {SchemaUpgrade::dropIndex(QStringLiteral("IDX_BUSBILL_2_SPCODE"))},
+            QStringLiteral("年终商品送货统计使用的索引没有建立：按年统计会较慢。")};
 }
 
 // The dashboard reads the money of twelve months and the largest debts without going through
@@ -325,15 +527,22 @@ SchemaStep dashboardTotals()
                                     QStringLiteral("INDEX IDX_MONTH_MONEY_YM ON MONTH_MONEY "
                                                    "(YM)")),
          SchemaUpgrade::createTable(QStringLiteral("BUSBILL_OWED"),
-                                    QStringLiteral("(BILLCODE VARCHAR(60) NOT NULL PRIMARY KEY, "
+                                    QStringLiteral("(BILLCODE VARCHAR(60) NOT NULL, "
                                                    "CUSCODE VARCHAR(60), "
                                                    "OWED NUMERIC(18,4) NOT NULL)")),
-         noteTrigger, receiptTrigger, fill}};
+         SchemaUpgrade::addPrimaryKey(QStringLiteral("BUSBILL_OWED"), QStringLiteral("BILLCODE")),
+         noteTrigger, receiptTrigger, fill},
+        {SchemaUpgrade::dropTrigger(QStringLiteral("BUSBILL_DASHBOARD")),
+         SchemaUpgrade::dropTrigger(QStringLiteral("SKFKBILL_DASHBOARD")),
+         SchemaUpgrade::dropTable(QStringLiteral("MONTH_MONEY")),
+         SchemaUpgrade::dropTable(QStringLiteral("BUSBILL_OWED"))},
+        QStringLiteral("首页看板的月度金额和欠款没有建立：首页改为逐张单据统计，打开会较慢。")};
 }
 
 } // namespace
 
 const QString SchemaUpgrade::DashboardTotalsStep = QStringLiteral("DASHBOARD_TOTALS");
+const QString SchemaUpgrade::PermissionCatalogueStep = QStringLiteral("PERMISSION_CATALOGUE");
 
 const QList<SchemaStep> &SchemaUpgrade::steps()
 {

@@ -4,6 +4,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstring>
 #include <termios.h>
 #include <unistd.h>
 
@@ -35,6 +36,11 @@ QString askLine(const QString &prompt, bool secret)
 
 int main(int argc, char *argv[])
 {
+    // Only as the first argument: later ones may be values (a note, a name).
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs("qcsale-server " QCSALE_VERSION "\n", stdout);
+        return 0;
+    }
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qcsale-server"));
     QTextStream out(stdout);

@@ -1,6 +1,7 @@
 #include "ProgramCommands.h"
 
 #include "AppError.h"
+#include "CommandShortcut.h"
 #include "DataGrid.h"
 #include "DeliveryBillService.h"
 #include "Prompter.h"
@@ -89,6 +90,10 @@ bool ProgramCommands::openCustomerStatement(TfrmMain &main, Tdm &dm, Prompter &p
 
 void ProgramCommands::install(TfrmMain &main, Tdm &dm, Prompter &prompter)
 {
+    // F1 in an entry or list window opens the manual, as the main window's command does (and
+    // only while the operator may use it).
+    CommandShortcut::setHelp([&main] { main.runCommand(QStringLiteral("mmHelp")); });
+    QObject::connect(&main, &QObject::destroyed, [] { CommandShortcut::setHelp(nullptr); });
     moduleCommand<TfrmZlSp>(main, dm, prompter, "mmSpInfo");
     moduleCommand<TfrmZlCustom>(main, dm, prompter, "mmCustom");
     moduleCommand<TfrmZlEmployee>(main, dm, prompter, "mmEmp");
@@ -113,6 +118,8 @@ void ProgramCommands::install(TfrmMain &main, Tdm &dm, Prompter &prompter)
     main.setCommand(QStringLiteral("mmSysSet"), [&main, &dm, &prompter] {
         TfrmSysSet window(dm, prompter, &main);
         prompter.runDialog(window);
+        main.refreshTitle();
+        main.refreshHomePage();
     });
     main.setCommand(QStringLiteral("mmSQL"), [&main, &dm, &prompter] {
         TfrmSQL window(dm, prompter, &main);
@@ -121,6 +128,8 @@ void ProgramCommands::install(TfrmMain &main, Tdm &dm, Prompter &prompter)
     main.setCommand(QStringLiteral("mmClean"), [&main, &dm, &prompter] {
         TfrmInitSys window(dm, prompter, &main);
         prompter.runDialog(window);
+        main.refreshTitle();
+        main.refreshHomePage();
     });
 
     // The receipt list opens its receipts in the receipt window, whose labels follow the list's
@@ -168,6 +177,10 @@ void ProgramCommands::install(TfrmMain &main, Tdm &dm, Prompter &prompter)
             list->setPrintWindow([&dm, &prompter, list](const QString &code) {
                 TfrmBillReport report(dm, prompter, list);
                 report.ShowReport(btSXCH, code, *list->model(), list->grid()->currentRow());
+            });
+            list->setBatchPrintWindow([&dm, &prompter, list](const QList<int> &rows) {
+                TfrmBillReport report(dm, prompter, list);
+                report.ShowBatchReport(*list->model(), rows);
             });
             list->setReceiptWindow([&dm, &prompter, list](const QString &billCode,
                                                           const QString &customer,

@@ -6,6 +6,7 @@
 #include "DialogPrompter.h"
 #include "GuardedApplication.h"
 #include "InstallationFiles.h"
+#include "InstanceBeacon.h"
 #include "LeftoverCleanupService.h"
 #include "ProgramCommands.h"
 #include "Session.h"
@@ -137,9 +138,16 @@ int StartUp::run()
     QLockFile instance(m_lockFilePath);
     instance.setStaleLockTime(0);
     if (!instance.tryLock(0)) {
-        m_prompter.ShowInfo(QStringLiteral("应用程序已经运行。 "), QStringLiteral("友情提示"));
+        // The running instance brings its window forward; only one that cannot be reached
+        // leaves the user with the message.
+        if (!InstanceBeacon::askToRaise(m_lockFilePath))
+            m_prompter.ShowInfo(QStringLiteral("应用程序已经运行。 "), QStringLiteral("友情提示"));
         return 0;
     }
+    InstanceBeacon beacon;
+    if (beacon.listen(m_lockFilePath))
+        QObject::connect(&beacon, &InstanceBeacon::raiseRequested, &beacon,
+                         &InstanceBeacon::raiseActiveWindow);
 
     const QSize screen = m_steps.screenSize();
     if (screen.width() < 1024 || screen.height() < 768)
@@ -190,11 +198,49 @@ int StartUp::prepareDataOnly(int argc, char **argv)
     return 0;
 }
 
+const char *StartUp::helpText()
+{
+    return "用法：qcsale [选项]\n"
+           "栖川销售送货单软件：开销售送货单、登记收款、打印单据和条码标签、对账统计。\n"
+           "\n"
+           "选项：\n"
+           "  -h, --help     显示本说明后退出\n"
+           "  --version      显示版本号后退出\n"
+           "  --init-data    只建立数据文件夹、账套模板、账套管理文件和默认账套，\n"
+           "                 显示数据文件夹后退出（不显示窗口）\n"
+           "\n"
+           "安装的程序把账套、设置文件 SysSet.ini、备份和表格布局保存在\n"
+           "$XDG_DATA_HOME/qcsale/（通常是 ~/.local/share/qcsale/）。\n"
+           "详见 man qcsale。\n";
+}
+
 int StartUp::main(int argc, char **argv)
 {
+    // Answered before any application object exists: no display is needed, none is opened.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(helpText(), stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::fputs("qcsale " QCSALE_VERSION "\n", stdout);
+            return 0;
+        }
+    }
+    bool platformGiven = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--init-data") == 0)
             return prepareDataOnly(argc, argv);
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            platformGiven = true;
+    }
+    // Without a display Qt would end the process with an abort and a core dump.
+    if (!platformGiven && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fputs("qcsale：没有图形显示（DISPLAY 和 WAYLAND_DISPLAY 都未设置），无法显示窗口。\n"
+                   "命令行选项见 qcsale --help。\n",
+                   stderr);
+        return 1;
     }
     GuardedApplication app(argc, argv);
     applyAppearance(app);

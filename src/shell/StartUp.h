@@ -45,10 +45,14 @@ public:
     static QString defaultLockFilePath();
     // Names, hint colours, the Chinese locale and translations of Qt's own texts and dialogs.
     static void applyAppearance(QApplication &app);
-    // The program's entry point. With the argument "--init-data" it only makes the data folder,
+    // The program's entry point. "--help" and "--version" print their text and end before
+    // anything else is made. With the argument "--init-data" it only makes the data folder,
     // the template and management databases and the ready account set, prints the data folder
-    // and ends (0, or 1 with the reason on standard error); nothing is shown.
+    // and ends (0, or 1 with the reason on standard error); nothing is shown. Without a display
+    // (and no Qt platform chosen) it says so and ends with 1.
     static int main(int argc, char **argv);
+    // What "--help" prints.
+    static const char *helpText();
     // The name of the desktop entry and icon of the installed program.
     static const QString DesktopId;
 

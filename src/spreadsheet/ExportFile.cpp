@@ -29,7 +29,9 @@ ExportFile::ExportFile(const QString &path) : m_path(path)
         m_temporary.setFileName(target.dir().filePath(QLatin1Char('.') + target.fileName() +
                                                       QLatin1Char('.') + suffix +
                                                       QStringLiteral(".tmp")));
-        if (m_temporary.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        // Exports hold customers, amounts and prices: created for the owner's eyes only.
+        if (m_temporary.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                             QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             return;
         if (attempt >= 20 || m_temporary.error() != QFileDevice::OpenError ||
             !nameTaken(m_temporary.fileName()))

@@ -5,8 +5,9 @@
 
 // The file an export writes. The data goes to a new file with a hidden temporary name in the
 // chosen folder and takes the chosen name only when it is complete, so a failure never leaves a
-// half-written file under that name; an existing file is never replaced. A temporary file that
-// was not committed is removed by the destructor.
+// half-written file under that name; an existing file is never replaced. The file is readable
+// and writable by its owner only from its creation. A temporary file that was not committed is
+// removed by the destructor.
 class ExportFile
 {
 public:

@@ -1,6 +1,7 @@
 #include "XlsWorkbookReader.h"
 
 #include "AppError.h"
+#include "DataFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,7 +33,16 @@ QString XlsWorkbookReader::readerProgram()
         QCoreApplication::instance()
             ? QCoreApplication::applicationDirPath()
             : QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).path();
-    return QDir(folder).filePath(QStringLiteral("qcsale-xlsread"));
+    return readerProgramFor(folder);
+}
+
+QString XlsWorkbookReader::readerProgramFor(const QString &programFolder)
+{
+    // An installed program keeps its private helper in <prefix>/libexec/qcsale; a build and a
+    // copy of the program in a folder of its own keep it beside the executable.
+    if (DataFolder::isInstalled(programFolder))
+        return QDir::cleanPath(programFolder + QStringLiteral("/../libexec/qcsale/qcsale-xlsread"));
+    return QDir(programFolder).filePath(QStringLiteral("qcsale-xlsread"));
 }
 
 void XlsWorkbookReader::start()

@@ -29,9 +29,12 @@ public:
     // The reading process is driven through a QProcess of the thread that opened the reader.
     bool readsOnAnyThread() const override { return false; }
 
-    // The reading program that is started: QCSALE_XLSREAD, or qcsale-xlsread beside the
-    // running executable.
+    // The reading program that is started: QCSALE_XLSREAD, or the one belonging to the running
+    // executable (readerProgramFor).
     static QString readerProgram();
+    // The reading program of an executable in programFolder: beside it, or under
+    // <prefix>/libexec/qcsale/ when it is the installed program (DataFolder::isInstalled).
+    static QString readerProgramFor(const QString &programFolder);
 
 private:
     void start();

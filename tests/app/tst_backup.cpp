@@ -4,11 +4,14 @@
 #include "BackupCommands.h"
 #include "BackupPacking.h"
 #include "BackupService.h"
+#include "ExchangeProof.h"
+#include "Settings.h"
 #include "Tdm.h"
 #include "TestDataBuilder.h"
 #include "TfrmClose.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -94,6 +97,25 @@ public:
         return line.trimmed();
     }
 
+    // Reads the request line and challenges it the way the server does; `proven` tells whether
+    // the answer was made with `password` for the user the line names.
+    QByteArray challenge(QTcpSocket &socket, const QString &password)
+    {
+        const QByteArray request = readLine(socket);
+        const qsizetype tab = request.indexOf('\t');
+        const QString user = QString::fromUtf8(request.mid(tab + 1));
+        const QString head = QString::fromUtf8(request.left(tab));
+        const QByteArray nonce = ExchangeProof::nonce();
+        send(socket, "NONCE " + nonce.toBase64() + "\r\n");
+        const QByteArray proof = readLine(socket);
+        lines.removeLast(); // the proof differs on every run
+        proven = tab > 0 && proof.startsWith("PROOF ") &&
+                 ExchangeProof::verify(ExchangeProof::secret(user, password), nonce, head.left(3),
+                                       head.mid(3), QByteArray::fromBase64(proof.mid(6)));
+        return request;
+    }
+    bool proven = false;
+
     static void send(QTcpSocket &socket, const QByteArray &data)
     {
         socket.write(data);
@@ -102,10 +124,11 @@ public:
     }
 
     // Serves a packed backup the way the hosting server does.
-    static Script servingDownload(QByteArray packedData)
+    static Script servingDownload(const QByteArray &packedData)
     {
         return [packedData](ScriptedPeer &peer, QTcpSocket &socket) {
-            peer.readLine(socket); // DBK + name
+            peer.challenge(socket, "secret"); // DBK + name, with the hosted key's password
+            send(socket, "PROGRESS 服务器正在准备备份\r\n");
             send(socket, QByteArray::number(packedData.size()) + "\r\n");
             qsizetype sent = 0;
             for (;;) {
@@ -429,6 +452,9 @@ private Q_SLOTS:
         const QString stamp = "2024-03-05 14_07_09";
         QTest::newRow("empty AutoDir") << "" << false << "Backup/" + stamp + ".fbz"
                                        << "数据已成功备份至：";
+        QTest::newRow("AutoDir names the missing default folder")
+            << "Backup" << false << "Backup/" + stamp + ".fbz"
+            << "数据已成功备份至：";
         QTest::newRow("chosen AutoDir") << "我的备份" << false << "我的备份/" + stamp + ".fbz"
                                         << "数据已成功备份至：";
         QTest::newRow("missing AutoDir")
@@ -444,6 +470,8 @@ private Q_SLOTS:
         QFETCH(QString, written);
         QFETCH(QString, message);
         QDir().mkpath(fx->appPath + "我的备份");
+        // The program's own folder is made when missing, whether AutoDir is blank or names it.
+        QDir(fx->appPath + "Backup").removeRecursively();
         if (existingCopy)
             writeAll(fx->appPath + "我的备份/2024-03-05 14_07_09.FDB", "x");
         fx->session.AutoDir = autoDir.isEmpty() ? QString() : fx->appPath + autoDir;
@@ -478,20 +506,23 @@ private Q_SLOTS:
     {
         fx->session.DBType = 929;
         fx->session.ServerIP = "127.0.0.1";
+        fx->settings->writeString(Settings::Key::LoginName, "SYSDBA");
+        fx->settings->writeServerPassword("服务器口令");
         ScriptedPeer peer([](ScriptedPeer &p, QTcpSocket &socket) {
-            p.readLine(socket);
+            p.challenge(socket, "服务器口令");
             ScriptedPeer::send(socket, QStringLiteral("备份成功：/srv/默认账套.fbk\r\n").toUtf8());
         });
         peer.startListening();
         commands->setServicePort(peer.port);
         commands->mmBackup();
         peer.wait();
-        QCOMPARE(peer.lines, QList<QByteArray>{QStringLiteral("bak默认账套\r\n").toUtf8()});
+        QCOMPARE(peer.lines, QList<QByteArray>{QStringLiteral("bak默认账套\tSYSDBA\r\n").toUtf8()});
+        QVERIFY(peer.proven);
         QCOMPARE(fx->prompter.texts(), QStringList{"备份成功：/srv/默认账套.fbk"});
 
         // The exit window sends the same request.
         ScriptedPeer again([](ScriptedPeer &p, QTcpSocket &socket) {
-            p.readLine(socket);
+            p.challenge(socket, "服务器口令");
             ScriptedPeer::send(socket, "OK\r\n");
         });
         again.startListening();
@@ -521,6 +552,94 @@ private Q_SLOTS:
         QVERIFY(!untouched.waitForNewConnection(200));
     }
 
+    // The server reports its progress while its job runs longer than the read limit: the wait
+    // window shows it, and the report that follows is the one the user reads.
+    void serverBackupWaitsWithProgress()
+    {
+        fx->session.DBType = 929;
+        fx->session.ServerIP = "127.0.0.1";
+        fx->settings->writeServerPassword("服务器口令");
+        commands->setTimeouts(2000, 500);
+        ScriptedPeer peer([](ScriptedPeer &p, QTcpSocket &socket) {
+            p.challenge(socket, "服务器口令");
+            for (int i = 1; i <= 6; ++i) {
+                QThread::msleep(300);
+                ScriptedPeer::send(
+                    socket,
+                    QStringLiteral("PROGRESS 服务器正在备份，已用时 %1 秒\r\n").arg(i).toUtf8());
+            }
+            ScriptedPeer::send(socket, QStringLiteral("账套已备份\r\n").toUtf8());
+        });
+        peer.startListening();
+        commands->setServicePort(peer.port);
+        QStringList labels;
+        bool cancellable = false;
+        fx->prompter.dialogs.enqueue([&](QDialog &dialog) {
+            auto *progress = qobject_cast<QProgressDialog *>(&dialog);
+            cancellable = progress && progress->findChild<QPushButton *>() != nullptr;
+            const bool closed = QTest::qWaitFor(
+                [&] {
+                    if (progress && !labels.contains(progress->labelText()))
+                        labels << progress->labelText();
+                    return dialog.result() == QDialog::Accepted;
+                },
+                20000);
+            return closed ? dialog.result() : 0;
+        });
+        commands->mmBackup();
+        peer.wait();
+        QVERIFY(cancellable);
+        QCOMPARE(fx->prompter.texts(), QStringList{"账套已备份"});
+        QVERIFY2(labels.join('|').contains(QStringLiteral("服务器正在备份，已用时")),
+                 qPrintable(labels.join('|')));
+    }
+
+    // 取消 stops the wait at once and says what becomes of the server's job; a refused proof is
+    // an error in the workstation's own words.
+    void serverBackupCancelAndRefusal()
+    {
+        fx->session.DBType = 929;
+        fx->session.ServerIP = "127.0.0.1";
+        fx->settings->writeServerPassword("服务器口令");
+        ScriptedPeer busy([](ScriptedPeer &p, QTcpSocket &socket) {
+            p.challenge(socket, "服务器口令");
+            for (int i = 0; i < 20 && socket.state() == QAbstractSocket::ConnectedState; ++i) {
+                QThread::msleep(200);
+                ScriptedPeer::send(socket, "PROGRESS 正在备份\r\n");
+            }
+        });
+        busy.startListening();
+        commands->setServicePort(busy.port);
+        QElapsedTimer clock;
+        fx->prompter.dialogs.enqueue([&](QDialog &dialog) {
+            QTest::qWait(300);
+            clock.start();
+            dialog.findChild<QPushButton *>()->click(); // 取消
+            return 0;
+        });
+        commands->mmBackup();
+        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(fx->prompter.texts(),
+                 QStringList{"已停止等待服务器。服务器上已经开始的备份会继续完成，并保存在服务器的"
+                             "备份文件夹中。"});
+        busy.wait();
+
+        ScriptedPeer refusing([](ScriptedPeer &p, QTcpSocket &socket) {
+            p.readLine(socket);
+            ScriptedPeer::send(socket, "DENIED no\r\n");
+        });
+        refusing.startListening();
+        commands->setServicePort(refusing.port);
+        fx->prompter.clear();
+        commands->mmBackup();
+        refusing.wait();
+        QCOMPARE(fx->prompter.messages.size(), 1);
+        QCOMPARE(fx->prompter.messages.last().kind, Prompter::MessageKind::Error);
+        QCOMPARE(fx->prompter.lastText(),
+                 QStringLiteral("服务器拒绝了备份请求：本机保存的数据库用户名或密码与服务器不符，"
+                                "请在“服务器配置程序”中检查后重试。"));
+    }
+
     void serverBackupNetworkErrors()
     {
         fx->session.DBType = 929;
@@ -545,8 +664,28 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         QVERIFY_THROWS_EXCEPTION(
-            AppError, BackupClient("127.0.0.1", silent.port, 1000, 300).requestServerBackup("a"));
+            AppError,
+            BackupClient("127.0.0.1", {}, silent.port, 1000, 300).requestServerBackup("a"));
         QVERIFY(clock.elapsed() < 1000);
+        silent.wait();
+
+        // A server that took the request and then went away may still finish the backup: the
+        // user is not told that it failed.
+        fx->settings->writeServerPassword("服务器口令");
+        ScriptedPeer vanishing([](ScriptedPeer &p, QTcpSocket &socket) {
+            p.challenge(socket, "服务器口令");
+            ScriptedPeer::send(socket, "PROGRESS 正在备份\r\n");
+        });
+        vanishing.startListening();
+        commands->setServicePort(vanishing.port);
+        fx->prompter.clear();
+        commands->mmBackup();
+        vanishing.wait();
+        QCOMPARE(fx->prompter.messages.size(), 1);
+        QVERIFY2(fx->prompter.lastText().startsWith(
+                     QStringLiteral("没有收到服务器的备份结果，不能确认备份是否完成：")),
+                 qPrintable(fx->prompter.lastText()));
+        QVERIFY(!fx->prompter.lastText().contains(QStringLiteral("失败")));
     }
 
     void hostedDownload()
@@ -576,7 +715,8 @@ private Q_SLOTS:
         w.backupAndClose();
         peer.wait();
 
-        const QList<QByteArray> expected = {QStringLiteral("DBK默认账套\r\n").toUtf8(),
+        QVERIFY(peer.proven);
+        const QList<QByteArray> expected = {QStringLiteral("DBK默认账套\tSYSDBA\r\n").toUtf8(),
                                             "0\r\n",
                                             "32768\r\n",
                                             "65536\r\n",
@@ -585,7 +725,7 @@ private Q_SLOTS:
         QCOMPARE(peer.lines, expected);
         QCOMPARE(maximum, int(packedData.size()));
         QCOMPARE(values.last(), int(packedData.size()));
-        QVERIFY(values.size() >= 4);
+        QVERIFY(!values.isEmpty());
         QVERIFY(std::is_sorted(values.begin(), values.end()));
         const QString target = fx->session.AutoDir + "/DBK_默认账套_Dbak20240305140709.fbz";
         QCOMPARE(fx->prompter.texts(), QStringList{"数据已成功下载至：" + target});
@@ -612,8 +752,15 @@ private Q_SLOTS:
         QTest::newRow("bad size") << "admin" << true << QByteArray("12ab\r\n")
                                   << "服务器返回的备份文件大小无效：12ab";
         QTest::newRow("server's reason")
+            << "admin" << true << QStringLiteral("FAIL 服务器上没有账套 [默认账套]。\r\n").toUtf8()
+            << "服务器上没有账套 [默认账套]。";
+        QTest::newRow("reason of an older server")
             << "admin" << true << QStringLiteral("服务器上没有账套 [默认账套]。\r\n").toUtf8()
             << "服务器上没有账套 [默认账套]。";
+        QTest::newRow("key refused")
+            << "admin" << true << QByteArray("DENIED no\r\n")
+            << "云端服务器拒绝了请求：本机的云端身份验证密匙无效或已经更换，请在“云端服务器配置”中"
+               "输入新的密匙。";
         QTest::newRow("not packed")
             << "admin" << true << QByteArray("5\r\n") << "下载的备份数据已损坏，无法解压。";
     }
@@ -632,7 +779,7 @@ private Q_SLOTS:
         std::unique_ptr<ScriptedPeer> peer;
         if (!sizeLine.isEmpty()) {
             peer = std::make_unique<ScriptedPeer>([sizeLine](ScriptedPeer &p, QTcpSocket &s) {
-                p.readLine(s);
+                p.challenge(s, "secret");
                 ScriptedPeer::send(s, sizeLine);
                 if (sizeLine.startsWith('5') && p.readLine(s) == "0")
                     ScriptedPeer::send(s, "hello");

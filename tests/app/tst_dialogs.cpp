@@ -1,10 +1,12 @@
 #include "AppError.h"
+#include "DialogPrompter.h"
 #include "FileDateProxyModel.h"
 #include "InputMethods.h"
 #include "TfrmBase.h"
 #include "TfrmMsgDialog.h"
 #include "TfrmProcess.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QFileSystemModel>
 #include <QLabel>
@@ -165,6 +167,56 @@ private Q_SLOTS:
             QCOMPARE(started,
                      known ? QStringList({"fcitx5-remote -o", "fcitx5-remote -o"}) : QStringList());
         }
+    }
+
+    // Only a question is answered with 是/否; information of every kind, notices included
+    // ("添加操作员成功…", the end of an import), is closed with 关闭.
+    void onlyQuestionsHaveYesAndNo_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("buttons");
+        using K = Prompter::MessageKind;
+        QTest::newRow("info") << int(K::Info) << QStringList{"关闭"};
+        QTest::newRow("warning") << int(K::Warning) << QStringList{"关闭"};
+        QTest::newRow("error") << int(K::Error) << QStringList{"关闭"};
+        QTest::newRow("notice") << int(K::Notice) << QStringList{"关闭"};
+        QTest::newRow("question") << int(K::Question) << QStringList{"是", "否"};
+    }
+    void onlyQuestionsHaveYesAndNo()
+    {
+        QFETCH(int, kind);
+        QFETCH(QStringList, buttons);
+        DialogPrompter prompter;
+        QStringList shown;
+        QTimer::singleShot(0, [&shown] {
+            auto *dialog = qobject_cast<TfrmMsgDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            for (const char *name : {"btnOK", "btnCancel"}) {
+                auto *button = dialog->findChild<QPushButton *>(name);
+                if (button && !button->isHidden())
+                    shown << button->text();
+            }
+            dialog->reject();
+        });
+        switch (Prompter::MessageKind(kind)) {
+        case Prompter::MessageKind::Info:
+            prompter.ShowInfo("添加操作员成功。");
+            break;
+        case Prompter::MessageKind::Warning:
+            prompter.ShowWarning("不能为空。");
+            break;
+        case Prompter::MessageKind::Error:
+            prompter.ShowError("出错了。");
+            break;
+        case Prompter::MessageKind::Notice:
+            prompter.ShowNotice("本次导入操作已完成。");
+            break;
+        case Prompter::MessageKind::Question:
+            prompter.AskYesNo("是否继续？");
+            break;
+        }
+        QCOMPARE(shown, buttons);
     }
 
     void closeOnlyLayout()

@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 #include <zlib.h>
 
 namespace {
@@ -68,6 +69,7 @@ private Q_SLOTS:
     void iniReadInteger();
     void iniSectionLinesAndKeys();
     void iniMissingFileAndFailedWrite();
+    void iniWriteLeavesFileToOwner();
 
     void stripWhereClause_data();
     void stripWhereClause();
@@ -92,6 +94,7 @@ private Q_SLOTS:
     void unpackFileRefusesDamage_data();
     void unpackFileRefusesDamage();
     void packFileProgressAndCancel();
+    void backupFilesAreOwnerOnly();
 
 private:
     QTemporaryDir m_dir;
@@ -649,6 +652,29 @@ void TestCore::iniMissingFileAndFailedWrite()
     QVERIFY(!QFileInfo::exists(iniPath(QStringLiteral("no-such-folder"))));
 }
 
+// A settings file of an earlier release was world-readable and holds the server password: the
+// next write of any key takes it back to the owner, and a new file never starts readable.
+void TestCore::iniWriteLeavesFileToOwner()
+{
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QString path = iniPath(QStringLiteral("old-release.ini"));
+    writeAll(path, "[SysSet]\nPWD=c2VjcmV0\n");
+    QVERIFY(QFile::setPermissions(path, ownerOnly | QFileDevice::ReadGroup |
+                                            QFileDevice::ReadOther | QFileDevice::ReadUser));
+    IniFile ini(path);
+    ini.writeInteger(QStringLiteral("SysSet"), QStringLiteral("iPage"), 2);
+    QCOMPARE(QFileInfo(path).permissions() & ~QFileDevice::ReadUser & ~QFileDevice::WriteUser,
+             ownerOnly);
+    QCOMPARE(ini.readString(QStringLiteral("SysSet"), QStringLiteral("PWD"), QString()),
+             QStringLiteral("c2VjcmV0"));
+
+    const QString fresh = iniPath(QStringLiteral("fresh.ini"));
+    IniFile(fresh).writeString(QStringLiteral("SysSet"), QStringLiteral("UKEY"),
+                               QStringLiteral("k"));
+    QCOMPARE(QFileInfo(fresh).permissions() & ~QFileDevice::ReadUser & ~QFileDevice::WriteUser,
+             ownerOnly);
+}
+
 // ---------------------------------------------------------------- text helpers
 
 void TestCore::stripWhereClause_data()
@@ -1032,6 +1058,60 @@ void TestCore::packFileProgressAndCancel()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{"a.fbz", "a.FDB", "b.FDB", "c.fbz"}));
     QCOMPARE(readAll(dir.filePath("c.fbz")), QByteArray("old"));
+}
+
+namespace {
+// Lets a test run under a umask of its own and puts the old one back however it ends.
+struct UmaskScope
+{
+    explicit UmaskScope(mode_t mask) : saved(::umask(mask)) {}
+    ~UmaskScope() { ::umask(saved); }
+    mode_t saved;
+};
+
+int modeOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+} // namespace
+
+// A backup holds the whole books and the password hashes: it is never readable by others, not
+// even while it is being written, whatever the umask, and also when it replaces an older file.
+void TestCore::backupFilesAreOwnerOnly()
+{
+    const UmaskScope permissive(0);
+    QTemporaryDir dir;
+    writeAll(dir.filePath("a.FDB"), databaseLike(2 * 16 * 1024 * 1024 + 17, 5));
+    writeAll(dir.filePath("old.fbz"), "old");
+    QFile::setPermissions(dir.filePath("old.fbz"), QFile::ReadOwner | QFile::WriteOwner |
+                                                       QFile::ReadGroup | QFile::ReadOther);
+    QStringList modesWhileWriting;
+    const bool packed =
+        PackFile(dir.filePath("a.FDB"), dir.filePath("old.fbz"), [&](qint64, qint64) {
+            const QStringList partial =
+                QDir(dir.path()).entryList({".old.fbz.*"}, QDir::Files | QDir::Hidden);
+            for (const QString &name : partial)
+                modesWhileWriting << QString::number(modeOf(dir.filePath(name)), 8);
+            return true;
+        });
+    QVERIFY(packed);
+    QVERIFY(!modesWhileWriting.isEmpty());
+    QCOMPARE(modesWhileWriting.filter("600").size(), modesWhileWriting.size());
+    QCOMPARE(modeOf(dir.filePath("old.fbz")), 0600);
+    QVERIFY(PackFile(dir.filePath("a.FDB"), dir.filePath("new.fbz")));
+    QCOMPARE(modeOf(dir.filePath("new.fbz")), 0600);
+
+    QVERIFY(WriteOwnerOnlyFile(dir.filePath("download.fbz"), "packed bytes"));
+    QCOMPARE(modeOf(dir.filePath("download.fbz")), 0600);
+    QCOMPARE(readAll(dir.filePath("download.fbz")), QByteArray("packed bytes"));
+    QString error;
+    QVERIFY(!WriteOwnerOnlyFile(dir.filePath("no such folder/x.fbz"), "x", &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"a.FDB", "download.fbz", "new.fbz", "old.fbz"}));
 }
 
 QTEST_GUILESS_MAIN(TestCore)

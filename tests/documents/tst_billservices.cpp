@@ -126,6 +126,42 @@ private Q_SLOTS:
         fx.reset();
     }
 
+    // A note entered by a user must name a stored customer, new or changed; a customer deleted
+    // after the note was opened is caught by the save.
+    void enteredNoteNeedsAStoredCustomer_data()
+    {
+        QTest::addColumn<QString>("cusCode");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("stored") << "C0001" << QString();
+        QTest::newRow("blank (composed text in the read-only field)")
+            << "  " << DeliveryBillService::NoCustomer;
+        QTest::newRow("not stored") << "C0002" << DeliveryBillService::UnknownCustomer;
+    }
+    void enteredNoteNeedsAStoredCustomer()
+    {
+        QFETCH(QString, cusCode);
+        QFETCH(QString, refusal);
+        TestDataBuilder(*dm).customer("C0001").name("甲公司").add();
+        DeliveryBill b = makeNote(dec("10"), Decimal());
+        b.cusCode = cusCode;
+        const DeliveryBill stored = makeNote(dec("10"), Decimal());
+        const QString pending = bills->saveNew(stored, DeliveryBillService::SaveFrom::Entry);
+        b.billCode = pending;
+        for (bool isNew : {true, false}) {
+            try {
+                if (isNew)
+                    bills->saveNew(b, DeliveryBillService::SaveFrom::Entry);
+                else
+                    bills->saveChange(b, DeliveryBillService::SaveFrom::Entry);
+                QVERIFY2(refusal.isEmpty(), "stored without a customer");
+            } catch (const AppError &e) {
+                QCOMPARE(e.message(), refusal);
+            }
+        }
+        QCOMPARE(count("SELECT COUNT(*) FROM BUSBILL"), refusal.isEmpty() ? 2 : 1);
+        QCOMPARE(bills->load(pending)->cusCode, refusal.isEmpty() ? cusCode : "C0001");
+    }
+
     void lineAmounts_data()
     {
         QTest::addColumn<QString>("price");

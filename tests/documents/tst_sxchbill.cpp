@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateEdit>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -382,6 +383,24 @@ private Q_SLOTS:
         QCOMPARE(bill.field("edtBillMoney")->text(), QStringLiteral("3.50"));
     }
 
+    // A keyword that matches nothing says so once; no empty picker opens.
+    void unmatchedKeywordOpensOneWindow()
+    {
+        TfrmSXCHBill bill(*dm, fx->prompter, false);
+        QVERIFY(bill.prepareAdd());
+        qobject_cast<ButtonEdit *>(bill.field("edtCusName")->parentWidget())->button()->click();
+        opened.clear();
+        fx->prompter.clear();
+        BillLinesGrid *g = bill.grid();
+        g->setCellText(0, BillLinesGrid::ColSpCode, "zzz9");
+        Q_EMIT g->enterPressed(0, BillLinesGrid::ColSpCode);
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(
+            fx->prompter.texts(),
+            QStringList{"没有找到与“zzz9”相符的商品，请修改后重新输入，或点击“选”按钮选择商品。"});
+        QVERIFY(g->cellText(0, BillLinesGrid::ColSpName).isEmpty());
+    }
+
     // A number typed into a cell is shown in the session's format once the cell is left.
     void typedNumbersAreFormatted()
     {
@@ -724,6 +743,140 @@ private Q_SLOTS:
         QCOMPARE(bill.grid()->cellText(0, BillLinesGrid::ColSpQty), qty);
         QCOMPARE(fx->prompter.lastText(),
                  QStringLiteral("单据已经保存，不能再修改。继续录入请点击“新建”。"));
+    }
+
+    // With a pinyin input method on, Qt hands the composed text even to a read-only field: a
+    // note was saved with an empty customer. Only the pickers fill these fields, and the keyboard
+    // reaches the pickers.
+    void pickOnlyFieldsTakeNoTypedText()
+    {
+        TfrmSXCHBill bill(*dm, fx->prompter, false);
+        QVERIFY(bill.prepareAdd());
+        bill.show();
+        for (const char *name : {"edtCusName", "edtBillMan"}) {
+            QLineEdit *field = bill.field(name);
+            const QString before = field->text();
+            field->setFocus();
+            QVERIFY2(!field->testAttribute(Qt::WA_InputMethodEnabled), name);
+            QInputMethodEvent composing(QStringLiteral("zhang"), {});
+            QApplication::sendEvent(field, &composing);
+            QInputMethodEvent committed;
+            committed.setCommitString(QStringLiteral("张三"));
+            QApplication::sendEvent(field, &committed);
+            QTest::keyClicks(field, "ab1");
+            QTest::keyClick(field, Qt::Key_Backspace);
+            QCOMPARE(field->text(), before);
+        }
+        // Enter, F2 and space open the customer picker from its field.
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_F2, Qt::Key_Space}) {
+            bill.field("edtCusName")->clear();
+            opened.clear();
+            QTest::keyClick(bill.field("edtCusName"), key);
+            QCOMPARE(opened, QStringList{"TfrmSelectCustom"});
+            QCOMPARE(bill.field("edtCusName")->text(), QStringLiteral("C1)甲公司"));
+        }
+    }
+
+    // A clerk without a mouse: Tab goes through the header in reading order, customer and money
+    // fields included, and then to the barcode field and the grid; Ctrl+Tab leaves the grid.
+    void tabReachesEveryField()
+    {
+        TfrmSXCHBill bill(*dm, fx->prompter, false);
+        QVERIFY(bill.prepareAdd());
+        bill.show();
+        bill.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&bill));
+        bill.dateEdit()->setFocus();
+        QStringList visited;
+        for (int i = 0; i < 60; ++i) {
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            const QString name = focus->objectName().isEmpty() && focus->parentWidget()
+                                     ? focus->parentWidget()->objectName()
+                                     : focus->objectName();
+            // Tab first walks the sections of the date (year, month, day).
+            if (!visited.isEmpty() && visited.last() == name && name == QStringLiteral("dtpDate")) {
+                QTest::keyClick(focus, Qt::Key_Tab);
+                continue;
+            }
+            if (visited.contains(name))
+                break;
+            visited << name;
+            if (name == QStringLiteral("strGrid"))
+                QTest::keyClick(focus, Qt::Key_Tab, Qt::ControlModifier);
+            else
+                QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        const QStringList expected = {
+            "dtpDate",      "edtMyBillCode", "edtBillMan", "edtBillNote",   "edtCusName",
+            "edtCusAddr",   "edtCusPhone",   "edtCusMan",  "edtDBillCode",  "edtFPCode",
+            "edtMoneyType", "btnMoneyType",  "edtShType",  "btnShType",     "edtCarNo",
+            "btnCarNo",     "edtWLMoney",    "edtYHMoney", "edtGetedMoney", "edtJK",
+            "edtSn",        "chkKeyboard",   "strGrid",    "btnSave"};
+        QCOMPARE(visited.mid(0, expected.size()), expected);
+    }
+
+    // Codes, numbers, dates and barcodes are typed with the input method off ("SN2024A001" would
+    // arrive as "SNY024啊"); names and notes keep it.
+    void latinFieldsSwitchTheInputMethodOff()
+    {
+        TfrmSXCHBill bill(*dm, fx->prompter, false);
+        QVERIFY(bill.prepareAdd());
+        bill.show();
+        for (const char *name : {"edtSn", "edtWLMoney", "edtYHMoney", "edtGetedMoney", "edtJK",
+                                 "edtDBillCode", "edtFPCode"}) {
+            bill.field(name)->setFocus();
+            QVERIFY2(!bill.field(name)->testAttribute(Qt::WA_InputMethodEnabled), name);
+        }
+        QVERIFY(!bill.dateEdit()->testAttribute(Qt::WA_InputMethodEnabled));
+        for (const char *name : {"edtCusAddr", "edtBillNote", "edtMoneyType"})
+            QVERIFY2(bill.field(name)->testAttribute(Qt::WA_InputMethodEnabled), name);
+        // The code cell of the grid too (codes and pinyin initials), not the note cell.
+        bill.grid()->editCell(0, BillLinesGrid::ColSpCode);
+        const QList<QLineEdit *> editors = bill.grid()->viewport()->findChildren<QLineEdit *>();
+        QCOMPARE(editors.size(), 1);
+        QLineEdit *editor = editors.first();
+        QVERIFY(!editor->testAttribute(Qt::WA_InputMethodEnabled));
+    }
+
+    // The keys follow the buttons: a saved note's Ctrl+S saves nothing more, Ctrl+N starts the
+    // next note only once New is on.
+    void shortcutsFollowTheButtons()
+    {
+        TfrmSXCHBill bill(*dm, fx->prompter, false);
+        writeNote(bill, "0");
+        bill.show();
+        bill.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&bill));
+        bill.field("edtBillNote")->setFocus();
+        QVERIFY(bill.saveButton()->toolTip().contains(QStringLiteral("Ctrl+S")));
+        fx->prompter.answers.enqueue(false); // not audited now
+        QTest::keyClick(bill.field("edtBillNote"), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!bill.billCode().isEmpty());
+        QVERIFY(!bill.saveButton()->isEnabled());
+        const int messages = fx->prompter.texts().size();
+        QTest::keyClick(bill.field("edtBillNote"), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(fx->prompter.texts().size(), messages);
+        QCOMPARE(dm->exec("SELECT COUNT(*) FROM BUSBILL").next(), true);
+        QVERIFY(bill.newButton()->isEnabled());
+        QTest::keyClick(bill.field("edtBillNote"), Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(bill.billCode().isEmpty());
+        QVERIFY(bill.saveButton()->isEnabled());
+    }
+
+    // The service refuses what the window can no longer send: a note without a stored customer.
+    void noteNeedsAStoredCustomer()
+    {
+        TfrmSXCHBill bill(*dm, fx->prompter, false);
+        writeNote(bill, "0");
+        dm->exec("DELETE FROM ZLCUSTOM WHERE CUSCODE='C1'");
+        bill.saveButton()->click();
+        QVERIFY(fx->prompter.texts().contains(QStringLiteral("保存失败：") +
+                                              DeliveryBillService::UnknownCustomer));
+        QVERIFY(!fx->prompter.texts().contains(QStringLiteral("保存失败")));
+        QSqlQuery q = dm->exec("SELECT COUNT(*) FROM BUSBILL");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
     }
 };
 

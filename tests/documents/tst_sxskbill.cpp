@@ -16,11 +16,14 @@
 #include "TfrmViewSKDetail.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDateEdit>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -225,6 +228,40 @@ private Q_SLOTS:
         QCOMPARE(fx->prompter.texts(), texts);
         QCOMPARE(note("N1").geted, audited ? dec("100") : dec("40"));
         QCOMPARE(w.FIfsave, true);
+    }
+
+    // Without a mouse: Tab runs through the fields, the customer and the note are picked from
+    // their fields, composed text never lands in them, and Ctrl+S saves.
+    void keyboardOnly()
+    {
+        TfrmSXSKBill w(*dm, fx->prompter);
+        QVERIFY(w.prepareAdd());
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QLineEdit *customer = w.customerEdit()->lineEdit();
+        QInputMethodEvent committed;
+        committed.setCommitString(QStringLiteral("甲公司"));
+        QApplication::sendEvent(customer, &committed);
+        QCOMPARE(customer->text(), QString());
+        w.handlerEdit()->lineEdit()->setFocus();
+        QStringList visited;
+        for (int i = 0; i < 6; ++i) {
+            QWidget *focus = QApplication::focusWidget();
+            visited << (focus->objectName().startsWith("qt_") ? focus->parentWidget()->objectName()
+                                                              : focus->objectName());
+            if (focus == customer || focus == w.billEdit()->lineEdit())
+                QTest::keyClick(focus, Qt::Key_Return); // opens the picker, stays in the field
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(visited, QStringList({"edtSKMan", "btnSKMan", "edtCusName", "edtBusBillCode",
+                                       "edtMoney", "edtNote"}));
+        QCOMPARE(customer->text(), QStringLiteral("C1)甲公司"));
+        QCOMPARE(w.billEdit()->lineEdit()->text(), QStringLiteral("N1"));
+        w.field("edtMoney")->setText("60");
+        fx->prompter.answers.enqueue(false); // saved, not audited now
+        QTest::keyClick(w.field("edtNote"), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!w.field("edtCode")->text().isEmpty());
     }
 
     // The checks run in order and nothing is written before they pass.

@@ -10,19 +10,22 @@
 #include "TfrmSelectSp.h"
 #include "TfrmstrGridColSet.h"
 #include "Transaction.h"
+#include "WindowFit.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
 // The smallest document window: captions, and a scan picker that answers from the test.
-class TestBill : public TfrmBaseBillForm
+class TestBill final : public TfrmBaseBillForm
 {
 public:
     TestBill(Tdm &dm, Prompter &prompter) : TfrmBaseBillForm(dm, prompter)
@@ -426,7 +429,30 @@ private Q_SLOTS:
         bill.show();
         QCOMPARE(bill.grid()->columnWidth(2), 222);
         QCOMPARE(bill.grid()->columnWidth(3), designed);
-        QCOMPARE(bill.size(), QSize(1240, 720));
+        // The default size, as far as this screen (800×600 offscreen) has room for it.
+        QCOMPARE(bill.size(), QSize(1240, 720)
+                                  .boundedTo(WindowFit::available(&bill))
+                                  .expandedTo(bill.minimumSizeHint()));
+    }
+
+    // A size kept from a large screen would put the buttons off a small one.
+    void opensWithinTheScreen()
+    {
+        QVERIFY(QDir().mkpath(fx->appPath + "GridDB"));
+        IniFile file(fx->appPath + "GridDB/frmSXCHBill.ini");
+        file.writeInteger("FormXY", "X", 1900);
+        file.writeInteger("FormXY", "Y", 1150);
+        TestBill bill(*dm, fx->prompter);
+        bill.show();
+        const QRect screen = bill.screen()->availableGeometry();
+        QVERIFY2(bill.width() < screen.width() && bill.height() <= screen.height(),
+                 qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                                .arg(bill.width())
+                                .arg(bill.height())
+                                .arg(screen.width())
+                                .arg(screen.height())));
+        QVERIFY(screen.contains(bill.geometry().topLeft()));
+        QVERIFY(bill.findChild<QPushButton *>("btnClose")->isVisible());
     }
 
     void columnSettings()

@@ -226,9 +226,16 @@ private Q_SLOTS:
         list.RefreshRecord(QString());
         TfrmSetCol set(*dm, fx->prompter);
         bool nameRowShown = false;
+        QStringList rawNames; // rows listed by a bare column name such as CUSFIELD5
+        QString spareShown;
         fx->prompter.dialogs.enqueue([&](QDialog &dialog) {
             QTreeWidget *rows = set.list();
             for (int i = 0; i < rows->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem *row = rows->topLevelItem(i);
+                if (row->text(1).contains("FIELD", Qt::CaseInsensitive))
+                    rawNames << row->text(1);
+                if (row->text(2) == "CUSFIELD5")
+                    spareShown = row->text(1);
                 if (rows->topLevelItem(i)->text(2) == "CUSNAME") {
                     nameRowShown = true;
                     rows->setCurrentItem(rows->topLevelItem(i));
@@ -243,6 +250,8 @@ private Q_SLOTS:
         set.ShowMe(list.grid(), "ZLCUSTOM", true);
         QCOMPARE(fx->prompter.dialogsRun, 1);
         QVERIFY(nameRowShown);
+        QCOMPARE(rawNames, QStringList());
+        QCOMPARE(spareShown, QStringLiteral("备用字段5"));
         QCOMPARE(fx->prompter.lastText(), QStringLiteral("设置成功,下次进入该窗口后生效。"));
         QSqlQuery q = dm->exec("SELECT SHOWNAME FROM SYSFIELDINFO WHERE FTABLENAME='ZLCUSTOM' AND "
                                "FFIELDNAME='CUSNAME'");

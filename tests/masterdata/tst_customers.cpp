@@ -311,11 +311,12 @@ private Q_SLOTS:
     void entryWindowOffersToReread()
     {
         addCustomer("K00001", "甲");
+        const QString category = QString::number(addClass(0, "批发")) + QStringLiteral(")批发");
         openList();
         inEntryWindow([&](TfrmEditCustom &w) {
             dm->exec("UPDATE ZLCUSTOM SET CUSNAME='乙' WHERE CUSCODE='K00001'");
             child<QLineEdit>(&w, "edtName")->setText("丙");
-            child<QLineEdit>(&w, "edtClass")->setText("0)全部");
+            child<QLineEdit>(&w, "edtClass")->setText(category);
             fx->prompter.answers << true;
             click(&w, "btnSave");
             QCOMPARE(fx->prompter.texts().mid(fx->prompter.texts().size() - 2, 1),
@@ -323,7 +324,7 @@ private Q_SLOTS:
             QCOMPARE(child<QLineEdit>(&w, "edtName")->text(), QStringLiteral("乙"));
             // Read afresh, the save goes through.
             child<QLineEdit>(&w, "edtName")->setText("丙");
-            child<QLineEdit>(&w, "edtClass")->setText("0)全部");
+            child<QLineEdit>(&w, "edtClass")->setText(category);
             click(&w, "btnSave");
             expectLast(Kind::Info, "保存成功，即将关闭该窗口。", "友情提示");
         });

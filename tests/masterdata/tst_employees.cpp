@@ -55,7 +55,7 @@ private:
         fx->prompter.clear();
     }
     // Edits the employee of that row, runs the steps and saves.
-    void editRow(int row, std::function<void(TfrmEditEmployee &)> steps)
+    void editRow(int row, const std::function<void(TfrmEditEmployee &)> &steps)
     {
         frm->grid()->setCurrentRow(row);
         inEntryWindow([&, steps](TfrmEditEmployee &w) {

@@ -53,7 +53,7 @@ private:
     // Runs the steps in the entry window the next button opens, shown as the user sees it; the
     // window is closed afterwards if the steps left it open.
     bool m_entryRan = false;
-    void inEntryWindow(std::function<void(TfrmEditType &)> steps)
+    void inEntryWindow(const std::function<void(TfrmEditType &)> &steps)
     {
         m_entryRan = false;
         fx->prompter.dialogs.enqueue([this, steps](QDialog &dialog) {

@@ -1,22 +1,30 @@
 #include "AppError.h"
 #include "AppFixture.h"
+#include "CustomerService.h"
 #include "DataGrid.h"
+#include "EmployeeService.h"
+#include "MasterDataService.h"
 #include "ProductService.h"
 #include "RecordSetModel.h"
 #include "Tdm.h"
 #include "TestDataBuilder.h"
 #include "TfrmClassSelect.h"
+#include "TfrmEditCustom.h"
+#include "TfrmEditEmployee.h"
 #include "TfrmEditSp.h"
 #include "TfrmZlSp.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -122,6 +130,99 @@ private Q_SLOTS:
     {
         dm.reset();
         fx.reset();
+    }
+
+    // Qt hands an input method's composed text even to a read-only field: products, customers and
+    // employees were saved with category 0. The category fields take only what the tree gives,
+    // and the services refuse a blank or deleted category for all three.
+    void categoryIsOnlyPicked()
+    {
+        TfrmEditSp product(*dm, fx->prompter);
+        TfrmEditCustom customer(*dm, fx->prompter);
+        TfrmEditEmployee employee(*dm, fx->prompter);
+        const QList<QPair<QDialog *, const char *>> fields = {
+            {&product, "cbbCls"}, {&customer, "edtClass"}, {&employee, "edtClass"}};
+        for (const auto &f : fields) {
+            f.first->show();
+            auto *field = f.first->findChild<QLineEdit *>(f.second);
+            QVERIFY(field);
+            field->setFocus();
+            QVERIFY(!field->testAttribute(Qt::WA_InputMethodEnabled));
+            QInputMethodEvent committed;
+            committed.setCommitString(QStringLiteral("五金"));
+            QApplication::sendEvent(field, &committed);
+            QTest::keyClicks(field, "12");
+            QCOMPARE(field->text(), QString());
+        }
+    }
+
+    void servicesRefuseMissingCategory_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("blank"); // category 0, else a deleted category
+        for (const char *kind : {"product", "customer", "employee"}) {
+            QTest::addRow("%s, blank", kind) << QString::fromLatin1(kind) << true;
+            QTest::addRow("%s, deleted", kind) << QString::fromLatin1(kind) << false;
+        }
+    }
+    void servicesRefuseMissingCategory()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, blank);
+        const TestDataBuilder::Tree tree = kind == "product"    ? TestDataBuilder::Tree::Products
+                                           : kind == "customer" ? TestDataBuilder::Tree::Customers
+                                                                : TestDataBuilder::Tree::Employees;
+        const int kept = TestDataBuilder(*dm).category(tree, "保留");
+        const int gone = TestDataBuilder(*dm).category(tree, "已删除");
+        const QString table = kind == "product"    ? "ZLSPCLASS"
+                              : kind == "customer" ? "ZLCUSTOMCLASS"
+                                                   : "ZLEMPLOYEECLASS";
+        dm->exec("DELETE FROM " + table + " WHERE ID=?", {gone});
+        const int wrong = blank ? 0 : gone;
+        const QString expected = !blank               ? MasterDataService::CategoryGone
+                                 : kind == "product"  ? ProductService::NoCategory
+                                 : kind == "customer" ? CustomerService::NoCategory
+                                                      : EmployeeService::NoDepartment;
+        // New with the wrong category, then a stored one changed to it.
+        auto save = [&](int classId, bool isNew) {
+            if (kind == "product") {
+                ProductRecord p;
+                p.SpCode = "X1";
+                p.SpName = "甲";
+                p.CLASSID = classId;
+                isNew ? ProductService(*dm).saveNew(p) : ProductService(*dm).saveChange(p);
+            } else if (kind == "customer") {
+                CustomerRecord r;
+                r.code = "X1";
+                r.name = "甲";
+                r.classId = classId;
+                isNew ? CustomerService(*dm).saveNew(r, "张三")
+                      : CustomerService(*dm).saveChange(r, "张三");
+            } else {
+                EmployeeRecord r;
+                r.code = "X1";
+                r.name = "甲";
+                r.classId = classId;
+                isNew ? EmployeeService(*dm).saveNew(r, "张三")
+                      : EmployeeService(*dm).saveChange("X1", r, "张三");
+            }
+        };
+        const QString stored = kind == "product"    ? "SELECT CLASSID FROM ZLSPINFO"
+                               : kind == "customer" ? "SELECT CLASSID FROM ZLCUSTOM"
+                                                    : "SELECT CLASSID FROM ZLEMPLOYEE";
+        for (bool isNew : {true, false}) {
+            try {
+                save(wrong, isNew);
+                QFAIL("saved without a category");
+            } catch (const AppError &e) {
+                QCOMPARE(e.message(), expected);
+            }
+            if (isNew) {
+                QCOMPARE(codes(stored), QStringList());
+                save(kept, true);
+            }
+        }
+        QCOMPARE(codes(stored), QStringList{QString::number(kept)});
     }
 
     void deleteGuards_data()
@@ -510,6 +611,44 @@ private Q_SLOTS:
         QVERIFY(ran);
         QCOMPARE(list->model()->text(1, "SPNAME"), QString("乙改"));
         QCOMPARE(list->grid()->currentRow(), 1);
+    }
+
+    // The entry window as the list opens it for each command: the code is typed only for a new
+    // product (automatic codes off), "修改编码" is offered only while changing, and a product that
+    // is gone is said once and not shown.
+    void entryModes()
+    {
+        addProduct("P1", "甲");
+        fx->session.AutoSpCode = 0;
+        auto field = [](TfrmEditSp &entry, const char *name) {
+            return entry.findChild<QWidget *>(QString::fromLatin1(name));
+        };
+        {
+            TfrmEditSp entry(*dm, fx->prompter);
+            QVERIFY(entry.prepareEdit("P1"));
+            QCOMPARE(entry.FOpt, otEdit);
+            QCOMPARE(entry.findChild<QLineEdit *>("edtName")->text(), QString("甲"));
+            QVERIFY(!field(entry, "edtCode")->isEnabled());
+            QVERIFY(!field(entry, "btnEditCode")->isHidden());
+        }
+        {
+            TfrmEditSp entry(*dm, fx->prompter);
+            entry.prepareAdd();
+            QCOMPARE(entry.FOpt, otAdd);
+            QVERIFY(field(entry, "edtCode")->isEnabled());
+            QVERIFY(field(entry, "btnEditCode")->isHidden());
+        }
+        {
+            TfrmEditSp entry(*dm, fx->prompter);
+            QVERIFY(entry.prepareView("P1"));
+            QCOMPARE(entry.FOpt, otView);
+            QCOMPARE(entry.findChild<QLineEdit *>("edtName")->text(), QString("甲"));
+            QVERIFY(field(entry, "btnEditCode")->isHidden());
+        }
+        fx->prompter.clear();
+        TfrmEditSp entry(*dm, fx->prompter);
+        QVERIFY(!entry.prepareEdit("P9"));
+        QCOMPARE(fx->prompter.texts(), QStringList{"该商品资料不存在，可能已被删除。"});
     }
 };
 

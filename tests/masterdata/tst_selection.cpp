@@ -8,7 +8,9 @@
 #include "TfrmSelectEmp.h"
 #include "TfrmSelectSp.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -160,6 +162,25 @@ private Q_SLOTS:
         d->keywordEdit()->setText("   ");
         d->searchKeyword();
         QCOMPARE(codes(*d, codeField(kind)), expected);
+    }
+
+    // With the Chinese input method on, the Enter after "kl" only commits the letters; that one
+    // key press searches too. A composed Chinese name waits for the user's own Enter.
+    void initialsCommittedByTheInputMethodSearch()
+    {
+        addThree("sp");
+        auto d = dialog("sp");
+        d->load();
+        QInputMethodEvent chinese;
+        chinese.setCommitString(QStringLiteral("可"));
+        QApplication::sendEvent(d->keywordEdit(), &chinese);
+        QCoreApplication::processEvents();
+        QCOMPARE(codes(*d, codeField("sp")), QStringList({"A1", "A2"}));
+        d->keywordEdit()->clear();
+        QInputMethodEvent initials;
+        initials.setCommitString(QStringLiteral("kl"));
+        QApplication::sendEvent(d->keywordEdit(), &initials);
+        QTRY_COMPARE(codes(*d, codeField("sp")), QStringList{"A1"});
     }
 
     void categoryListsNodeAndDescendants()

@@ -1,6 +1,7 @@
 #include "AppError.h"
 #include "DataFolder.h"
 #include "InstallationFiles.h"
+#include "XlsWorkbookReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,6 +79,10 @@ void TestDataFolder::choose()
     QCOMPARE(DataFolder::shippedFolder(programFolder),
              installed ? scratch.filePath(QStringLiteral("usr/share/qcsale/"))
                        : programFolder + QLatin1Char('/'));
+    // The .xls reading helper is private to the installed program.
+    QCOMPARE(XlsWorkbookReader::readerProgramFor(programFolder),
+             installed ? scratch.filePath(QStringLiteral("usr/libexec/qcsale/qcsale-xlsread"))
+                       : programFolder + QStringLiteral("/qcsale-xlsread"));
 }
 
 void TestDataFolder::unwritableProgramFolder()

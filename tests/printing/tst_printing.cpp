@@ -5,12 +5,14 @@
 #include "ReportDocumentData.h"
 #include "ReportEngine.h"
 #include "ReportExpression.h"
+#include "ReportFonts.h"
 #include "ReportNumberFormat.h"
 #include "ReportTemplate.h"
 #include "SchemaBuilder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -151,6 +153,11 @@ private Q_SLOTS:
     void everyDefaultTemplatePrepares();
     void deliveryNotePdfHasTheNote();
     void newAccountSetHoldsTheDefaultTemplates();
+    void a4NoteUsesThePageAndKeepsThePadding();
+    void bandsThatCannotFitThePageAreReported();
+    void windowsFontNamesMapToInstalledFaces_data();
+    void windowsFontNamesMapToInstalledFaces();
+    void songAndHeiPrintInTheirOwnFaces();
 };
 
 void TestPrinting::initTestCase()
@@ -746,7 +753,144 @@ void TestPrinting::deliveryNotePdfHasTheNote()
     info.start(QStringLiteral("pdfinfo"), {pdf});
     QVERIFY(info.waitForFinished(30000));
     // 241 x 140 mm in points: the exact form, not Letter or A4.
-    QVERIFY2(info.readAllStandardOutput().contains("683 x 397 pts"), "page size");
+    const QByteArray infoText = info.readAllStandardOutput();
+    QVERIFY2(infoText.contains("683 x 397 pts"), "page size");
+    // The file names what it holds: the template's name is its title.
+    QVERIFY2(QString::fromUtf8(infoText).contains(
+                 QRegularExpression(QStringLiteral("Title:\\s+") +
+                                    QRegularExpression::escape(tpl->name) + QStringLiteral("\\n"))),
+             infoText.constData());
+}
+
+namespace {
+
+ReportTemplate defaultTemplate(const QString &resourceEnd)
+{
+    for (const DefaultReports::Entry &entry : DefaultReports::entries()) {
+        if (entry.resource.endsWith(resourceEnd))
+            return fromXmlOrFail(DefaultReports::templateBytes(entry));
+    }
+    return {};
+}
+
+QStringList rowNumbers(const ReportDocument &doc, int page)
+{
+    QStringList numbers;
+    const QRegularExpression number(QStringLiteral("^\\d+$"));
+    for (const QString &t : doc.pageTexts(page)) {
+        if (number.match(t).hasMatch())
+            numbers << t;
+    }
+    return numbers;
+}
+
+} // namespace
+
+void TestPrinting::a4NoteUsesThePageAndKeepsThePadding()
+{
+    const ReportTemplate a4 = defaultTemplate(QStringLiteral("DeliveryNoteA4.xml"));
+    QCOMPARE(a4.page.height, 297.0);
+    // A short note still shows its numbered rows up to SumRow - 1.
+    const ReportDocument shortNote = ReportEngine::prepare(a4, sampleNote(3));
+    QCOMPARE(shortNote.pageCount(), 1);
+    QVERIFY(rowNumbers(shortNote, 0).contains(QStringLiteral("9")));
+    // "10" only as the quantity of the three real lines, never as an eleventh row number.
+    QCOMPARE(rowNumbers(shortNote, 0).count(QStringLiteral("10")), 3);
+    // A long note fills the A4 sheet instead of breaking after nine lines.
+    const ReportDocument longNote = ReportEngine::prepare(a4, sampleNote(25));
+    QCOMPARE(longNote.pageCount(), 1);
+    QVERIFY(rowNumbers(longNote, 0).contains(QStringLiteral("25")));
+}
+
+void TestPrinting::bandsThatCannotFitThePageAreReported()
+{
+    // The A4 note moved to the 241 x 140 form with its 12 mm margins and one more summary
+    // line: a five-line note would print on two sheets, the second holding only the total.
+    ReportTemplate moved = defaultTemplate(QStringLiteral("DeliveryNoteA4.xml"));
+    moved.page.width = 241;
+    moved.page.height = 140;
+    moved.page.continuous = true;
+    ReportBand *summary = moved.band(ReportBandKind::Summary);
+    QVERIFY(summary);
+    summary->height += 7;
+    ReportBand *detail = moved.band(ReportBandKind::Detail);
+    detail->fillRows.clear();
+    detail->rowsPerPage = QStringLiteral("[SumRow-1]");
+    QCOMPARE(ReportEngine::prepare(moved, sampleNote(5)).pageCount(), 2);
+    const QString warning = ReportEngine::checkFit(moved, sampleNote(5));
+    QVERIFY2(warning.contains(QStringLiteral("241 × 140")) &&
+                 warning.contains(QStringLiteral("2 页")),
+             qPrintable(warning));
+
+    // Every shipped template prints a one-line note on one sheet.
+    for (const DefaultReports::Entry &entry : DefaultReports::entries()) {
+        const ReportTemplate tpl = fromXmlOrFail(DefaultReports::templateBytes(entry));
+        QVERIFY2(ReportEngine::checkFit(tpl, sampleFor(entry.type)).isEmpty(),
+                 qPrintable(entry.name));
+    }
+}
+
+void TestPrinting::windowsFontNamesMapToInstalledFaces_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QStringList>("wanted"); // the first installed one must be used
+    const QStringList serif = ReportFonts::serifFaces();
+    const QStringList hei = ReportFonts::cjkFallbacks();
+    QTest::newRow("宋体") << QStringLiteral("宋体") << serif + hei;
+    QTest::newRow("SimSun") << QStringLiteral("simsun") << serif + hei;
+    QTest::newRow("仿宋") << QStringLiteral("仿宋_GB2312") << serif + hei;
+    QTest::newRow("楷体") << QStringLiteral("楷体") << ReportFonts::kaiFaces() + serif + hei;
+    QTest::newRow("黑体") << QStringLiteral("黑体") << hei;
+    QTest::newRow("微软雅黑") << QStringLiteral("微软雅黑") << hei;
+    QTest::newRow("not installed") << QStringLiteral("方正舒体") << hei;
+    QTest::newRow("installed face kept")
+        << QStringLiteral("DejaVu Serif") << QStringList{QStringLiteral("DejaVu Serif")};
+}
+
+void TestPrinting::windowsFontNamesMapToInstalledFaces()
+{
+    QFETCH(QString, family);
+    QFETCH(QStringList, wanted);
+    QString expected;
+    for (const QString &f : wanted) {
+        if (QFontDatabase::hasFamily(f)) {
+            expected = f;
+            break;
+        }
+    }
+    if (expected.isEmpty())
+        QSKIP("none of the wanted faces is installed");
+    QCOMPARE(ReportFonts::resolvedFamily(family), expected);
+}
+
+void TestPrinting::songAndHeiPrintInTheirOwnFaces()
+{
+    if (!QFontDatabase::hasFamily(QStringLiteral("Noto Serif CJK SC")))
+        QSKIP("Noto Serif CJK SC is not installed");
+    const QByteArray xml =
+        QStringLiteral("<report format=\"1\" name=\"字体\" unit=\"mm\">\n"
+                       "<page width=\"100\" height=\"40\"/>\n"
+                       "<band kind=\"title\" height=\"30\">"
+                       "<text x=\"0\" y=\"0\" w=\"100\" h=\"10\" font=\"宋体,12\">"
+                       "客户名称</text>"
+                       "<text x=\"0\" y=\"12\" w=\"100\" h=\"10\" font=\"黑体,12\">"
+                       "金额合计</text></band>\n</report>\n")
+            .toUtf8();
+    const ReportDocument doc = ReportEngine::prepare(fromXmlOrFail(xml), ReportInput());
+    const QVector<ReportPageItem> &items = doc.data()->pages.at(0).items;
+    QCOMPARE(items.size(), 2);
+    // On paper and on screen the note shows the face its designer chose.
+    QCOMPARE(items.at(0).font.family(), QStringLiteral("Noto Serif CJK SC"));
+    QCOMPARE(items.at(1).font.family(), ReportFonts::resolvedFamily(QStringLiteral("黑体")));
+    QVERIFY(items.at(0).font.family() != items.at(1).font.family());
+
+    // A saved PDF keeps a text layer that copies and searches right.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("fonts.pdf"));
+    ReportEngine::exportPdf(doc, pdf);
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(QStringLiteral("客户名称")) && text.contains(QStringLiteral("金额合计")),
+             qPrintable(text));
 }
 
 void TestPrinting::newAccountSetHoldsTheDefaultTemplates()

@@ -2,6 +2,7 @@
 #include "DirectTransaction.h"
 #include "FieldLengths.h"
 #include "FirebirdConnection.h"
+#include "PermissionCatalogue.h"
 #include "SchemaBuilder.h"
 #include "SchemaUpgrade.h"
 
@@ -351,11 +352,12 @@ private Q_SLOTS:
             "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
             "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL ORDER BY 1");
         QCOMPARE(column(AccountConnection, sql),
-                 QStringList({"BUSBILL",         "BUSBILL_2",    "BUSBILL_OWED",  "MONTH_MONEY",
-                              "REPORTS",         "SCHEMA_STEPS", "SKFKBILL",      "SYSFIELDINFO",
-                              "ZLCOMPANY",       "ZLCUSTOM",     "ZLCUSTOMCLASS", "ZLEMPLOYEE",
-                              "ZLEMPLOYEECLASS", "ZLFUNMODULE",  "ZLSPCLASS",     "ZLSPINFO",
-                              "ZLSPSEARCH",      "ZLTYPE",       "ZLUSERINFO",    "ZLUSERMODULE"}));
+                 QStringList({"BUSBILL",      "BUSBILL_2",       "BUSBILL_OWED", "MONTH_MONEY",
+                              "REPORTS",      "SCHEMA_FAILURES", "SCHEMA_STEPS", "SKFKBILL",
+                              "SYSFIELDINFO", "ZLCOMPANY",       "ZLCUSTOM",     "ZLCUSTOMCLASS",
+                              "ZLEMPLOYEE",   "ZLEMPLOYEECLASS", "ZLFUNMODULE",  "ZLSPCLASS",
+                              "ZLSPINFO",     "ZLSPSEARCH",      "ZLTYPE",       "ZLUSERINFO",
+                              "ZLUSERMODULE"}));
         QCOMPARE(column(ManagementConnection, sql), QStringList({"MUTILDBTABLE"}));
     }
 
@@ -404,20 +406,25 @@ private Q_SLOTS:
                                         QStringLiteral("(K INTEGER)")),
              SchemaUpgrade::createIndex(QStringLiteral("IDX_TST_UPGRADE"),
                                         QStringLiteral("INDEX IDX_TST_UPGRADE ON TST_UPGRADE (K)")),
-             QStringLiteral("INSERT INTO TST_UPGRADE (K) VALUES (1)")}};
+             QStringLiteral("INSERT INTO TST_UPGRADE (K) VALUES (1)")},
+            {},
+            {}};
         SchemaStep broken{QStringLiteral("TEST_BROKEN"),
                           {QStringLiteral("INSERT INTO TST_UPGRADE (K) VALUES (2)"),
-                           QStringLiteral("INSERT INTO NO_SUCH_TABLE VALUES (1)")}};
+                           QStringLiteral("INSERT INTO NO_SUCH_TABLE VALUES (1)")},
+                          {},
+                          QStringLiteral("测试")};
         const auto count = [&](const QString &sql) {
             return column(AccountConnection, sql).value(0).toInt();
         };
         // The guards let the first two statements run again after a cut-short attempt.
-        QVERIFY(
-            SchemaUpgrade::bringUpToDate(db, {{table.name, table.statements.mid(0, 2)}}).isEmpty());
+        QVERIFY(SchemaUpgrade::bringUpToDate(db, {{table.name, table.statements.mid(0, 2), {}, {}}})
+                    .isEmpty());
         QSqlQuery(db).exec(QStringLiteral("DELETE FROM SCHEMA_STEPS WHERE NAME = 'TEST_TABLE'"));
         QCOMPARE(SchemaUpgrade::bringUpToDate(db, {table, broken}), QStringList{"TEST_BROKEN"});
-        // Each statement commits on its own: the failed step's first insert stands.
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TST_UPGRADE")), 2);
+        // Each statement commits on its own: the failed step's first insert stands, once for
+        // each of its two tries in the opening.
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TST_UPGRADE")), 3);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = "
                                       "'IDX_TST_UPGRADE'")),
                  1);
@@ -428,13 +435,167 @@ private Q_SLOTS:
         QCOMPARE(
             column(AccountConnection,
                    QStringLiteral("SELECT LIST(K) FROM (SELECT K FROM TST_UPGRADE ORDER BY K)")),
-            QStringList{"1,2,2,3"});
+            QStringList{"1,2,2,2,3"});
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM SCHEMA_STEPS WHERE NAME STARTING WITH "
                                       "'TEST_'")),
                  2);
         for (const char *sql : {"DELETE FROM SCHEMA_STEPS WHERE NAME STARTING WITH 'TEST_'",
                                 "DROP TABLE TST_UPGRADE"})
             QVERIFY(QSqlQuery(db).exec(QString::fromLatin1(sql)));
+    }
+
+    // An account set written by the first release: its own scripts, and an operator whose
+    // switches were copied from that release's catalogue.
+    QString firstReleaseSet(const QString &fileName, const QString &connection)
+    {
+        SchemaBuilder::createFromScripts(target(fileName),
+                                         {QStringLiteral(":/first-release/AccountSet.sql"),
+                                          QStringLiteral(":/first-release/AccountSetSeed.sql")});
+        QSqlDatabase db = FirebirdConnection::open(connection, target(fileName));
+        for (const char *code : {"0001", "0002"}) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("INSERT INTO ZLUSERINFO (USERNAME, USERCODE, USESTATE) "
+                                     "VALUES (?, ?, 1)"));
+            q.addBindValue(QStringLiteral("操作员") + QLatin1String(code));
+            q.addBindValue(QLatin1String(code));
+            if (!q.exec())
+                return FirebirdConnection::errorText(q.lastError());
+            // 0001 may audit and read the receivables; 0002 may do nothing.
+            const QString grants = QLatin1String(code) == QLatin1String("0001")
+                                       ? QStringLiteral("MAINKEY IN (2017, 302, 3021)")
+                                       : QStringLiteral("1 = 0");
+            if (!q.exec(QStringLiteral("INSERT INTO ZLUSERMODULE (USERCODE, MAINKEY, UPKEY, "
+                                       "MODULEENNAME, MODULECHNAME, IFFORM, CANPOP) SELECT '%1', "
+                                       "MAINKEY, UPKEY, MODULEENNAME, MODULECHNAME, IFFORM, "
+                                       "IIF(%2, 1, 0) FROM ZLFUNMODULE")
+                            .arg(QLatin1String(code), grants)))
+                return FirebirdConnection::errorText(q.lastError());
+        }
+        return QString();
+    }
+
+    // Commands added after the first release reach its account sets: the same catalogue as a
+    // new set, a switch for each operator, copied from the command it repeats, and a second
+    // opening adds nothing twice.
+    void firstReleaseSetGetsTheWholeCatalogue()
+    {
+        const QString connection = QStringLiteral("tst-first-release");
+        QCOMPARE(firstReleaseSet(QStringLiteral("old.FDB"), connection), QString());
+        QSqlDatabase db = QSqlDatabase::database(connection);
+        const QString catalogue = QStringLiteral(
+            "SELECT LIST(MAINKEY || ' ' || UPKEY || ' ' || TRIM(MODULEENNAME) || ' ' || "
+            "TRIM(MODULECHNAME) || ' ' || IFFORM, '|') FROM (SELECT * FROM ZLFUNMODULE ORDER BY "
+            "MAINKEY)");
+        QVERIFY(column(connection, catalogue) != column(AccountConnection, catalogue));
+        QCOMPARE(SchemaUpgrade::bringUpToDate(db), QStringList());
+        QCOMPARE(column(connection, catalogue), column(AccountConnection, catalogue));
+        QCOMPARE(column(connection, catalogue).value(0).count(QLatin1Char('|')) + 1,
+                 PermissionCatalogue::entries().size());
+
+        const auto switches = [&](const QString &code) {
+            QHash<QString, int> result;
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("SELECT TRIM(MODULEENNAME) || '@' || UPKEY, CANPOP FROM "
+                                  "ZLUSERMODULE WHERE USERCODE = '%1'")
+                       .arg(code));
+            while (q.next())
+                result.insert(q.value(0).toString(), q.value(1).toInt());
+            return result;
+        };
+        const QHash<QString, int> first = switches(QStringLiteral("0001"));
+        QCOMPARE(first.size(), PermissionCatalogue::entries().size());
+        const QHash<QString, int> expected{
+            {"btnConfir@201", 1}, {"mmAuditPage@201", 1},   {"btnSh@201", 1},
+            {"btnCancel@201", 0}, {"mmUnauditPage@201", 0}, {"mmReceipt@201", 0},
+            {"mmSettle@201", 0},  {"mmSettlePage@201", 0},  {"mmCusStatement@3", 1},
+            {"btnExcel@310", 1},  {"btnPrint@310", 0},      {"mmYs@3", 1}};
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QVERIFY2(first.value(it.key(), -1) == it.value(), qPrintable(it.key()));
+        const QHash<QString, int> second = switches(QStringLiteral("0002"));
+        QCOMPARE(second.size(), PermissionCatalogue::entries().size());
+        QCOMPARE(std::count(second.cbegin(), second.cend(), 1), 0);
+        QVERIFY(switches(QStringLiteral("admin")).isEmpty());
+
+        QCOMPARE(SchemaUpgrade::bringUpToDate(db), QStringList());
+        QCOMPARE(column(connection, QStringLiteral("SELECT COUNT(*) FROM ZLUSERMODULE")),
+                 QStringList{QString::number(2 * PermissionCatalogue::entries().size())});
+        FirebirdConnection::close(connection);
+
+        // New sets are copies of the template: an old template is brought up to date first.
+        const QString templateConnection = QStringLiteral("tst-first-release-template");
+        QCOMPARE(firstReleaseSet(QStringLiteral("oldTemplate.FDB"), templateConnection), QString());
+        FirebirdConnection::close(templateConnection);
+        QCOMPARE(SchemaBuilder::upgradeAccountSet(target(QStringLiteral("oldTemplate.FDB"))),
+                 QStringList());
+        FirebirdConnection::open(templateConnection, target(QStringLiteral("oldTemplate.FDB")));
+        QCOMPARE(column(templateConnection, catalogue), column(AccountConnection, catalogue));
+        FirebirdConnection::close(templateConnection);
+    }
+
+    // A kill or a power cut can stop the first opening after any statement of a step, and can
+    // leave a table the engine made without its columns: the next opening finishes the step.
+    void upgradeFinishesFromAnyPartialState()
+    {
+        const QString connection = QStringLiteral("tst-partial");
+        QCOMPARE(firstReleaseSet(QStringLiteral("partial.FDB"), connection), QString());
+        QSqlDatabase db = QSqlDatabase::database(connection);
+        QCOMPARE(SchemaUpgrade::bringUpToDate(db), QStringList());
+        const auto exec = [&](const QString &sql) {
+            QSqlQuery q(db);
+            QVERIFY2(q.exec(sql), qPrintable(sql + FirebirdConnection::errorText(q.lastError())));
+        };
+        for (const SchemaStep &step : SchemaUpgrade::steps()) {
+            for (int done = 0; done <= step.statements.size(); ++done) {
+                for (const QString &sql : step.undo + step.statements.mid(0, done))
+                    exec(sql);
+                exec(QStringLiteral("DELETE FROM SCHEMA_STEPS WHERE NAME = '%1'").arg(step.name));
+                QVERIFY2(SchemaUpgrade::bringUpToDate(db).isEmpty(),
+                         qPrintable(step.name + QLatin1Char(' ') + QString::number(done)));
+            }
+        }
+        for (const SchemaStep &step : SchemaUpgrade::steps()) {
+            for (const QString &sql : step.undo)
+                exec(sql);
+        }
+        exec(QStringLiteral("DELETE FROM SCHEMA_STEPS"));
+        exec(QStringLiteral("CREATE TABLE MONTH_MONEY (X INTEGER)"));
+        QCOMPARE(SchemaUpgrade::bringUpToDate(db), QStringList());
+        // The month totals work again: the filled table has its columns.
+        QCOMPARE(column(connection, QStringLiteral("SELECT COUNT(YM) FROM MONTH_MONEY")),
+                 QStringList{"0"});
+        QCOMPARE(column(connection, QStringLiteral("SELECT COUNT(*) FROM SCHEMA_STEPS WHERE NAME "
+                                                   "<> 'PERMISSION_CATALOGUE'")),
+                 QStringList{QString::number(SchemaUpgrade::steps().size())});
+        FirebirdConnection::close(connection);
+    }
+
+    // A step that cannot be done is told once, with what it means; told again only when it
+    // fails differently, and forgotten once it succeeds.
+    void failedStepIsToldOnce()
+    {
+        QSqlDatabase db = QSqlDatabase::database(AccountConnection);
+        SchemaStep broken{QStringLiteral("TEST_TOLD"),
+                          {QStringLiteral("INSERT INTO NO_SUCH_TABLE VALUES (1)")},
+                          {},
+                          QStringLiteral("测试项目没有建立。")};
+        QCOMPARE(SchemaUpgrade::bringUpToDate(db, {broken}), QStringList{"TEST_TOLD"});
+        QList<SchemaUpgrade::Failure> told = SchemaUpgrade::unreportedFailures(db);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.at(0).step, QStringLiteral("TEST_TOLD"));
+        QVERIFY(told.at(0).detail.contains(QStringLiteral("NO_SUCH_TABLE")));
+        SchemaUpgrade::markReported(db, told);
+        QCOMPARE(SchemaUpgrade::bringUpToDate(db, {broken}), QStringList{"TEST_TOLD"});
+        QVERIFY(SchemaUpgrade::unreportedFailures(db).isEmpty());
+        broken.statements = {QStringLiteral("INSERT INTO OTHER_MISSING_TABLE VALUES (1)")};
+        QCOMPARE(SchemaUpgrade::bringUpToDate(db, {broken}), QStringList{"TEST_TOLD"});
+        QCOMPARE(SchemaUpgrade::unreportedFailures(db).size(), 1);
+        broken.statements = {QStringLiteral("SELECT 1 FROM RDB$DATABASE")};
+        QVERIFY(SchemaUpgrade::bringUpToDate(db, {broken}).isEmpty());
+        QVERIFY(SchemaUpgrade::unreportedFailures(db).isEmpty());
+        QCOMPARE(column(AccountConnection, QStringLiteral("SELECT COUNT(*) FROM SCHEMA_FAILURES")),
+                 QStringList{"0"});
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("DELETE FROM SCHEMA_STEPS WHERE NAME = "
+                                                  "'TEST_TOLD'")));
     }
 
     void databasesUse16KPagesAndUtf8_data()
@@ -904,11 +1065,20 @@ private Q_SLOTS:
         const QStringList report{"btnExcel 导出", "btnPrint 打印"};
         QTest::newRow("mmSXCH") << documents + QStringList{"btnSh 录入窗口审核",
                                                            "mmReceipt 为当前送货单收款",
-                                                           "mmViewReceipts 查看收款明细"};
+                                                           "mmViewReceipts 查看收款明细",
+                                                           "mmSettle 结算当前选中的单据",
+                                                           "mmSettlePage 批量结算",
+                                                           "mmAuditPage 批量审核",
+                                                           "mmUnauditPage 批量去审"};
         QTest::newRow("mmSK") << documents + QStringList{"btnSh 录入窗口审核"};
-        QTest::newRow("mmSpInfo") << master;
-        QTest::newRow("mmCustom") << master;
-        QTest::newRow("mmEmp") << master;
+        const QStringList classes{"btnClass 分类操作", "BitBtn1 生成拼音简码"};
+        QTest::newRow("mmSpInfo") << master + classes +
+                                         QStringList{"btnPrintBarCode 打印标签条码",
+                                                     "mmBatchDisable 批量停用商品",
+                                                     "mmBatchEnable 批量启用商品",
+                                                     "mmBatchClass 批量设置商品分类"};
+        QTest::newRow("mmCustom") << master + classes;
+        QTest::newRow("mmEmp") << master + classes;
         // The statement and the line profit open what a row stands for; the others have no
         // "查看".
         for (const char *window : {"mmSXCHDetail", "mmSpLR"})

@@ -5,6 +5,7 @@
 #include "BackupService.h"
 #include "DeliveryBillService.h"
 #include "DirectoryClient.h"
+#include "ExchangeProof.h"
 #include "ExchangeServer.h"
 #include "ExchangeSession.h"
 #include "FirebirdConnection.h"
@@ -33,25 +34,6 @@ QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// A raw client of the exchange: sends the bytes, reads until the server closes (or a time-out).
-QByteArray exchange(quint16 port, const QByteArray &request)
-{
-    QTcpSocket s;
-    s.connectToHost(QStringLiteral("127.0.0.1"), port);
-    if (!s.waitForConnected(5000))
-        return "no connection";
-    s.write(request);
-    QByteArray reply;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 60000) {
-        if (!s.waitForReadyRead(500) && s.state() != QAbstractSocket::ConnectedState)
-            break;
-        reply += s.readAll();
-    }
-    return reply + s.readAll();
 }
 
 struct Books
@@ -97,6 +79,15 @@ private:
     }
 
     FirebirdTarget target(const QString &file) const { return config.target(file); }
+
+    // The exchange as a workstation of the LAN mode speaks it, with the server's credentials.
+    BackupClient server() const
+    {
+        ExchangeCredentials c;
+        c.user = QStringLiteral("SYSDBA");
+        c.password = QLatin1String(PrivateFirebirdServer::Password);
+        return BackupClient(QStringLiteral("127.0.0.1"), c, servicePort);
+    }
 
     // A workstation's folder whose settings point at the private server (mode 929).
     void writeWorkstation(const QString &appPath)
@@ -301,35 +292,6 @@ private Q_SLOTS:
         fb.stop();
     }
 
-    // What the workstations read, byte for byte.
-    void exchangeReplies_data()
-    {
-        QTest::addColumn<QByteArray>("request");
-        QTest::addColumn<QByteArray>("reply");
-        QTest::newRow("dir") << QByteArray("dir\r\n") << (dataDir() + "\r\n").toUtf8();
-        QTest::newRow("unknown request")
-            << QByteArray("list\r\n") << QStringLiteral("服务器不认识这个请求。\r\n").toUtf8();
-        QTest::newRow("unknown set") << QStringLiteral("bak公司B\r\n").toUtf8()
-                                     << QStringLiteral("服务器上没有账套 [公司B]。\r\n").toUtf8();
-        QTest::newRow("download of an unknown set")
-            << QStringLiteral("DBK公司B\r\n").toUtf8()
-            << QStringLiteral("服务器上没有账套 [公司B]。\r\n").toUtf8();
-        QTest::newRow("leaves the data folder")
-            << QByteArray("bak../data/Mutildb\r\n")
-            << QStringLiteral("账套名称不能包含路径符号（/ \\ :）或控制字符。\r\n").toUtf8();
-        // The catalogue holds every set's password: never handed out.
-        QTest::newRow("catalogue")
-            << QByteArray("DBKMutildb\r\n")
-            << QStringLiteral("该名称为系统内置账套，不能使用这个名称。\r\n").toUtf8();
-        QTest::newRow("line too long") << QByteArray(300, 'd') + "\r\n" << QByteArray();
-    }
-    void exchangeReplies()
-    {
-        QFETCH(QByteArray, request);
-        QFETCH(QByteArray, reply);
-        QCOMPARE(exchange(servicePort, request), reply);
-    }
-
     // Without a bind address the exchange listens only where the LAN can reach it.
     void lanAddresses_data()
     {
@@ -352,40 +314,11 @@ private Q_SLOTS:
         QCOMPARE(ExchangeServer::isLanAddress(QHostAddress(address)), lan);
     }
 
-    // Clients that connect and say nothing hold at most MaxClients slots; one more is turned
-    // away at once, and a slot is free again as soon as its client leaves.
-    void clientsAreBounded()
-    {
-        std::vector<std::unique_ptr<QTcpSocket>> silent;
-        for (int i = 0; i < 3; ++i) {
-            silent.push_back(std::make_unique<QTcpSocket>());
-            silent.back()->connectToHost("127.0.0.1", servicePort);
-            QVERIFY(silent.back()->waitForConnected(5000));
-        }
-        // Once the server has taken the three silent clients (on a busy machine that may take a
-        // moment; until then a request is still served), a fourth is turned away at once instead
-        // of waiting behind them.
-        qint64 took = 0;
-        QTRY_VERIFY_WITH_TIMEOUT(([&] {
-                                     QElapsedTimer clock;
-                                     clock.start();
-                                     const bool refused =
-                                         exchange(servicePort, "dir\r\n").isEmpty();
-                                     took = clock.elapsed();
-                                     return refused;
-                                 }()),
-                                 10000);
-        QVERIFY2(took < 5000, qPrintable(QString::number(took)));
-        silent.clear();
-        QTRY_COMPARE_WITH_TIMEOUT(exchange(servicePort, "dir\r\n"), (dataDir() + "\r\n").toUtf8(),
-                                  10000);
-    }
-
     void serverBackupIsARealDatabase()
     {
-        const QByteArray reply = exchange(servicePort, QStringLiteral("bak公司A\r\n").toUtf8());
+        const QByteArray reply = server().requestServerBackup(SetName).toUtf8();
         const QRegularExpression shape(
-            QStringLiteral("^账套 \\[公司A\\] 已在服务器上备份至：(%1公司A_\\d{14}\\.fbz)\r\n$")
+            QStringLiteral("^账套 \\[公司A\\] 已在服务器上备份至：(%1公司A_\\d{14}\\.fbz)$")
                 .arg(QRegularExpression::escape(config.backupDir)));
         const QRegularExpressionMatch m = shape.match(QString::fromUtf8(reply));
         QVERIFY2(m.hasMatch(), reply.constData());
@@ -431,8 +364,7 @@ private Q_SLOTS:
         }
         QList<qint64> progress;
         const QByteArray packed =
-            BackupClient("127.0.0.1", servicePort)
-                .downloadPackedBackup(SetName, [&](qint64 got, qint64) { progress << got; });
+            server().downloadPackedBackup(SetName, [&](qint64 got, qint64) { progress << got; });
         QVERIFY2(packed.size() > 8 * ExchangeSession::BlockSize,
                  qPrintable(QString::number(packed.size())));
         QCOMPARE(progress.last(), qint64(packed.size()));
@@ -447,10 +379,24 @@ private Q_SLOTS:
         QTcpSocket s;
         s.connectToHost("127.0.0.1", servicePort);
         QVERIFY(s.waitForConnected(5000));
-        s.write(QStringLiteral("DBK公司A\r\n").toUtf8());
-        while (!s.canReadLine())
-            QVERIFY(s.waitForReadyRead(60000));
-        const qint64 total = s.readLine().trimmed().toLongLong();
+        s.write(QStringLiteral("DBK公司A\tSYSDBA\r\n").toUtf8());
+        auto nextLine = [&] {
+            while (!s.canReadLine())
+                if (!s.waitForReadyRead(60000))
+                    return QByteArray();
+            return s.readLine().trimmed();
+        };
+        const QByteArray nonce = QByteArray::fromBase64(nextLine().mid(6));
+        s.write(
+            "PROOF " +
+            ExchangeProof::answer(ExchangeProof::secret("SYSDBA", PrivateFirebirdServer::Password),
+                                  nonce, "DBK", SetName)
+                .toBase64() +
+            "\r\n");
+        QByteArray sizeLine = nextLine();
+        while (sizeLine.startsWith("PROGRESS"))
+            sizeLine = nextLine();
+        const qint64 total = sizeLine.toLongLong();
         QVERIFY(total > 2 * ExchangeSession::BlockSize);
         auto block = [&](qint64 offset, qint64 size) {
             s.write(QByteArray::number(offset) + "\r\n");

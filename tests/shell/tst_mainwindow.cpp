@@ -1,4 +1,6 @@
 #include "AppFixture.h"
+#include "HomeDashboardWidget.h"
+#include "InstanceBeacon.h"
 #include "Permissions.h"
 #include "ProgramCommands.h"
 #include "ShutdownSignals.h"
@@ -20,10 +22,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -31,7 +35,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 namespace {
 // A module window for the tab tests: closes like every module window.
@@ -215,6 +221,34 @@ private Q_SLOTS:
         QVERIFY2(fx->prompter.messages.isEmpty(), qPrintable(fx->prompter.lastText()));
     }
 
+    // The company name changed in 系统参数设置 (or emptied by 系统初始化) shows in the title at
+    // once, and the dashboard reads its figures again.
+    void titleAndDashboardFollowTheSettings()
+    {
+        fx->session.CompanyName = "甲公司";
+        TfrmMain main(*dm, fx->prompter);
+        ProgramCommands::install(main, *dm, fx->prompter);
+        main.ShowMPIForm("TfrmUI", [&main, this] { return new TfrmUI(main, *dm, fx->prompter); });
+        auto *home = qobject_cast<TfrmUI *>(main.moduleWindow(0));
+        QVERIFY(home && home->dashboard());
+        QSignalSpy loaded(home->dashboard(), &HomeDashboardWidget::loaded);
+        for (const char *command : {"mmSysSet", "mmClean"}) {
+            // A load still running when the window closes would skip the refresh.
+            QTRY_VERIFY(loaded.count() >= 1 || !home->dashboard()->isVisible());
+            loaded.clear();
+            const QString company = QString::fromLatin1(command) + QStringLiteral("公司");
+            fx->prompter.anyDialog = [&](QDialog &) {
+                dm->session().CompanyName = company;
+                return int(QDialog::Accepted);
+            };
+            QVERIFY2(main.runCommand(command), command);
+            QVERIFY2(main.windowTitle().endsWith(QStringLiteral(" - 【") + company +
+                                                 QStringLiteral("】")),
+                     qPrintable(main.windowTitle()));
+            QTRY_COMPARE(loaded.count(), 1);
+        }
+    }
+
     // A debtor on the home page opens the statement filtered to that customer; a second one
     // reuses the open tab.
     void customerStatementOpensFiltered()
@@ -320,7 +354,8 @@ private Q_SLOTS:
             int controls = 0;
             while (q.next()) {
                 const QString name = q.value(0).toString().trimmed();
-                QVERIFY2(window->findChild<QWidget *>(name), qPrintable(w.first + "/" + name));
+                // A control or a menu command (the batch commands are actions).
+                QVERIFY2(window->findChild<QObject *>(name), qPrintable(w.first + "/" + name));
                 ++controls;
             }
             QVERIFY2(controls > 0, qPrintable(w.first));
@@ -477,6 +512,34 @@ private Q_SLOTS:
         QVERIFY(!reached);
         QCOMPARE(fx->prompter.texts(), QStringList{"应用程序已经运行。 "});
         QCOMPARE(fx->prompter.messages.last().caption, QStringLiteral("友情提示"));
+    }
+
+    // A second start asks the running instance to raise its window: the request arrives, is
+    // answered, and a stale socket of a killed run does not stop the next instance listening.
+    void secondStartRaisesTheRunningWindow()
+    {
+        const QString lock = fx->appPath + "MainApp.lock";
+        QVERIFY(!InstanceBeacon::askToRaise(lock, 200));
+        {
+            QFile stale(InstanceBeacon::socketPath(lock));
+            QVERIFY(stale.open(QIODevice::WriteOnly));
+        }
+        InstanceBeacon beacon;
+        QVERIFY(beacon.listen(lock));
+        QSignalSpy raised(&beacon, &InstanceBeacon::raiseRequested);
+        std::atomic<int> answered{-1};
+        std::thread second([&] { answered = InstanceBeacon::askToRaise(lock) ? 1 : 0; });
+        QTRY_COMPARE(raised.count(), 1);
+        QTRY_COMPARE(answered.load(), 1);
+        second.join();
+        // Anything but the request is dropped unanswered.
+        QLocalSocket stranger;
+        stranger.connectToServer(InstanceBeacon::socketPath(lock));
+        QVERIFY(stranger.waitForConnected(1000));
+        stranger.write("shutdown\n");
+        stranger.flush();
+        QTRY_VERIFY(stranger.state() == QLocalSocket::UnconnectedState);
+        QCOMPARE(raised.count(), 1);
     }
 
     void modeFromSettingsFile()

@@ -19,6 +19,7 @@
 #include <QtEndian>
 #include <QtTest>
 #include <functional>
+#include <sys/stat.h>
 #include <zip.h>
 
 namespace {
@@ -233,6 +234,8 @@ private Q_SLOTS:
     void xlsxRoundTrip();
     void existingFileIsKept_data();
     void existingFileIsKept();
+    void exportsAreOwnerOnly_data();
+    void exportsAreOwnerOnly();
     void missingFolder_data();
     void missingFolder();
     void readers();
@@ -536,6 +539,34 @@ void TestSpreadsheet::existingFileIsKept()
     QCOMPARE(readAll(path), QByteArray("earlier export"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("客户.xls")});
+}
+
+void TestSpreadsheet::exportsAreOwnerOnly_data()
+{
+    existingFileIsKept_data();
+}
+
+// An export holds customers, amounts and prices: nobody but its owner reads it, whatever the
+// umask (libxlsxwriter writes its file by name, into the file made here).
+void TestSpreadsheet::exportsAreOwnerOnly()
+{
+    QFETCH(Writer, writer);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("客户.xls"));
+    const mode_t savedMask = ::umask(0);
+    QString failure;
+    try {
+        writer(path, QStringLiteral("客户"), fixture(3).table);
+    } catch (const AppError &error) {
+        failure = error.fullText();
+    }
+    ::umask(savedMask);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    struct stat st
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0600);
 }
 
 void TestSpreadsheet::missingFolder_data()

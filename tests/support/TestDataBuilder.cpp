@@ -14,17 +14,18 @@
 
 #include <QSqlQuery>
 
-TestDataBuilder::TestDataBuilder(Tdm &dm) : m_dm(dm) {}
+TestDataBuilder::TestDataBuilder(Tdm &dm) : TestDataAccess(dm) {}
 
-QString TestDataBuilder::operatorName() const
+QString TestDataAccess::operatorName() const
 {
-    const QString user = m_dm.session().CurrentUserName.trimmed();
+    const QString user = dm().session().CurrentUserName.trimmed();
     return user.isEmpty() ? QStringLiteral("管理员") : user;
 }
 
-QString TestDataBuilder::nextCode(const QString &table, const QString &field, const QString &prefix)
+QString TestDataAccess::nextCode(const QString &table, const QString &field,
+                                 const QString &prefix) const
 {
-    const QString code = m_dm.GetAutoCode(table, field, prefix);
+    const QString code = dm().GetAutoCode(table, field, prefix);
     if (code.isEmpty())
         throw AppError(QStringLiteral("no free code in %1").arg(table));
     return code;
@@ -41,7 +42,7 @@ int TestDataBuilder::category(Tree tree, const QString &name, int parentId)
 int TestDataBuilder::category(const QString &table, const QString &name, int parentId)
 {
     QSqlQuery q =
-        m_dm.exec(QStringLiteral("INSERT INTO %1 (PARENTID, CLASSNAME) VALUES (?, ?) RETURNING ID")
+        dm().exec(QStringLiteral("INSERT INTO %1 (PARENTID, CLASSNAME) VALUES (?, ?) RETURNING ID")
                       .arg(table),
                   {parentId, name});
     if (!q.next())
@@ -51,7 +52,7 @@ int TestDataBuilder::category(const QString &table, const QString &name, int par
 
 int TestDataBuilder::lookupEntry(int type, const QString &name)
 {
-    const int id = LookupListService(m_dm).add(type, name);
+    const int id = LookupListService(dm()).add(type, name);
     if (id == 0)
         throw AppError(QStringLiteral("lookup entry not stored"));
     return id;
@@ -69,7 +70,7 @@ void TestDataBuilder::RecordDraft<Draft>::dropInitials(const QString &table,
 {
     // The services always store initials; only a record of an older version lacks them.
     if (m_noInitials)
-        m_data.m_dm.exec(
+        m_data.dm().exec(
             QStringLiteral("UPDATE %1 SET IMCODE=NULL WHERE %2=?").arg(table, codeField), {code});
 }
 template class TestDataBuilder::RecordDraft<TestDataBuilder::ProductDraft>;
@@ -152,7 +153,7 @@ QString TestDataBuilder::ProductDraft::add()
     p.SpNote = m_note;
     p.SpState = m_enabled;
     p.IMCode = initialsOf(p.SpName);
-    ProductService(m_data.m_dm).insert(p);
+    ProductService(m_data.dm()).insert(p);
     dropInitials(QStringLiteral("ZLSPINFO"), QStringLiteral("SPCODE"), p.SpCode);
     return p.SpCode;
 }
@@ -194,7 +195,7 @@ QString TestDataBuilder::CustomerDraft::add()
     r.classId = m_classId;
     r.state = m_enabled;
     r.imCode = initialsOf(r.name);
-    CustomerService(m_data.m_dm).add(r, m_data.operatorName());
+    CustomerService(m_data.dm()).add(r, m_data.operatorName());
     dropInitials(QStringLiteral("ZLCUSTOM"), QStringLiteral("CUSCODE"), r.code);
     return r.code;
 }
@@ -238,7 +239,7 @@ QString TestDataBuilder::EmployeeDraft::add()
     r.classId = m_classId;
     r.state = m_enabled;
     r.imCode = initialsOf(r.name);
-    EmployeeService(m_data.m_dm).add(r, m_data.operatorName());
+    EmployeeService(m_data.dm()).add(r, m_data.operatorName());
     dropInitials(QStringLiteral("ZLEMPLOYEE"), QStringLiteral("EMPCODE"), r.code);
     return r.code;
 }
@@ -252,7 +253,7 @@ TestDataBuilder::NoteDraft TestDataBuilder::note()
 
 TestDataBuilder::NoteDraft::NoteDraft(TestDataBuilder &data) : m_data(data)
 {
-    m_bill.dDate = data.m_dm.today();
+    m_bill.dDate = data.dm().today();
     m_bill.billMan = QStringLiteral("张三");
     m_bill.operMan = data.operatorName();
 }
@@ -269,7 +270,7 @@ TestDataBuilder::NoteDraft &TestDataBuilder::NoteDraft::customer(const QString &
     m_bill.cusCode = code;
     m_bill.cusName = name;
     if (name.isEmpty()) {
-        if (const std::optional<CustomerRecord> c = CustomerService(m_data.m_dm).load(code)) {
+        if (const std::optional<CustomerRecord> c = CustomerService(m_data.dm()).load(code)) {
             m_bill.cusName = c->name;
             m_bill.cusMan = c->man;
             m_bill.cusPhone = c->phone;
@@ -298,7 +299,7 @@ TestDataBuilder::NoteDraft &TestDataBuilder::NoteDraft::line(const QString &spCo
     l.sh = m_bill.lines.isEmpty() ? 1 : m_bill.lines.last().sh + 1;
     l.spCode = spCode;
     l.spName = spCode;
-    if (const std::optional<ProductRecord> p = ProductService(m_data.m_dm).load(spCode)) {
+    if (const std::optional<ProductRecord> p = ProductService(m_data.dm()).load(spCode)) {
         l.spName = p->SpName;
         l.spKg = p->SpKg;
         l.spDw = p->SpDw;
@@ -312,7 +313,7 @@ TestDataBuilder::NoteDraft &TestDataBuilder::NoteDraft::line(const QString &spCo
         l.spPrice = dec(price);
     l.spQty = dec(qty);
     l.jk = dec(rate);
-    const Session &s = m_data.m_dm.session();
+    const Session &s = m_data.dm().session();
     m_bill.lines.append(DeliveryBillService::priced(l, s.PriceSet, s.MoneySet));
     return *this;
 }
@@ -355,13 +356,13 @@ TestDataBuilder::NoteDraft &TestDataBuilder::NoteDraft::settled()
 
 QString TestDataBuilder::NoteDraft::add()
 {
-    const Session &s = m_data.m_dm.session();
+    const Session &s = m_data.dm().session();
     const DeliveryBillService::Totals t =
         DeliveryBillService::totals(m_bill.lines, m_bill.yhMoney, s.CountSet, s.MoneySet);
     m_bill.billQty = t.billQty;
     m_bill.billMoney = t.billMoney;
     m_bill.ysMoney = t.ysMoney;
-    DeliveryBillService bills(m_data.m_dm);
+    DeliveryBillService bills(m_data.dm());
     const QString code = bills.saveNew(m_bill);
     if (m_audited)
         bills.audit(code, m_bill.operMan);
@@ -382,9 +383,9 @@ TestDataBuilder::ReceiptDraft::ReceiptDraft(TestDataBuilder &data, const QString
 {
     m_receipt.busBillCode = busBillCode;
     m_receipt.operMan = data.operatorName();
-    m_receipt.dDate = data.m_dm.today();
+    m_receipt.dDate = data.dm().today();
     // The customer and handler of the note, as the receipt window fills them in.
-    if (const std::optional<DeliveryBill> bill = DeliveryBillService(data.m_dm).load(busBillCode)) {
+    if (const std::optional<DeliveryBill> bill = DeliveryBillService(data.dm()).load(busBillCode)) {
         m_receipt.unitCode = bill->cusCode;
         m_receipt.unitName = bill->cusName;
         m_receipt.skMan = bill->billMan;
@@ -416,7 +417,7 @@ TestDataBuilder::ReceiptDraft &TestDataBuilder::ReceiptDraft::customer(const QSt
     m_receipt.unitCode = code;
     m_receipt.unitName = name;
     if (name.isEmpty()) {
-        if (const std::optional<CustomerRecord> c = CustomerService(m_data.m_dm).load(code))
+        if (const std::optional<CustomerRecord> c = CustomerService(m_data.dm()).load(code))
             m_receipt.unitName = c->name;
     }
     return *this;
@@ -436,7 +437,7 @@ TestDataBuilder::ReceiptDraft &TestDataBuilder::ReceiptDraft::audited()
 
 QString TestDataBuilder::ReceiptDraft::add()
 {
-    ReceiptService receipts(m_data.m_dm);
+    ReceiptService receipts(m_data.dm());
     const QString code = receipts.saveNew(m_receipt);
     if (m_audited)
         receipts.audit(code, m_receipt.operMan);
@@ -483,14 +484,14 @@ QString TestDataBuilder::UserDraft::add()
                                                  QStringLiteral("USERCODE"), QStringLiteral("U"))
                                : m_code;
     op.name = m_name.isEmpty() ? QStringLiteral("操作员") + op.code : m_name;
-    OperatorService operators(m_data.m_dm);
+    OperatorService operators(m_data.dm());
     operators.addOperator(op);
     if (m_rights == Rights::AsNew)
         return op.code;
 
     // The permission window switches rows by their key; the tests name them by command.
     QList<OperatorService::Permission> switches;
-    QSqlQuery q = m_data.m_dm.exec(QStringLiteral("SELECT MAINKEY, UPKEY, MODULEENNAME FROM "
+    QSqlQuery q = m_data.dm().exec(QStringLiteral("SELECT MAINKEY, UPKEY, MODULEENNAME FROM "
                                                   "ZLUSERMODULE WHERE USERCODE=?"),
                                    {op.code});
     while (q.next()) {

@@ -11,6 +11,24 @@
 
 class Tdm;
 
+// What a draft needs of its builder: the account set's data module and the builder's helpers. A
+// draft keeps its own copy, so a draft made by a temporary builder stays valid after the builder
+// is gone (`auto p = TestDataBuilder(*dm).product(); ... p.add();`); only the Tdm must outlive it.
+class TestDataAccess
+{
+public:
+    explicit TestDataAccess(Tdm &dm) : m_dm(dm) {}
+
+    // The operator named on what the builder stores; "管理员" unless the session has a user.
+    QString operatorName() const;
+    Tdm &dm() const { return m_dm; }
+    // The next free code of a master table ("S00001"); throws AppError when none is left.
+    QString nextCode(const QString &table, const QString &field, const QString &prefix) const;
+
+private:
+    Tdm &m_dm;
+};
+
 // Fills the account set of a test with master data, lookup lists, operators and documents through
 // the program's own services, so that what is stored (codes, line amounts, totals, the received
 // money, the settled flag, the receipts an audit makes) is exactly what the windows would have
@@ -26,7 +44,7 @@ class Tdm;
 //     data.user("E00001").name("店员").allowOnly({"mmSXCH"}).add();
 //
 // Nothing here may run inside a transaction of the test: the services open their own.
-class TestDataBuilder
+class TestDataBuilder : public TestDataAccess
 {
 public:
     enum class Tree
@@ -76,7 +94,7 @@ public:
         void dropInitials(const QString &table, const QString &codeField,
                           const QString &code) const;
 
-        TestDataBuilder &m_data;
+        TestDataAccess m_data;
         QString m_code, m_name, m_pinyin;
         int m_classId = 0;
         bool m_enabled = true;
@@ -161,7 +179,7 @@ public:
     private:
         friend class TestDataBuilder;
         explicit NoteDraft(TestDataBuilder &data);
-        TestDataBuilder &m_data;
+        TestDataAccess m_data;
         DeliveryBill m_bill;
         bool m_audited = false;
         bool m_settled = false;
@@ -182,7 +200,7 @@ public:
     private:
         friend class TestDataBuilder;
         ReceiptDraft(TestDataBuilder &data, const QString &busBillCode);
-        TestDataBuilder &m_data;
+        TestDataAccess m_data;
         Receipt m_receipt;
         bool m_audited = false;
     };
@@ -209,7 +227,7 @@ public:
             Only,
             AllExcept
         };
-        TestDataBuilder &m_data;
+        TestDataAccess m_data;
         QString m_code, m_name;
         Rights m_rights = Rights::AsNew;
         QStringList m_commands;
@@ -231,13 +249,4 @@ public:
 
     // An entry of the lookup list `type` (ZLTYPE: colours, brands, units, ...); returns its ID.
     int lookupEntry(int type, const QString &name);
-
-    // The operator named on what the builder stores; "管理员" unless the session has a user.
-    QString operatorName() const;
-    Tdm &dm() { return m_dm; }
-
-private:
-    QString nextCode(const QString &table, const QString &field, const QString &prefix);
-
-    Tdm &m_dm;
 };

@@ -53,7 +53,8 @@ QString DataInitService::serverBackup()
     const QString host =
         session.DBType == 912 ? HostedKey::parse(session.HostedKey).host : session.ServerIP;
     // The server answers when its backup is complete, which for a large set takes minutes.
-    const BackupClient client(host.trimmed(), m_servicePort, 5000, 30 * 60 * 1000);
+    const BackupClient client(host.trimmed(), ExchangeCredentials::of(session, m_dm.settings()),
+                              m_servicePort, 5000, 30 * 60 * 1000);
     const QString report = client.requestServerBackup(session.CurrentDBName).trimmed();
     // The server reports a finished backup as "账套 [name] 已在服务器上备份至：path"; any other
     // answer is its reason for not making one.

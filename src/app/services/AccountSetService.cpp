@@ -7,6 +7,7 @@
 #include "DateFormats.h"
 #include "FirebirdConnection.h"
 #include "PasswordHash.h"
+#include "SchemaBuilder.h"
 #include "SqlQuote.h"
 #include "SqlStatement.h"
 #include "Tdm.h"
@@ -115,7 +116,12 @@ QString AccountSetService::nameProblem(const QString &name)
 bool AccountSetService::create(const QString &name, const QString &note, const QString &password)
 {
     const QString target = accountSetPath(name);
-    if (QFile::exists(target) || !QFile::copy(templatePath(), target))
+    if (QFile::exists(target))
+        return false;
+    // A template written by an earlier release lacks what this one adds (permission entries
+    // among them); a step that cannot be done now is done when the new set is first opened.
+    SchemaBuilder::upgradeAccountSet(ConnectionParams::local(templatePath()).target());
+    if (!QFile::copy(templatePath(), target))
         return false;
     try {
         SqlStatement::run(

@@ -1,6 +1,9 @@
 #include "BackupClient.h"
 
 #include "AppError.h"
+#include "ConnectionParams.h"
+#include "ExchangeProof.h"
+#include "Session.h"
 
 #include <QElapsedTimer>
 #include <QTcpSocket>
@@ -15,8 +18,12 @@ constexpr qint64 MaxDownloadSize = std::numeric_limits<qint32>::max();
 class Connection
 {
 public:
-    Connection(const QString &host, quint16 port, int connectTimeoutMs, int readTimeoutMs)
-        : m_host(host.trimmed()), m_port(port), m_readTimeoutMs(readTimeoutMs)
+    // `probe`, when given, is asked with an empty text a few times a second while a read waits;
+    // false stops the wait.
+    Connection(const QString &host, quint16 port, int connectTimeoutMs, int readTimeoutMs,
+               BackupClient::ServerProgress probe = {})
+        : m_host(host.trimmed()), m_port(port), m_readTimeoutMs(readTimeoutMs),
+          m_probe(std::move(probe))
     {
         m_socket.connectToHost(m_host, m_port);
         if (!m_socket.waitForConnected(connectTimeoutMs)) {
@@ -34,9 +41,10 @@ public:
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
-    void writeLine(const QString &text)
+    void writeLine(const QString &text) { writeRaw(text.toUtf8() + "\r\n"); }
+    void writeRaw(const QByteArray &bytes)
     {
-        m_socket.write(text.toUtf8() + "\r\n");
+        m_socket.write(bytes);
         while (m_socket.bytesToWrite() > 0) {
             if (!m_socket.waitForBytesWritten(m_readTimeoutMs))
                 throw AppError(m_socket.errorString());
@@ -98,7 +106,10 @@ private:
             if (left <= 0)
                 throw AppError(
                     QStringLiteral("读取服务器 %1:%2 的回复超时。").arg(m_host).arg(m_port));
-            if (!m_socket.waitForReadyRead(int(left)) && m_socket.bytesAvailable() == 0 &&
+            if (m_probe && !m_probe(QString()))
+                throw BackupClient::Cancelled{};
+            if (!m_socket.waitForReadyRead(int(qMin<qint64>(left, 250))) &&
+                m_socket.bytesAvailable() == 0 &&
                 m_socket.error() != QAbstractSocket::SocketTimeoutError)
                 return false;
         }
@@ -112,8 +123,10 @@ private:
     QString m_host;
     quint16 m_port;
     int m_readTimeoutMs;
+    BackupClient::ServerProgress m_probe;
     QByteArray m_buffer;
 };
+
 // Tells the server that the exchange is over, even after a failure.
 void sayEnd(Connection &connection)
 {
@@ -123,28 +136,92 @@ void sayEnd(Connection &connection)
         // The connection is already broken: the first error is the one to report.
     }
 }
+
+// Sends the request with the user, answers the challenge and returns the first line after it
+// that is no progress line, handing those to `progress`.
+QByteArray provenRequest(Connection &connection, const ExchangeCredentials &credentials,
+                         const QString &verb, const QString &dbName,
+                         const BackupClient::ServerProgress &progress)
+{
+    const QString user = credentials.user.trimmed();
+    connection.writeLine(verb + dbName + QLatin1Char('\t') + user);
+    const QByteArray challenge = connection.readLine();
+    if (!challenge.startsWith("NONCE ")) {
+        if (challenge.startsWith("DENIED"))
+            throw AppError(credentials.refusal);
+        if (challenge.startsWith("FAIL "))
+            throw AppError(QString::fromUtf8(challenge.mid(5).left(500)));
+        throw AppError(QStringLiteral("服务器的回复无法识别，可能服务器端程序的版本太旧：") +
+                       QString::fromUtf8(challenge.left(100)));
+    }
+    const QByteArray nonce = QByteArray::fromBase64(challenge.mid(6).trimmed());
+    const QByteArray secret = ExchangeProof::secret(user, credentials.password);
+    connection.writeRaw("PROOF " + ExchangeProof::answer(secret, nonce, verb, dbName).toBase64() +
+                        "\r\n");
+    for (;;) {
+        QByteArray line;
+        try {
+            line = connection.readLine();
+        } catch (const AppError &e) {
+            // The server has the request: a backup it started goes on without this connection,
+            // so losing the reply is no proof that the backup failed.
+            if (verb == QLatin1String("bak"))
+                throw AppError(QStringLiteral("没有收到服务器的备份结果，不能确认备份是否完成："),
+                               e.fullText() +
+                                   QStringLiteral("服务器上已经开始的备份会继续完成，请稍后再次"
+                                                  "备份查看结果。"));
+            throw;
+        }
+        if (line.startsWith("PROGRESS")) {
+            if (progress && !progress(QString::fromUtf8(line.mid(9)).trimmed()))
+                throw BackupClient::Cancelled{};
+            continue;
+        }
+        if (line.startsWith("DENIED"))
+            throw AppError(credentials.refusal);
+        if (line.startsWith("FAIL "))
+            throw AppError(QString::fromUtf8(line.mid(5).left(1000)));
+        return line;
+    }
+}
 } // namespace
 
-BackupClient::BackupClient(const QString &host, quint16 port, int connectTimeoutMs,
-                           int readTimeoutMs)
-    : m_host(host), m_port(port), m_connectTimeoutMs(connectTimeoutMs),
-      m_readTimeoutMs(readTimeoutMs)
+BackupClient::BackupClient(const QString &host, ExchangeCredentials credentials, quint16 port,
+                           int connectTimeoutMs, int readTimeoutMs)
+    : m_host(host), m_credentials(std::move(credentials)), m_port(port),
+      m_connectTimeoutMs(connectTimeoutMs), m_readTimeoutMs(readTimeoutMs)
 {}
 
-QString BackupClient::requestServerBackup(const QString &dbName) const
+QString BackupClient::requestServerBackup(const QString &dbName,
+                                          const ServerProgress &progress) const
 {
-    Connection connection(m_host, m_port, m_connectTimeoutMs, m_readTimeoutMs);
-    connection.writeLine(QStringLiteral("bak") + dbName);
-    return QString::fromUtf8(connection.readLine());
+    Connection connection(m_host, m_port, m_connectTimeoutMs, m_readTimeoutMs, progress);
+    return QString::fromUtf8(
+        provenRequest(connection, m_credentials, QStringLiteral("bak"), dbName, progress));
 }
 
-QByteArray BackupClient::downloadPackedBackup(const QString &dbName, const Progress &progress) const
+QStringList BackupClient::fetchAccountSets(QString *dataDir) const
 {
     Connection connection(m_host, m_port, m_connectTimeoutMs, m_readTimeoutMs);
+    const QByteArray folder =
+        provenRequest(connection, m_credentials, QStringLiteral("dir"), QString(), {});
+    if (dataDir)
+        *dataDir = QString::fromUtf8(folder);
+    QStringList names;
+    for (QByteArray line = connection.readLine(); !line.isEmpty(); line = connection.readLine())
+        names << QString::fromUtf8(line);
+    return names;
+}
+
+QByteArray BackupClient::downloadPackedBackup(const QString &dbName, const Progress &progress,
+                                              const ServerProgress &serverProgress) const
+{
+    Connection connection(m_host, m_port, m_connectTimeoutMs, m_readTimeoutMs, serverProgress);
     QByteArray data;
     try {
-        connection.writeLine(QStringLiteral("DBK") + dbName);
-        const QByteArray sizeLine = connection.readLine().trimmed();
+        const QByteArray sizeLine =
+            provenRequest(connection, m_credentials, QStringLiteral("DBK"), dbName, serverProgress)
+                .trimmed();
         bool ok = false;
         const qint64 total = sizeLine.toLongLong(&ok);
         if (!ok && !sizeLine.isEmpty() && !QChar(sizeLine.at(0)).isDigit())
@@ -164,10 +241,33 @@ QByteArray BackupClient::downloadPackedBackup(const QString &dbName, const Progr
     } catch (const AppError &) {
         sayEnd(connection);
         throw;
+    } catch (const Cancelled &) {
+        sayEnd(connection);
+        throw;
     } catch (const std::bad_alloc &) {
         sayEnd(connection);
         throw AppError(QStringLiteral("内存不足，无法接收服务器的备份文件。"));
     }
     connection.writeLine(QStringLiteral("END"));
     return data;
+}
+
+ExchangeCredentials ExchangeCredentials::of(const Session &session, const Settings &settings)
+{
+    ExchangeCredentials c;
+    if (session.DBType == 912) {
+        const HostedKey key = HostedKey::parse(session.HostedKey);
+        c.user = key.user;
+        c.password = key.password;
+        c.refusal = QStringLiteral("云端服务器拒绝了请求：本机的云端身份验证密匙无效或已经更换，"
+                                   "请在“云端服务器配置”中输入新的密匙。");
+    } else {
+        const LanServerConfig lan = LanServerConfig::read(settings);
+        c.user = lan.loginName;
+        c.password = lan.password;
+        c.refusal =
+            QStringLiteral("服务器拒绝了备份请求：本机保存的数据库用户名或密码与服务器不符，"
+                           "请在“服务器配置程序”中检查后重试。");
+    }
+    return c;
 }

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
@@ -74,16 +73,6 @@ QString copyForPacking(const QString &source, const QString &visible)
     if (v.exists() || v.isSymLink() || !copyToNewFile(source, hidden))
         return QString();
     return hidden;
-}
-
-bool writeWholeFile(const QString &path, const QByteArray &data, QString *error = nullptr)
-{
-    QSaveFile file(path);
-    const bool ok =
-        file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
-    if (!ok && error)
-        *error = file.errorString();
-    return ok;
 }
 
 // The engine opens the file and reads from its catalogue: a file that is not a Firebird database,
@@ -220,7 +209,11 @@ BackupOutcome BackupService::exitBackup(const QDateTime &now, const PackProgress
     using K = Prompter::MessageKind;
     const QString autoDir = m_tdm.session().AutoDir.trimmed();
     QString folder = autoDir;
-    if (autoDir.isEmpty()) {
+    // The program's own backup folder is made when missing (a new data folder, or one the user
+    // emptied); a folder the user chose and lost is reported instead of being made again.
+    const bool isDefault =
+        autoDir.isEmpty() || QDir::cleanPath(autoDir) == QDir::cleanPath(defaultBackupDir());
+    if (isDefault) {
         folder = defaultBackupDir();
         QDir().mkpath(folder);
     } else if (!QFileInfo(autoDir).isDir()) {
@@ -383,7 +376,7 @@ QString BackupService::replacedCopyName(const QString &target, const QDateTime &
            now.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".replaced.bak");
 }
 
-void BackupService::saveDownload(QByteArray packed, const QString &target)
+void BackupService::saveDownload(const QByteArray &packed, const QString &target)
 {
     // The file keeps the packed form its ".fbz" name promises, so that "恢复旧的账套" can
     // restore it; it is unpacked once here only to refuse a damaged download.
@@ -392,6 +385,6 @@ void BackupService::saveDownload(QByteArray packed, const QString &target)
         throw AppError(QStringLiteral("下载的备份数据已损坏，无法解压。"));
     check.clear();
     QString error;
-    if (!writeWholeFile(target, packed, &error))
+    if (!WriteOwnerOnlyFile(target, packed, &error))
         throw AppError(QStringLiteral("写入备份文件失败："), error);
 }

@@ -76,7 +76,7 @@ public:
 
     // Checks that a downloaded backup unpacks and writes it, packed, to the target. Throws
     // AppError.
-    static void saveDownload(QByteArray packed, const QString &target);
+    static void saveDownload(const QByteArray &packed, const QString &target);
 
 private:
     // Packs a copy of the account set into AutoDir or the program's backup folder; returns the

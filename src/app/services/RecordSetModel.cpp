@@ -165,9 +165,9 @@ void RecordSetModel::setDecimalFormat(const QString &field, const QString &patte
     });
 }
 
-void RecordSetModel::setFieldFormat(const QString &field, Formatter format)
+void RecordSetModel::setFieldFormat(const QString &field, const Formatter &format)
 {
-    m_formats.insert(field.trimmed().toUpper(), std::move(format));
+    m_formats.insert(field.trimmed().toUpper(), format);
     if (!m_rows.isEmpty())
         Q_EMIT dataChanged(index(0, 0), index(m_rows.size() - 1, m_fields.size() - 1));
 }

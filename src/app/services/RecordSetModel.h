@@ -66,7 +66,7 @@ public:
 
     void setFieldTitle(const QString &field, const QString &title);
     QString fieldTitle(const QString &field) const;
-    void setFieldFormat(const QString &field, Formatter format);
+    void setFieldFormat(const QString &field, const Formatter &format);
     // Shows the field's numbers exactly in the decimal pattern ("0.00"); empty when not a number.
     void setDecimalFormat(const QString &field, const QString &pattern);
     void setRowColour(RowColour colour) { m_rowColour = std::move(colour); }

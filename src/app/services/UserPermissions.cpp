@@ -54,3 +54,12 @@ QStringList UserPermissions::deniedControls(const QString &parentName) const
     }
     return denied;
 }
+
+bool UserPermissions::allows(const QString &parentName, const QString &controlName) const
+{
+    if (m_administrator)
+        return true;
+    if (const Row *module = menuRow(parentName); module && module->canPop != 1)
+        return false;
+    return !deniedControls(parentName).contains(controlName, Qt::CaseInsensitive);
+}

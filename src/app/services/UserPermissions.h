@@ -31,6 +31,10 @@ public:
     // The names of the controls that the operator may not use in the window opened by the given
     // main-menu item.
     QStringList deniedControls(const QString &parentName) const;
+    // Whether the operator may use the control of the window opened by the given main-menu item
+    // from wherever it is offered: the window's own entry and the control's must both allow it
+    // (an entry the account set lacks allows).
+    bool allows(const QString &parentName, const QString &controlName) const;
 
 private:
     bool m_administrator = true;

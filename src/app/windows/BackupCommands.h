@@ -23,8 +23,11 @@ public:
     // "恢复旧的账套": only in the local mode.
     void mmRest();
     // Asks the server of the LAN mode to back up the account set (admin only) and shows its
-    // report.
+    // report. A wait window shows the server's progress and lets the user stop waiting.
     void serverBackup();
+    // The hosted mode's download at exit (admin only) into AutoDir, behind the same wait window;
+    // `progress`, when given, is told on this thread how many bytes have arrived.
+    void hostedDownload(const BackupClient::Progress &progress = {});
     // Opens the account-set connection again after a local backup or restore; shows a failure.
     void reconnect();
 
@@ -35,8 +38,12 @@ public:
     Tdm &tdm() { return m_tdm; }
     Prompter &prompter() { return m_prompter; }
     BackupService &service() { return m_service; }
-    // A client of the backup service on the given host, with this object's port and time-outs.
+    // A client of the backup service on the given host, with this object's port and time-outs,
+    // proving the credentials of the connection mode.
     BackupClient client(const QString &host) const;
+    // What this workstation proves to the server: LoginName and PWD of its settings in the LAN
+    // mode, the key's user and password in the hosted mode. Throws AppError for a bad key.
+    ExchangeCredentials credentials() const;
     QDateTime now() const { return m_clock(); }
 
     // Tests point the client at a local peer with short time-outs, and fix the clock.
@@ -45,6 +52,15 @@ public:
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
     static QString adminOnlyText() { return QStringLiteral("请使用admin管理员帐号备份。"); }
+
+    // Runs an exchange with the server on a worker thread while a wait window (a QProgressDialog
+    // named "ServerProgress" with a 取消 button) shows the server's progress lines and, once
+    // known, the bytes received. Returns the error text (empty on success); `cancelled` is set
+    // when the user stopped waiting.
+    using ServerWork =
+        std::function<void(const BackupClient::ServerProgress &, const BackupClient::Progress &)>;
+    QString withServerProgress(const QString &label, const ServerWork &work, bool *cancelled,
+                               const BackupClient::Progress &observer = {});
 
     // Runs a backup or restore on a worker thread while a progress window (a QProgressDialog
     // with a cancel button) shows how far it got; the connection is closed first on this

@@ -29,7 +29,9 @@ bool DialogPrompter::showMessage(MessageKind kind, const QString &text, const QS
     if (m_wait && m_wait->isVisible())
         m_wait->hide();
     TfrmMsgDialog dialog(parentWindow());
-    if (kind == MessageKind::Info || kind == MessageKind::Warning || kind == MessageKind::Error)
+    // Only a question offers 是 and 否; a notice tells something and is closed like any other
+    // information ("添加操作员成功…", the end of an import), not answered.
+    if (kind != MessageKind::Question)
         dialog.useCloseButtonOnly();
     const bool answer = dialog.ShowMessage(caption, text);
     if (m_wait && m_waitDepth > 0)

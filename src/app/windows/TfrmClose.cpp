@@ -1,16 +1,11 @@
 #include "TfrmClose.h"
 
-#include "AppError.h"
 #include "BackupCommands.h"
-#include "ConnectionParams.h"
 #include "Prompter.h"
 #include "Session.h"
 #include "Tdm.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -161,36 +156,13 @@ void TfrmClose::localBackup()
 
 void TfrmClose::hostedDownload()
 {
-    Prompter &prompter = m_commands.prompter();
-    const Session &session = m_commands.tdm().session();
-    if (session.CurrentUserCode != QStringLiteral("admin")) {
-        prompter.ShowInfo(BackupCommands::adminOnlyText());
-        return;
-    }
-    const QString autoDir = session.AutoDir.trimmed();
-    if (autoDir.isEmpty() || !QFileInfo(autoDir).isDir()) {
-        prompter.ShowInfo(
-            QStringLiteral("备份目录不存在，请在系统管理-系统设置窗口重新设置备份目录。"));
-        return;
-    }
     m_lbTip->show();
     m_pbDown->setRange(0, 0);
     m_pbDown->show();
-    const QString target = QDir(autoDir).absoluteFilePath(
-        BackupService::downloadName(session.CurrentDBName, m_commands.now()));
-    try {
-        const HostedKey key = HostedKey::parse(session.HostedKey);
-        QByteArray packed = m_commands.client(key.host).downloadPackedBackup(
-            session.CurrentDBName, [this](qint64 received, qint64 total) {
-                m_pbDown->setMaximum(int(total));
-                m_pbDown->setValue(int(received));
-                QCoreApplication::processEvents();
-            });
-        BackupService::saveDownload(std::move(packed), target);
-        prompter.ShowInfo(QStringLiteral("数据已成功下载至：") + QDir::toNativeSeparators(target));
-    } catch (const AppError &e) {
-        prompter.ShowError(e.fullText());
-    }
+    m_commands.hostedDownload([this](qint64 received, qint64 total) {
+        m_pbDown->setMaximum(int(total));
+        m_pbDown->setValue(int(received));
+    });
     m_lbTip->hide();
     m_pbDown->hide();
 }

@@ -4,8 +4,10 @@
 #include "AppVersion.h"
 #include "BackupCommands.h"
 #include "ConnectionParams.h"
+#include "HomeDashboardWidget.h"
 #include "Permissions.h"
 #include "Prompter.h"
+#include "SchemaUpgrade.h"
 #include "Session.h"
 #include "Settings.h"
 #include "Tdm.h"
@@ -15,6 +17,7 @@
 #include "TfrmModPWD.h"
 #include "TfrmModWenTi.h"
 #include "TfrmStartTip.h"
+#include "TfrmUI.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -68,9 +71,7 @@ TfrmMain::TfrmMain(Tdm &dm, Prompter &prompter, QWidget *parent)
       m_backup(std::make_unique<BackupCommands>(dm, prompter))
 {
     setObjectName(QStringLiteral("TfrmMain"));
-    const Session &s = dm.session();
-    setWindowTitle(QStringLiteral("栖川销售送货单软件 ") + AppVersion::shortText() +
-                   QStringLiteral(" - 【") + s.CompanyName + QStringLiteral("】"));
+    refreshTitle();
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("pgcMain"));
@@ -108,6 +109,7 @@ void TfrmMain::buildMenu()
         const char *caption;
         const char *name;
         QList<MenuItem> items;
+        char mnemonic; // Alt+letter opens the menu
     };
     const QList<Group> groups = {
         {"系统管理",
@@ -126,7 +128,8 @@ void TfrmMain::buildMenu()
           {"mmClose", "关闭所有页面"},
           {"N9", "重启软件"},
           {"mmLock", "锁定系统"},
-          {"mmOut", "退出系统"}}},
+          {"mmOut", "退出系统"}},
+         'X'}, // Alt+S is the search button of the lists in the tabs
         {"业务管理",
          "mmBusiness",
          {{"mmSXCH", "送货单据管理"},
@@ -142,7 +145,8 @@ void TfrmMain::buildMenu()
           {"mmDW", "计量单位管理"},
           {"mmMoneyType", "结算方式管理"},
           {"mmShType", "送货方式管理"},
-          {"mmCarNO", "送货车号管理"}}},
+          {"mmCarNO", "送货车号管理"}},
+         'B'},
         {"对账分析",
          "mmReport",
          {{"mmSXCHDetail", "送货明细对账单"},
@@ -156,10 +160,12 @@ void TfrmMain::buildMenu()
           {"mmYearSaleReport", "年终商品送货统计"},
           {nullptr, nullptr},
           {"mmkhsum", "按客户统计送货"},
-          {"mmEmpSum", "按经手人统计送货"}}},
+          {"mmEmpSum", "按经手人统计送货"}},
+         'R'},
         {"系统帮助",
          "mmHelpMenu",
-         {{"mmHelp", "操作手册"}, {"N11", "联系我们"}, {nullptr, nullptr}, {"mmAbout", "关于..."}}},
+         {{"mmHelp", "操作手册"}, {"N11", "联系我们"}, {nullptr, nullptr}, {"mmAbout", "关于..."}},
+         'H'},
     };
     // Third-level commands, under their second-level parent.
     const QHash<QString, QList<MenuItem>> subItems = {
@@ -171,7 +177,8 @@ void TfrmMain::buildMenu()
     };
 
     for (const Group &g : groups) {
-        QMenu *menu = menuBar()->addMenu(QString::fromUtf8(g.caption));
+        QMenu *menu = menuBar()->addMenu(QString::fromUtf8(g.caption) +
+                                         QStringLiteral("(&%1)").arg(QLatin1Char(g.mnemonic)));
         menu->setObjectName(QString::fromLatin1(g.name));
         for (const MenuItem &item : g.items) {
             if (!item.name) {
@@ -225,6 +232,11 @@ void TfrmMain::buildMenu()
     const Settings &settings = m_dm.settings();
     setCommand(QStringLiteral("mmHelp"),
                [this, &settings] { openUrl(settings.readString(Settings::Key::ManualURL)); });
+    // F1 everywhere in the main window; the entry dialogs reach it through the shell.
+    if (QAction *help = command(QStringLiteral("mmHelp"))) {
+        help->setShortcut(QKeySequence(Qt::Key_F1));
+        help->setShortcutContext(Qt::WindowShortcut);
+    }
     setCommand(QStringLiteral("mmUrl"),
                [this, &settings] { openUrl(settings.readString(Settings::Key::HomeURL)); });
     setCommand(QStringLiteral("QQQQ1"),
@@ -295,12 +307,12 @@ QAction *TfrmMain::command(const QString &itemName) const
     return nullptr;
 }
 
-void TfrmMain::setCommand(const QString &itemName, Command action)
+void TfrmMain::setCommand(const QString &itemName, const Command &action)
 {
     QAction *a = command(itemName);
     if (!a)
         return;
-    m_commands.insert(itemName, std::move(action));
+    m_commands.insert(itemName, action);
     Permissions::setAvailable(a, true);
     a->setEnabled(permitted(itemName));
     refreshGroups();
@@ -322,6 +334,20 @@ bool TfrmMain::permitted(const QString &itemName) const
     // explicit grant does not get them.
     static const QStringList adminOnly{QStringLiteral("mmSQL"), QStringLiteral("mmClean")};
     return m_dm.permissions().administrator() || !adminOnly.contains(itemName);
+}
+
+void TfrmMain::refreshTitle()
+{
+    setWindowTitle(QStringLiteral("栖川销售送货单软件 ") + AppVersion::shortText() +
+                   QStringLiteral(" - 【") + m_dm.session().CompanyName + QStringLiteral("】"));
+}
+
+void TfrmMain::refreshHomePage()
+{
+    for (TfrmUI *home : findChildren<TfrmUI *>()) {
+        if (HomeDashboardWidget *dashboard = home->dashboard())
+            dashboard->reload();
+    }
 }
 
 bool TfrmMain::runCommand(const QString &itemName)
@@ -440,7 +466,29 @@ void TfrmMain::showEvent(QShowEvent *event)
     if (!m_tipChecked) {
         m_tipChecked = true;
         QTimer::singleShot(0, this, &TfrmMain::showStartTip);
+        QTimer::singleShot(0, this, &TfrmMain::showUpgradeFailures);
     }
+}
+
+void TfrmMain::showUpgradeFailures()
+{
+    if (!m_dm.permissions().administrator())
+        return;
+    QSqlDatabase db = m_dm.database();
+    const QList<SchemaUpgrade::Failure> failures = SchemaUpgrade::unreportedFailures(db);
+    if (failures.isEmpty())
+        return;
+    QStringList lines{
+        QStringLiteral("本账套升级到当前版本时，以下项目没有完成，程序每次打开账套时会"
+                       "再试：")};
+    for (const SchemaUpgrade::Failure &f : failures)
+        lines << QStringLiteral("· ") + f.meaning + QStringLiteral("（") + f.step +
+                     QStringLiteral("：") + f.detail.left(300) + QStringLiteral("）");
+    lines << QStringLiteral(
+        "如果其他工作站正在使用账套，请让它们退出后重新打开；仍不能完成时，请备份"
+        "账套并联系技术支持。");
+    m_prompter.ShowWarning(lines.join(QLatin1Char('\n')));
+    SchemaUpgrade::markReported(db, failures);
 }
 
 void TfrmMain::showStartTip()

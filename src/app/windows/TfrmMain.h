@@ -45,9 +45,14 @@ public:
     // Runs a command when it is enabled; false when it is not.
     bool runCommand(const QString &itemName);
     // Gives a command its action; a command without one stays disabled.
-    void setCommand(const QString &itemName, Command action);
+    void setCommand(const QString &itemName, const Command &action);
 
     bool restartRequested() const { return m_restart; }
+
+    // After the settings or a data initialisation changed them: the title shows the company name
+    // in force, the home page's dashboard reads its figures again.
+    void refreshTitle();
+    void refreshHomePage();
 
     QTabWidget *tabs() const { return m_tabs; }
     QWidget *moduleWindow(int tabIndex) const;
@@ -68,6 +73,8 @@ private:
     void openUrl(const QString &url);
     void openQQ(const QString &number);
     void showStartTip();
+    // Tells the administrator, once, of the upgrade steps this account set could not take.
+    void showUpgradeFailures();
 
     Tdm &m_dm;
     Prompter &m_prompter;

@@ -267,8 +267,9 @@ QFrame *TfrmUI::buildGuide(QWidget *parent)
         QList<QPair<QString, QString>> buttons; // caption, main-menu command
     };
     const QList<Step> steps = {
+        // Named as the menu names the command, so the user finds it there again.
         {QStringLiteral("1. 填写公司名称、地址和电话，打印的单据会用到"),
-         {{QStringLiteral("系统设置"), QStringLiteral("mmSysSet")}}},
+         {{QStringLiteral("系统参数设置"), QStringLiteral("mmSysSet")}}},
         {QStringLiteral("2. 录入商品和客户；已有表格的，可在列表中点“导入”成批导入"),
          {{QStringLiteral("商品资料"), QStringLiteral("mmSpInfo")},
           {QStringLiteral("客户资料"), QStringLiteral("mmCustom")}}},

@@ -19,6 +19,9 @@ const QString DeliveryBillService::WriteOffType = QStringLiteral("结算核销")
 const QString DeliveryBillService::WriteOffNote = QStringLiteral("【结算时核销的未收金额】");
 const QString DeliveryBillService::ChangedMeanwhile =
     QStringLiteral("该单据已被其他操作员修改，本次修改没有保存。");
+const QString DeliveryBillService::NoCustomer = QStringLiteral("请选择客户。");
+const QString DeliveryBillService::UnknownCustomer =
+    QStringLiteral("客户资料中找不到该单据的客户，请重新选择客户。");
 
 namespace {
 // The binding rules of every document statement.
@@ -217,11 +220,23 @@ DeliveryBill DeliveryBillService::withTotals(const DeliveryBill &bill)
     return b;
 }
 
-QString DeliveryBillService::saveNew(const DeliveryBill &input)
+void DeliveryBillService::requireCustomer(DirectTransaction &tr, const DeliveryBill &bill)
+{
+    const QString code = bill.cusCode.trimmed();
+    if (code.isEmpty())
+        throw AppError(NoCustomer);
+    if (tr.firstRow(QStringLiteral("SELECT FIRST 1 CUSCODE FROM ZLCUSTOM WHERE CUSCODE=?"), {code})
+            .isEmpty())
+        throw AppError(UnknownCustomer);
+}
+
+QString DeliveryBillService::saveNew(const DeliveryBill &input, SaveFrom from)
 {
     const DeliveryBill bill = withTotals(input);
     QString code;
     m_con.transactDirect([&](DirectTransaction &tr) {
+        if (from == SaveFrom::Entry)
+            requireCustomer(tr, bill);
         code = m_con.nextCode(tr, QStringLiteral("BUSBILL"), QStringLiteral("BILLCODE"),
                               QStringLiteral("XS."));
         const QString now = nowText();
@@ -271,12 +286,14 @@ qint64 DeliveryBillService::recordVersion(const QString &code)
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
-qint64 DeliveryBillService::saveChange(const DeliveryBill &input)
+qint64 DeliveryBillService::saveChange(const DeliveryBill &input, SaveFrom from)
 {
     const DeliveryBill bill = withTotals(input);
     const QString code = bill.billCode.trimmed();
     qint64 version = 0;
     m_con.transactDirect([&](DirectTransaction &tr) {
+        if (from == SaveFrom::Entry)
+            requireCustomer(tr, bill);
         // Only a pending note may change; the condition also locks it against other workstations.
         const int n = tr.executeCount(
             QStringLiteral(
@@ -507,6 +524,19 @@ bool DeliveryBillService::markPrinted(const QString &code)
 {
     return m_con.execCount(QStringLiteral("UPDATE BUSBILL SET ISPRINT=TRUE WHERE BILLCODE=?"),
                            {code.trimmed()}) == 1;
+}
+
+int DeliveryBillService::markPrinted(const QStringList &codes)
+{
+    int marked = 0;
+    m_con.transact([&] {
+        marked = 0;
+        for (const QString &code : codes)
+            marked +=
+                m_con.execCount(QStringLiteral("UPDATE BUSBILL SET ISPRINT=TRUE WHERE BILLCODE=?"),
+                                {code.trimmed()});
+    });
+    return marked;
 }
 
 void DeliveryBillService::refuse(const QString &code, const QString &message)

@@ -33,6 +33,18 @@ public:
     static const QString WriteOffNote;
     // The refusal of a change to a note that another workstation changed since it was read.
     static const QString ChangedMeanwhile;
+    // The refusals of a note entered by a user whose customer is missing or not stored.
+    static const QString NoCustomer;
+    static const QString UnknownCustomer;
+
+    // Who hands a note to saveNew or saveChange. A note entered in the entry window must name a
+    // stored customer (checked inside the saving transaction, so a customer deleted meanwhile is
+    // caught too); notes the program builds itself (imports, generators) are stored as given.
+    enum class SaveFrom
+    {
+        Program,
+        Entry
+    };
 
     explicit DeliveryBillService(Tdm &dm, const QString &connectionName = QString());
 
@@ -45,11 +57,11 @@ public:
     // another workstation makes the save take the next one. The header's total amount, quantity
     // and receivable are computed from the lines and the discount (those of `bill` are not
     // read); a note that fails check() is refused.
-    QString saveNew(const DeliveryBill &bill);
+    QString saveNew(const DeliveryBill &bill, SaveFrom from = SaveFrom::Program);
     // Replaces header and lines of a pending note; settled becomes false. A note read with a
     // record version is changed only while nobody else changed it since (ChangedMeanwhile).
     // Totals and checks as for saveNew. Returns the record version of the stored note.
-    qint64 saveChange(const DeliveryBill &bill);
+    qint64 saveChange(const DeliveryBill &bill, SaveFrom from = SaveFrom::Program);
     // The reason a note may not be stored, empty when it may: a negative or too large quantity,
     // price, rate or amount on a line, a negative or too large discount, freight or money
     // received, or a discount larger than the total of the lines.
@@ -93,6 +105,9 @@ public:
     ReceiptTotals receiptsOf(const QStringList &codes);
     // Marks the note printed; false when there is no such note.
     bool markPrinted(const QString &code);
+    // Marks several notes printed, all or none (one print job printed them all); returns how
+    // many notes were found.
+    int markPrinted(const QStringList &codes);
 
     // Line amounts: the discounted price is the unit price times the rate, rounded to the price
     // format; the amount is the quantity times that rounded price, rounded to the money format.
@@ -115,6 +130,8 @@ public:
                          const QString &countFormat, const QString &moneyFormat);
 
 private:
+    // Throws NoCustomer or UnknownCustomer unless the note names a stored customer.
+    static void requireCustomer(DirectTransaction &tr, const DeliveryBill &bill);
     void insertLines(DirectTransaction &tr, const QString &code,
                      const QList<DeliveryBillLine> &lines);
     // The header of `bill` with its totals computed from its lines; throws the reason of check().

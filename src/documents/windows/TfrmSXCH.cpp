@@ -201,6 +201,10 @@ TfrmSXCH::TfrmSXCH(Tdm &dm, Prompter &prompter, QWidget *parent)
                &TfrmSXCH::auditPage);
     addCommand(QStringLiteral("mmUnauditPage"), QStringLiteral("批量去审"), false,
                &TfrmSXCH::unauditPage);
+    // Printing several notes is printing: it answers to the 打印 right.
+    for (QAction *a : addCommand(QStringLiteral("mmBatchPrint"), QStringLiteral("批量打印"), false,
+                                 &TfrmSXCH::batchPrint))
+        Permissions::governBy(a, QStringLiteral("btnPrint"));
     updateHooks();
 }
 
@@ -355,7 +359,8 @@ void TfrmSXCH::openEntry(const QString &code, TOpType op)
     if (op == otView)
         return;
     // The entry window writes the note; show it as stored, on the same row if it is listed.
-    const QString keep = code;
+    // A copy: a caller may hand a reference into the rows that reloading the page replaces.
+    const QString keep = code; // NOLINT(performance-unnecessary-copy-initialization)
     reloadPage();
     const int row = keep.isEmpty() ? -1 : model()->findRow(QStringLiteral("BILLCODE"), keep);
     if (row >= 0)
@@ -474,6 +479,42 @@ void TfrmSXCH::PrintRecord()
         return;
     }
     // Printing marks the note as printed; the list shows it at once.
+    reloadPage();
+    const int row = model()->findRow(QStringLiteral("BILLCODE"), code);
+    if (row >= 0)
+        grid()->setCurrentRow(row);
+}
+
+void TfrmSXCH::setBatchPrintWindow(std::function<void(const QList<int> &rows)> print)
+{
+    m_batchPrint = std::move(print);
+}
+
+void TfrmSXCH::batchPrint()
+{
+    // Printing in batches is printing: an operator denied 打印 is denied this too.
+    if (!m_batchPrint || !btnPrint->isEnabled())
+        return;
+    if (currentRow() < 0)
+        return m_prompter.ShowWarning(QStringLiteral("没有数据可打印。"));
+    if (!grid()->multiSelect()) {
+        grid()->setMultiSelect(true);
+        return m_prompter.ShowInfo(
+            QStringLiteral("请在列表中勾选要打印的送货单，\n再点击“批量打印”。"));
+    }
+    const QList<int> rows = grid()->selectedRows();
+    if (rows.isEmpty())
+        return m_prompter.ShowWarning(QStringLiteral("请勾选要打印的送货单。"));
+    const QString code = currentCode();
+    try {
+        m_batchPrint(rows);
+    } catch (const std::exception &e) {
+        const auto *appError = dynamic_cast<const AppError *>(&e);
+        m_prompter.ShowError(QStringLiteral("打印出错，错误信息：") +
+                             (appError ? appError->fullText() : QString::fromUtf8(e.what())));
+        return;
+    }
+    // The printed marks show at once.
     reloadPage();
     const int row = model()->findRow(QStringLiteral("BILLCODE"), code);
     if (row >= 0)

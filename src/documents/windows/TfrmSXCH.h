@@ -32,6 +32,8 @@ public:
     void setReceiptWindow(ReceiptWindow receipt);
     void setReceiptHistoryWindow(CodeWindow history);
     void setPrintWindow(CodeWindow print);
+    // 批量打印: prints the ticked notes (rows of the list, in list order) as one job.
+    void setBatchPrintWindow(std::function<void(const QList<int> &rows)> print);
 
     void AddRecord() override;
     void EditRecord() override;
@@ -55,6 +57,7 @@ public:
     // Audit every unaudited note of the page, or unaudit every audited one; each note in its own
     // transaction with the rules of the single command. The first failure stops the run.
     void auditPage();
+    void batchPrint();
     void unauditPage();
 
     // The colour of a row's text: red pending, orange audited but unsettled, default settled.
@@ -76,6 +79,7 @@ private:
     ReceiptWindow m_receipt;
     CodeWindow m_history;
     CodeWindow m_print;
+    std::function<void(const QList<int> &rows)> m_batchPrint;
     QRadioButton *rbOver = nullptr;
     QRadioButton *rbNotOver = nullptr;
     QList<QAction *> m_receiptActions;

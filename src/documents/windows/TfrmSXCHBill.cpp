@@ -7,6 +7,7 @@
 #include "DataGrid.h"
 #include "DeliveryBillService.h"
 #include "DocumentListService.h"
+#include "InputMethodPolicy.h"
 #include "NumberLimits.h"
 #include "NumberRangeGuard.h"
 #include "Permissions.h"
@@ -57,9 +58,7 @@ TfrmSXCHBill::TfrmSXCHBill(Tdm &dm, Prompter &prompter, bool productAddAllowed, 
     headerLayout()->addWidget(title, 0, 7, 1, 1);
 
     edtCusName = addButtonEdit(2, 0, QStringLiteral("客户名称"), "edtCusName", "btnCusName");
-    edtCusName->lineEdit()->setReadOnly(true);
-    edtCusName->lineEdit()->installEventFilter(this);
-    setOwnEnterAction(edtCusName->lineEdit());
+    InputMethodPolicy::pickOnly(edtCusName->lineEdit(), [this] { pickCustomer(); });
     connect(edtCusName->button(), &QAbstractButton::clicked, this, &TfrmSXCHBill::pickCustomer);
     edtCusAddr = addEdit(2, 1, QStringLiteral("联系地址"), "edtCusAddr");
     edtCusPhone = addEdit(2, 2, QStringLiteral("联系电话"), "edtCusPhone");
@@ -111,6 +110,15 @@ TfrmSXCHBill::TfrmSXCHBill(Tdm &dm, Prompter &prompter, bool productAddAllowed, 
     connect(edtYHMoney, &QLineEdit::textEdited, this, &TfrmSXCHBill::updateReceivable);
     connect(edtJK, &QLineEdit::textEdited, this, &TfrmSXCHBill::applyWholeDiscount);
     connect(barcodeEdit(), &QLineEdit::returnPressed, this, &TfrmSXCHBill::scanBarcode);
+
+    // Reading order, row by row; the customer is picked with Enter, F2 or space in its field.
+    edtCusName->button()->setFocusPolicy(Qt::NoFocus);
+    for (QLineEdit *code : {edtDBillCode, edtFPCode})
+        InputMethodPolicy::latinOnly(code);
+    setFieldOrder(baseHeaderFields() +
+                  QList<QWidget *>{edtCusName, edtCusAddr, edtCusPhone, edtCusMan, edtDBillCode,
+                                   edtFPCode, edtMoneyType, edtShType, edtCarNo, edtWLMoney,
+                                   edtYHMoney, edtGetedMoney, edtJK});
 
     InitGrid();
     Permissions::ModuleIfTrue(dm, QStringLiteral("mmSXCH"), this);
@@ -469,11 +477,11 @@ bool TfrmSXCHBill::saveBill(bool isNew)
         if (bill.lines.isEmpty())
             return false;
         if (isNew) {
-            edtBillCodeField->setText(service.saveNew(bill));
+            edtBillCodeField->setText(service.saveNew(bill, DeliveryBillService::SaveFrom::Entry));
         } else {
             DeliveryBill change = bill;
             change.recordVersion = m_loadedVersion;
-            m_loadedVersion = service.saveChange(change);
+            m_loadedVersion = service.saveChange(change, DeliveryBillService::SaveFrom::Entry);
         }
         return true;
     } catch (const AppError &e) {
@@ -630,6 +638,15 @@ void TfrmSXCHBill::searchKeyword(int row, const QString &keyword)
     dialog.bIsSnScan = true;
     dialog.prepare(Kind);
     dialog.openRows(search.sql, search.values);
+    // No match: one message, and the cell stays for correcting, instead of an empty picker
+    // whose choice would only warn again.
+    if (!dialog.model() || dialog.model()->rowCount() == 0) {
+        m_prompter.ShowInfo(
+            QStringLiteral("没有找到与“%1”相符的商品，请修改后重新输入，或点击“选”按钮选择商品。")
+                .arg(keyword));
+        grid()->editCell(row, BillLinesGrid::ColSpCode);
+        return;
+    }
     m_prompter.runDialog(dialog);
     if (!dialog.FIsSelect)
         return;
@@ -723,16 +740,4 @@ void TfrmSXCHBill::GridEnter(int row, int column)
         }
     }
     TfrmBaseBillForm::GridEnter(row, column);
-}
-
-bool TfrmSXCHBill::eventFilter(QObject *watched, QEvent *event)
-{
-    if (edtCusName && watched == edtCusName->lineEdit() && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            pickCustomer();
-            return true;
-        }
-    }
-    return TfrmBaseBillForm::eventFilter(watched, event);
 }

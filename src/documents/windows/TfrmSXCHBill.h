@@ -13,7 +13,7 @@ class QLineEdit;
 // "销售送货单": writes, changes, audits and shows one delivery note. Storing and auditing go
 // through DeliveryBillService; the pickers of customers, employees, products and lookup lists are
 // opened through the Prompter, which a test scripts.
-class TfrmSXCHBill : public TfrmBaseBillForm
+class TfrmSXCHBill final : public TfrmBaseBillForm
 {
     Q_OBJECT
 
@@ -70,7 +70,6 @@ protected:
     void priceButtonClicked() override;
     void deleteLineClicked() override;
     void GridEnter(int row, int column) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QLineEdit *addEdit(int row, int column, const QString &caption, const char *name,

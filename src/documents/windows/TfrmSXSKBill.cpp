@@ -4,6 +4,7 @@
 #include "ButtonEdit.h"
 #include "DataGrid.h"
 #include "FieldLengths.h"
+#include "InputMethodPolicy.h"
 #include "NumberLimits.h"
 #include "NumberRangeGuard.h"
 #include "Permissions.h"
@@ -56,10 +57,8 @@ TfrmSXSKBill::TfrmSXSKBill(Tdm &dm, Prompter &prompter, QWidget *parent)
     edtSKMan = pickerField(this, "edtSKMan", "btnSKMan");
     addField(QStringLiteral("经手人"), edtSKMan)->setBuddy(edtSKMan->lineEdit());
     edtCusName = pickerField(this, "edtCusName", "btnCusName");
-    edtCusName->lineEdit()->setReadOnly(true);
     addField(QStringLiteral("收款客户"), edtCusName)->setBuddy(edtCusName->lineEdit());
     edtBusBillCode = pickerField(this, "edtBusBillCode", "btnBusBillCode");
-    edtBusBillCode->lineEdit()->setReadOnly(true);
     addField(QStringLiteral("选择送货单"), edtBusBillCode)->setBuddy(edtBusBillCode->lineEdit());
     edtMoney = new QLineEdit(this);
     edtMoney->setObjectName(QStringLiteral("edtMoney"));
@@ -84,8 +83,14 @@ TfrmSXSKBill::TfrmSXSKBill(Tdm &dm, Prompter &prompter, QWidget *parent)
     connect(edtSKMan->button(), &QAbstractButton::clicked, this, &TfrmSXSKBill::pickHandler);
     connect(edtCusName->button(), &QAbstractButton::clicked, this, &TfrmSXSKBill::pickCustomer);
     connect(edtBusBillCode->button(), &QAbstractButton::clicked, this, &TfrmSXSKBill::pickBill);
-    edtCusName->lineEdit()->installEventFilter(this);
-    setOwnEnterAction(edtCusName->lineEdit());
+    InputMethodPolicy::pickOnly(edtCusName->lineEdit(), [this] { pickCustomer(); });
+    InputMethodPolicy::pickOnly(edtBusBillCode->lineEdit(), [this] { pickBill(); });
+    InputMethodPolicy::latinOnly(dtpDate);
+    // Tab goes from field to field: the code is given at saving, and the customer and the note
+    // are picked from their fields with Enter, F2 or space.
+    edtCode->setFocusPolicy(Qt::ClickFocus);
+    edtCusName->button()->setFocusPolicy(Qt::NoFocus);
+    edtBusBillCode->button()->setFocusPolicy(Qt::NoFocus);
 
     Permissions::ModuleIfTrue(dm, QStringLiteral("mmSK"), this);
     FisSh = btnSh->isEnabled();
@@ -476,16 +481,4 @@ void TfrmSXSKBill::pickHandler()
     m_prompter.runDialog(dialog);
     if (dialog.FIsSelect)
         edtSKMan->lineEdit()->setText(dialog.text(QStringLiteral("EMPNAME")));
-}
-
-bool TfrmSXSKBill::eventFilter(QObject *watched, QEvent *event)
-{
-    if (edtCusName && watched == edtCusName->lineEdit() && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            pickCustomer();
-            return true;
-        }
-    }
-    return TfrmBaseBaseInfoInput::eventFilter(watched, event);
 }

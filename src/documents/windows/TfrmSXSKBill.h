@@ -70,7 +70,6 @@ public:
     bool hasUnsavedChanges() const;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     // Closing with unsaved changes asks first.
     void done(int result) override;
 

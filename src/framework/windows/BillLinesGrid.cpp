@@ -1,6 +1,7 @@
 #include "BillLinesGrid.h"
 
 #include "BillLinesModel.h"
+#include "InputMethodPolicy.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -193,8 +194,21 @@ bool BillLinesGrid::finishEditing()
     return true;
 }
 
+void BillLinesGrid::leaveGrid(bool forward)
+{
+    // Tab moves between the cells; Ctrl+Tab goes on to the window's next field.
+    QWidget::focusNextPrevChild(forward);
+}
+
 void BillLinesGrid::keyPressEvent(QKeyEvent *event)
 {
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+        (event->modifiers() & Qt::ControlModifier)) {
+        if (state() == QAbstractItemView::EditingState && !finishEditing())
+            return;
+        leaveGrid(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        return;
+    }
     if (isEnter(event) && state() != QAbstractItemView::EditingState) {
         Q_EMIT enterPressed(currentRow(), currentColumn());
         return;
@@ -260,6 +274,10 @@ QWidget *BillLinesDelegate::createEditor(QWidget *parent, const QStyleOptionView
     editor->setProperty("cell", QVariant::fromValue(QPersistentModelIndex(index)));
     if (BillDraft::isNumberColumn(index.column()))
         editor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Codes, barcodes, pinyin initials and numbers are typed in Latin letters and digits.
+    if (BillDraft::isNumberColumn(index.column()) || index.column() == BillLinesGrid::ColSpCode ||
+        index.column() == BillLinesGrid::ColSpSn)
+        InputMethodPolicy::latinOnly(editor);
     m_grid->m_editing = index;
     auto *self = const_cast<BillLinesDelegate *>(this);
     // What reads is taken at once, so the line and the totals follow the typing; the rest waits
@@ -349,6 +367,15 @@ bool BillLinesDelegate::eventFilter(QObject *object, QEvent *event)
             QMetaObject::invokeMethod(
                 grid, [grid, row, column] { Q_EMIT grid->enterPressed(row, column); },
                 Qt::QueuedConnection);
+            return true;
+        }
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            (key->modifiers() & Qt::ControlModifier)) {
+            if (!mayLeave(editor))
+                return true;
+            Q_EMIT commitData(editor);
+            Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+            m_grid->leaveGrid(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
             return true;
         }
         // Keys that leave the cell: Tab and the moves to another row.

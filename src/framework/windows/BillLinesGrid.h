@@ -70,6 +70,8 @@ public:
     // Stores and closes an open editor; false (the reason signalled, the editor kept) when its
     // text is refused.
     bool finishEditing();
+    // Moves the focus out of the grid to the window's next (or previous) control.
+    void leaveGrid(bool forward);
 
 Q_SIGNALS:
     // A key was released or a cell clicked: the bill should be recalculated.

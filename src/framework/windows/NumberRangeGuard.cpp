@@ -1,5 +1,6 @@
 #include "NumberRangeGuard.h"
 
+#include "InputMethodPolicy.h"
 #include "Prompter.h"
 
 #include <QFocusEvent>
@@ -27,6 +28,7 @@ NumberRangeGuard::NumberRangeGuard(QLineEdit *field, Prompter &prompter, const D
       m_format(format)
 {
     field->installEventFilter(this);
+    InputMethodPolicy::latinOnly(field);
 }
 
 NumberText::Reading NumberRangeGuard::reading() const

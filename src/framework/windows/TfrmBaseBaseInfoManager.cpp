@@ -1,5 +1,7 @@
 #include "TfrmBaseBaseInfoManager.h"
 
+#include "CommandShortcut.h"
+
 #include "AppError.h"
 #include "DataGrid.h"
 #include "GridLayoutStore.h"
@@ -44,6 +46,13 @@ TfrmBaseBaseInfoManager::TfrmBaseBaseInfoManager(Tdm &dm, Prompter &prompter, QW
     m_model = new RecordSetModel(this);
     m_grid = createListGrid(m_model);
     connect(m_grid, &DataGrid::rowDoubleClicked, this, [this] { runButton(btnMod); });
+    // The keys of every list; "打印" of the master-data lists is their import, so Ctrl+P is not
+    // given to it.
+    CommandShortcut::bind(this, btnAdd, QKeySequence(Qt::CTRL | Qt::Key_N));
+    CommandShortcut::bind(this, btnRefresh, QKeySequence(Qt::Key_F5));
+    CommandShortcut::bindFocused(m_grid, btnDel, QKeySequence(Qt::Key_Delete));
+    btnClose->setToolTip(QStringLiteral("退出 (Esc)"));
+    // F1 is the main window's own (操作手册): the list lives in one of its tabs.
 
     m_popupMenu = createPopupMenu(m_grid, {
                                               {QStringLiteral("新增记录"), btnAdd},

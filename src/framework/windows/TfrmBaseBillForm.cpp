@@ -7,13 +7,16 @@
 #include "BillLinesModel.h"
 #include "BillPriceService.h"
 #include "ButtonEdit.h"
+#include "CommandShortcut.h"
 #include "IniFile.h"
+#include "InputMethodPolicy.h"
 #include "InputMethods.h"
 #include "Prompter.h"
 #include "RecordSetModel.h"
 #include "Session.h"
 #include "Tdm.h"
 #include "TfrmstrGridColSet.h"
+#include "WindowFit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,7 +35,7 @@
 namespace {
 const QString SectionXY = QStringLiteral("FormXY");
 const QString SectionGrid = QStringLiteral("FormGrid");
-// Fits a 1280×800 screen with its task bar and title bar.
+// Fits a 1280×800 screen with its task bar and title bar; a smaller screen shrinks it.
 constexpr int DefaultWidth = 1240;
 constexpr int DefaultHeight = 720;
 constexpr int DefaultColumnWidth = 80;
@@ -72,7 +75,7 @@ TfrmBaseBillForm::TfrmBaseBillForm(Tdm &dm, Prompter &prompter, QWidget *parent)
     btnEmp->setObjectName(QStringLiteral("btnBillMan"));
     btnEmp->setText(QStringLiteral("..."));
     edtBillMan = new ButtonEdit(QStringLiteral("edtBillMan"), btnEmp, this);
-    edtBillMan->lineEdit()->setReadOnly(true);
+    InputMethodPolicy::pickOnly(edtBillMan->lineEdit(), [btnEmp] { btnEmp->click(); });
     edtBillNote = new QLineEdit(this);
     edtBillNote->setObjectName(QStringLiteral("edtBillNote"));
     imgSh =
@@ -190,9 +193,57 @@ TfrmBaseBillForm::TfrmBaseBillForm(Tdm &dm, Prompter &prompter, QWidget *parent)
     body->addWidget(strGrid, 1);
     setBodyAndButtons(body, {btnNew, btnSave, btnSh, btnPrint, btnMore, btnClose});
 
+    // The code is given at the first save; the totals are worked out. Neither takes typing.
+    edtBillCode->setFocusPolicy(Qt::ClickFocus);
+    InputMethodPolicy::latinOnly(edtBillCode);
+    InputMethodPolicy::latinOnly(dtpDate);
+    InputMethodPolicy::latinOnly(edtSn);
+    btnEmp->setFocusPolicy(Qt::NoFocus);
+    setFieldOrder(baseHeaderFields());
+
+    CommandShortcut::bind(this, btnNew, QKeySequence(Qt::CTRL | Qt::Key_N));
+    CommandShortcut::bind(this, btnSave, QKeySequence(Qt::CTRL | Qt::Key_S));
+    CommandShortcut::bind(this, btnPrint, QKeySequence(Qt::CTRL | Qt::Key_P));
+    // Esc is the dialog's own: it closes the window, asking first about unsaved changes.
+    btnClose->setToolTip(QStringLiteral("关闭 (Esc)"));
+    CommandShortcut::bindHelp(this);
+    // Delete removes the current line while the grid has the focus and no cell is being edited.
+    CommandShortcut::bindCommand(
+        strGrid, QKeySequence(Qt::Key_Delete),
+        [this] {
+            if (m_actDelete->isEnabled() && FOpt != otView && strGrid->isEnabled())
+                deleteLineClicked();
+        },
+        true);
+    m_actDelete->setShortcut(QKeySequence(Qt::Key_Delete));
+    m_actDelete->setShortcutContext(Qt::WidgetShortcut);
+
     FIfsave = false;
     btnNew->setEnabled(false);
     // InitGrid of a derived window runs from its own constructor, once this base is complete.
+}
+
+QList<QWidget *> TfrmBaseBillForm::baseHeaderFields() const
+{
+    return {edtBillCode, dtpDate, edtMyBillCode, edtBillMan, edtBillNote};
+}
+
+void TfrmBaseBillForm::setFieldOrder(const QList<QWidget *> &headerFields)
+{
+    QList<QWidget *> chain;
+    for (QWidget *field : headerFields) {
+        if (auto *picker = qobject_cast<ButtonEdit *>(field)) {
+            chain << picker->lineEdit();
+            if (picker->button()->focusPolicy() != Qt::NoFocus)
+                chain << picker->button();
+        } else {
+            chain << field;
+        }
+    }
+    chain << edtSn << chkKeyboard << strGrid << btnNew << btnSave << btnSh << btnPrint << btnMore
+          << btnClose;
+    for (int i = 1; i < chain.size(); ++i)
+        setTabOrder(chain.at(i - 1), chain.at(i));
 }
 
 QLineEdit *TfrmBaseBillForm::billManEdit() const
@@ -481,15 +532,22 @@ void TfrmBaseBillForm::GetFormInfo()
     }
 }
 
-void TfrmBaseBillForm::showEvent(QShowEvent *event)
+void TfrmBaseBillForm::setVisible(bool visible)
 {
-    if (!m_shown) {
+    if (visible && !m_shown) {
         m_shown = true;
+        // Before the dialog is placed: it is centred and kept on the screen at its final size.
         GetFormInfo();
+        WindowFit::fitToScreen(this);
         m_actDelete->setEnabled(FOpt != otView);
         m_actClear->setEnabled(FOpt == otAdd);
-        placeCellButtons();
     }
+    TfrmBase::setVisible(visible);
+}
+
+void TfrmBaseBillForm::showEvent(QShowEvent *event)
+{
+    placeCellButtons();
     TfrmBase::showEvent(event);
 }
 

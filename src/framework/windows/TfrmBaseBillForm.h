@@ -80,6 +80,9 @@ public:
     // The entry mode.
     TOpType mode() const { return FOpt; }
 
+    // Opens at the size kept for this window, within the screen.
+    void setVisible(bool visible) override;
+
     // The bill being entered, and the grid that shows it.
     BillDraft &draft() const { return *m_draft; }
     BillLinesGrid *grid() const { return strGrid; }
@@ -97,6 +100,12 @@ public:
     QMenu *gridMenu() const { return m_gridMenu; }
     void showAuditedStamp(bool audited);
     bool auditedStampShown() const;
+    // Tab and Shift+Tab follow the header fields in reading order (a field with a picker button:
+    // the field, then its button), then the barcode field, the keypad switch, the grid (Ctrl+Tab
+    // leaves it) and the buttons.
+    void setFieldOrder(const QList<QWidget *> &headerFields);
+    // The base's header fields in reading order: code, date, own number, handler, note.
+    QList<QWidget *> baseHeaderFields() const;
 
     // What the window holds now is what was loaded or saved last: closing it loses nothing.
     void markClean();

@@ -1,5 +1,7 @@
 #include "TfrmBaseDataManager.h"
 
+#include "CommandShortcut.h"
+
 #include "DataGrid.h"
 #include "GridLayoutStore.h"
 #include "RecordSetModel.h"
@@ -52,6 +54,12 @@ TfrmBaseDataManager::TfrmBaseDataManager(Tdm &dm, Prompter &prompter, QWidget *p
     });
     m_grid = createListGrid(m_model);
     connect(m_grid, &DataGrid::rowDoubleClicked, this, [this] { runButton(btnView); });
+    CommandShortcut::bind(this, btnAdd, QKeySequence(Qt::CTRL | Qt::Key_N));
+    CommandShortcut::bind(this, btnRefresh, QKeySequence(Qt::Key_F5));
+    CommandShortcut::bind(this, btnPrint, QKeySequence(Qt::CTRL | Qt::Key_P));
+    CommandShortcut::bindFocused(m_grid, btnDel, QKeySequence(Qt::Key_Delete));
+    btnClose->setToolTip(QStringLiteral("退出 (Esc)"));
+    // F1 is the main window's own (操作手册): the list lives in one of its tabs.
 
     m_popupMenu = createPopupMenu(m_grid, {
                                               {QStringLiteral("新增单据"), btnAdd},

@@ -1,6 +1,8 @@
 #include "TfrmBaseInput.h"
 
+#include "CommandShortcut.h"
 #include "FieldLengths.h"
+#include "InputMethodPolicy.h"
 #include "InputMethods.h"
 #include "Session.h"
 #include "Tdm.h"
@@ -27,6 +29,12 @@ TfrmBaseInput::TfrmBaseInput(Tdm &dm, Prompter &prompter, QWidget *parent)
     btnClose = addButton(QStringLiteral("btnClose"), QStringLiteral("关闭(&C)"));
     btnAdd->setEnabled(false);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    InputMethodPolicy::latinOnly(edtCode);
+    CommandShortcut::bind(this, btnAdd, QKeySequence(Qt::CTRL | Qt::Key_N));
+    CommandShortcut::bind(this, btnSave, QKeySequence(Qt::CTRL | Qt::Key_S));
+    // Esc is the dialog's own.
+    btnClose->setToolTip(QStringLiteral("关闭 (Esc)"));
+    CommandShortcut::bindHelp(this);
 
     m_buttons = new QHBoxLayout;
     m_buttons->addStretch();

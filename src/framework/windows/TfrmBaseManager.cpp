@@ -239,7 +239,11 @@ QMenu *TfrmBaseManager::createPopupMenu(DataGrid *grid,
             continue;
         }
         QToolButton *button = entry.second;
-        menu->addAction(entry.first, this, [this, button] { runButton(button); });
+        // The copy of a toolbar command follows it: the same right, and enabled only with it.
+        QAction *copy = menu->addAction(entry.first, this, [this, button] { runButton(button); });
+        copy->setObjectName(button->objectName() + QStringLiteral("Pop"));
+        connect(menu, &QMenu::aboutToShow, copy,
+                [copy, button] { copy->setEnabled(button->isEnabled() && !button->isHidden()); });
     }
     grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid->view(), &QWidget::customContextMenuRequested, this,

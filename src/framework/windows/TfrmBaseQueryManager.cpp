@@ -1,5 +1,7 @@
 #include "TfrmBaseQueryManager.h"
 
+#include "CommandShortcut.h"
+
 #include "DataGrid.h"
 #include "GridLayoutStore.h"
 #include "Prompter.h"
@@ -31,6 +33,10 @@ TfrmBaseQueryManager::TfrmBaseQueryManager(Tdm &dm, Prompter &prompter, QWidget 
     btnSet = end.more;
     btnClose = end.close;
     m_moreMenu = end.moreMenu;
+    CommandShortcut::bind(this, btnRefresh, QKeySequence(Qt::Key_F5));
+    CommandShortcut::bind(this, btnPrint, QKeySequence(Qt::CTRL | Qt::Key_P));
+    btnClose->setToolTip(QStringLiteral("退出 (Esc)"));
+    // F1 is the main window's own (操作手册): the list lives in one of its tabs.
 
     m_model = new RecordSetModel(this);
     m_grid = createListGrid(m_model);

@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "DataGrid.h"
 #include "FieldCaptionService.h"
+#include "FieldCaptions.h"
 #include "Prompter.h"
 #include "Tdm.h"
 
@@ -62,7 +63,13 @@ void TfrmSetCol::load(DataGrid *grid, const QString &tableName, bool allowRename
     for (const DataGrid::Column &c : grid->columns()) {
         auto *item = new QTreeWidgetItem(m_list);
         item->setCheckState(ColShown, c.visible ? Qt::Checked : Qt::Unchecked);
-        item->setText(ColName, c.title);
+        // A column without a caption of its own is listed by a readable name, not "FIELD1".
+        const bool uncaptioned =
+            c.title.trimmed().isEmpty() ||
+            c.title.trimmed().compare(c.field.trimmed(), Qt::CaseInsensitive) == 0;
+        const QString shownName = uncaptioned ? FieldCaptions::readableName(c.field) : c.title;
+        item->setText(ColName, shownName);
+        item->setData(ColName, Qt::UserRole, shownName);
         item->setText(ColField, c.field);
     }
 }
@@ -105,8 +112,11 @@ void TfrmSetCol::save()
         const QString name = item->text(ColName).trimmed();
         const bool shown = item->checkState(ColShown) == Qt::Checked;
         // A renamed row matches no column yet: its visibility waits for the next opening.
+        const bool renamed = item->text(ColName) != item->data(ColName, Qt::UserRole).toString();
         for (const DataGrid::Column &c : columns) {
-            if (c.title.trimmed() == name)
+            if (c.title.trimmed() == name ||
+                (!renamed &&
+                 c.field.compare(item->text(ColField).trimmed(), Qt::CaseInsensitive) == 0))
                 m_grid->setColumnVisible(c.field, shown);
         }
         captions.append({item->text(ColField).trimmed(), name});

@@ -2,6 +2,7 @@
 
 #include "DateFormats.h"
 #include "Tdm.h"
+#include "Transaction.h"
 
 #include <QDateTime>
 
@@ -60,6 +61,24 @@ void CustomerService::update(const CustomerRecord &r, const QString &operMan)
             versionCondition(),
         values);
     checkOneRow(q, q.numRowsAffected() == 1 || codeExists(r.code));
+}
+
+const QString CustomerService::NoCategory = QStringLiteral("所属分类不能为空。");
+
+void CustomerService::saveNew(const CustomerRecord &record, const QString &operMan)
+{
+    Transaction tr(m_dm.database());
+    requireCategory(m_dm, QStringLiteral("ZLCUSTOMCLASS"), record.classId, NoCategory);
+    add(record, operMan);
+    tr.commit();
+}
+
+void CustomerService::saveChange(const CustomerRecord &record, const QString &operMan)
+{
+    Transaction tr(m_dm.database());
+    requireCategory(m_dm, QStringLiteral("ZLCUSTOMCLASS"), record.classId, NoCategory);
+    update(record, operMan);
+    tr.commit();
 }
 
 void CustomerService::changeCode(const QString &oldCode, const QString &newCode)

@@ -47,6 +47,10 @@ public:
     void add(const CustomerRecord &record, const QString &operMan);
     // Updates every edited column of the row with that code; the amounts stay as they are.
     void update(const CustomerRecord &record, const QString &operMan);
+    // What the entry window saves: add or update, refused when the category is blank or gone.
+    static const QString NoCategory;
+    void saveNew(const CustomerRecord &record, const QString &operMan);
+    void saveChange(const CustomerRecord &record, const QString &operMan);
     // Moves delivery-note headers, receipts and the customer row to the new code, all or nothing.
     void changeCode(const QString &oldCode, const QString &newCode);
 };

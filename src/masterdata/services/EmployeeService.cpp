@@ -2,6 +2,7 @@
 
 #include "DateFormats.h"
 #include "Tdm.h"
+#include "Transaction.h"
 
 #include <QDateTime>
 
@@ -50,4 +51,23 @@ void EmployeeService::update(const QString &oldCode, const EmployeeRecord &r,
             versionCondition(),
         values);
     checkOneRow(q, q.numRowsAffected() == 1 || codeExists(oldCode));
+}
+
+const QString EmployeeService::NoDepartment = QStringLiteral("请选择所属分类。");
+
+void EmployeeService::saveNew(const EmployeeRecord &record, const QString &operMan)
+{
+    Transaction tr(m_dm.database());
+    requireCategory(m_dm, QStringLiteral("ZLEMPLOYEECLASS"), record.classId, NoDepartment);
+    add(record, operMan);
+    tr.commit();
+}
+
+void EmployeeService::saveChange(const QString &oldCode, const EmployeeRecord &record,
+                                 const QString &operMan)
+{
+    Transaction tr(m_dm.database());
+    requireCategory(m_dm, QStringLiteral("ZLEMPLOYEECLASS"), record.classId, NoDepartment);
+    update(oldCode, record, operMan);
+    tr.commit();
 }

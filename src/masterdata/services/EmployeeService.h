@@ -41,4 +41,8 @@ public:
     // Rewrites the row that had oldCode, the code included: notes refer to the name, so a new
     // code needs nothing else changed. A code that exists is refused by the unique key.
     void update(const QString &oldCode, const EmployeeRecord &record, const QString &operMan);
+    // What the entry window saves: add or update, refused when the department is blank or gone.
+    static const QString NoDepartment;
+    void saveNew(const EmployeeRecord &record, const QString &operMan);
+    void saveChange(const QString &oldCode, const EmployeeRecord &record, const QString &operMan);
 };

@@ -10,6 +10,19 @@ const QString MasterDataService::RecordGone =
 const QString MasterDataService::RecordChanged =
     QStringLiteral("该记录已被其他操作员修改，本次修改没有保存。");
 
+const QString MasterDataService::CategoryGone =
+    QStringLiteral("所选类别已不存在，请重新选择类别。");
+
+void MasterDataService::requireCategory(Tdm &dm, const QString &classTable, int classId,
+                                        const QString &blankMessage)
+{
+    if (classId <= 0)
+        throw AppError(blankMessage);
+    if (!dm.exec(QStringLiteral("SELECT FIRST 1 ID FROM %1 WHERE ID=?").arg(classTable), {classId})
+             .next())
+        throw AppError(CategoryGone);
+}
+
 void MasterDataService::checkOneRow(const QSqlQuery &update, bool recordStillThere)
 {
     if (update.numRowsAffected() == 1)

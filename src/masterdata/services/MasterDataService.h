@@ -34,6 +34,11 @@ public:
     // The condition of a list that shows the records of some categories (a node and its
     // descendants, by ID); no ID shows nothing.
     static QString categoryCondition(const QList<int> &classIds);
+    // Refuses a record whose category is blank (ID 0: `blankMessage`) or no longer stored in the
+    // category table (ZLSPCLASS, ZLCUSTOMCLASS, ZLEMPLOYEECLASS).
+    static void requireCategory(Tdm &dm, const QString &classTable, int classId,
+                                const QString &blankMessage);
+    static const QString CategoryGone;
 
 protected:
     // usedTable.usedField is where delivery notes name the record.

@@ -3,9 +3,13 @@
 #include "AppError.h"
 #include "OperatorCredentialService.h"
 #include "PasswordHash.h"
+#include "PermissionCatalogue.h"
+#include "Session.h"
 #include "Tdm.h"
 #include "Transaction.h"
+#include "UserPermissions.h"
 
+#include <QHash>
 #include <QSqlQuery>
 
 OperatorService::OperatorService(Tdm &dm) : m_dm(dm) {}
@@ -30,10 +34,56 @@ QList<OperatorService::Permission> OperatorService::permissions(const QString &u
 
 void OperatorService::savePermissions(const QString &userCode, const QList<Permission> &switches)
 {
+    const QString grantor = m_dm.session().CurrentUserCode.trimmed();
+    const QString target = userCode.trimmed();
+    if (UserPermissions::isAdministrator(target))
+        throw AppError(QStringLiteral("当前选中的为系统管理员，不能更改权限。"));
     Transaction transaction(m_dm.database());
+    // Rights come from the administrator. Anyone else may only switch off what he holds or keep
+    // it: a switch he turns on must already be his, and the commands that hand out or destroy
+    // everything else are never his to give. (Before login there is no operator: set-up only.)
+    if (!grantor.isEmpty() && !UserPermissions::isAdministrator(grantor)) {
+        if (grantor.toLower() != target.toLower())
+            throw AppError(
+                QStringLiteral("您不是系统管理员，不能修改其它操作员信息，请联系管理员来操作。"));
+        QHash<int, QPair<QString, QString>> names; // key -> (ModuleEnName, ModuleChName)
+        QHash<int, int> held;
+        QSqlQuery q = m_dm.exec(QStringLiteral("SELECT MAINKEY, MODULEENNAME, MODULECHNAME, "
+                                               "CANPOP FROM ZlUserModule WHERE UserCode=?"),
+                                {grantor});
+        while (q.next()) {
+            const int key = q.value(0).toInt();
+            names.insert(key, {q.value(1).toString().trimmed(), q.value(2).toString().trimmed()});
+            held.insert(key, q.value(3).toInt());
+        }
+        QStringList notHeld;
+        QStringList administrative;
+        for (const Permission &p : switches) {
+            if (!p.canPop || held.value(p.mainKey, 0) == 1)
+                continue;
+            const QPair<QString, QString> name = names.value(p.mainKey);
+            if (PermissionCatalogue::administratorOnly().contains(name.first, Qt::CaseInsensitive))
+                administrative << name.second;
+            else
+                notHeld << (name.second.isEmpty() ? QString::number(p.mainKey) : name.second);
+        }
+        if (!administrative.isEmpty())
+            throw AppError(QStringLiteral("“操作员管理”、“SQL脚本维护工具”和“系统初始化”的权限只能"
+                                          "由系统管理员分配：") +
+                           administrative.join(QStringLiteral("、")));
+        if (!notHeld.isEmpty()) {
+            // "全选" can tick a hundred entries: the first few name the problem.
+            QString listed = notHeld.mid(0, 8).join(QStringLiteral("、"));
+            if (notHeld.size() > 8)
+                listed += QStringLiteral(" 等%1项").arg(notHeld.size());
+            throw AppError(QStringLiteral("您不是系统管理员，只能分配您自己拥有的权限，本次没有保存"
+                                          "任何更改。以下权限您没有：") +
+                           listed);
+        }
+    }
     for (const Permission &p : switches) {
         m_dm.exec(QStringLiteral("UPDATE ZLUserModule SET CANPOP=? WHERE MAINKEY=? AND USERCODE=?"),
-                  {p.canPop ? 1 : 0, p.mainKey, userCode.trimmed()});
+                  {p.canPop ? 1 : 0, p.mainKey, target});
     }
     transaction.commit();
 }

@@ -43,7 +43,11 @@ public:
 
     // The operator's permission rows, parents before their children.
     QList<Permission> permissions(const QString &userCode);
-    // Stores every switch of the operator in one transaction.
+    // Stores every switch of the operator in one transaction, on behalf of the logged-in
+    // operator. The administrator may set any switch of anyone but himself; another operator
+    // only his own, and may switch on only what he already holds, never the operator window, the
+    // SQL console or data initialisation: anything else is refused whole (AppError), nothing is
+    // stored.
     void savePermissions(const QString &userCode, const QList<Permission> &switches);
 
     // The row and every permission row of the operator, in one transaction.

@@ -232,6 +232,26 @@ void ProductService::update(const ProductRecord &p)
     MasterDataService::checkOneRow(q, q.numRowsAffected() == 1 || codeExists(p.SpCode));
 }
 
+const QString ProductService::NoCategory = QStringLiteral("该商品所属类别不能为空。");
+
+void ProductService::saveNew(const ProductRecord &product)
+{
+    Transaction tr(m_dm.database());
+    MasterDataService::requireCategory(m_dm, QStringLiteral("ZLSPCLASS"), product.CLASSID,
+                                       NoCategory);
+    insert(product);
+    tr.commit();
+}
+
+void ProductService::saveChange(const ProductRecord &product)
+{
+    Transaction tr(m_dm.database());
+    MasterDataService::requireCategory(m_dm, QStringLiteral("ZLSPCLASS"), product.CLASSID,
+                                       NoCategory);
+    update(product);
+    tr.commit();
+}
+
 bool ProductService::codeExists(const QString &code)
 {
     return m_dm.HaveValue(QStringLiteral("ZLSPINFO"), QStringLiteral("SPCODE"), code);

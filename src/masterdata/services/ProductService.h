@@ -67,6 +67,11 @@ public:
     // Every column but the creation time and the low/high amounts.
     void update(const ProductRecord &product);
 
+    // What the entry window saves: insert or update, refused when the category is blank or gone.
+    static const QString NoCategory;
+    void saveNew(const ProductRecord &product);
+    void saveChange(const ProductRecord &product);
+
     bool codeExists(const QString &code);
     bool nameExists(const QString &name);
     bool modelExists(const QString &model);

@@ -6,6 +6,7 @@
 #include "ClassTree.h"
 #include "CustomerService.h"
 #include "FieldLengths.h"
+#include "InputMethodPolicy.h"
 #include "PinyinInitials.h"
 #include "Prompter.h"
 #include "Tdm.h"
@@ -40,8 +41,10 @@ TfrmEditCustom::TfrmEditCustom(Tdm &dm, Prompter &prompter, QWidget *parent)
     btnEditCode->setAutoDefault(false);
     btnEditCode->hide();
     connect(btnEditCode, &QPushButton::clicked, this, &TfrmEditCustom::editCode);
+    // A taken row's layout items belong to the caller; the widgets move into the new row.
     const QFormLayout::TakeRowResult codeRow = fieldsLayout()->takeRow(0);
-    Q_UNUSED(codeRow);
+    delete codeRow.labelItem;
+    delete codeRow.fieldItem;
     auto *codeBox = new QHBoxLayout;
     codeBox->addWidget(edtCode, 1);
     codeBox->addWidget(btnAutoCode);
@@ -101,6 +104,9 @@ TfrmEditCustom::TfrmEditCustom(Tdm &dm, Prompter &prompter, QWidget *parent)
     connect(edtName, &QLineEdit::textChanged, this, [this](const QString &name) {
         edtIMCode->setText(PinyinInitials(name, PinyinUnknownAsQuestionMark, 255).trimmed());
     });
+    // Numbers, addresses of mail and web, and pinyin initials are typed in Latin letters.
+    for (QLineEdit *latin : {edtPhone, edtFax, edtEmail, edtUrl, edtAcc, edtTax, edtIMCode})
+        InputMethodPolicy::latinOnly(latin);
 }
 
 void TfrmEditCustom::presetNewRecord()
@@ -190,7 +196,7 @@ bool TfrmEditCustom::SaveAddRecord()
     CustomerRecord r = record();
     r.code = codeToSave(r.code);
     try {
-        CustomerService(m_dm).add(r, m_dm.session().CurrentUserName);
+        CustomerService(m_dm).saveNew(r, m_dm.session().CurrentUserName);
     } catch (const AppError &e) {
         m_prompter.ShowWarning(QStringLiteral("提示：") + e.fullText());
         return false;
@@ -203,7 +209,7 @@ bool TfrmEditCustom::SaveEditRecord()
 {
     const CustomerRecord r = record();
     try {
-        CustomerService(m_dm).update(r, m_dm.session().CurrentUserName);
+        CustomerService(m_dm).saveChange(r, m_dm.session().CurrentUserName);
     } catch (const AppError &e) {
         showSaveRefusal(QStringLiteral("提示："), e, r.code);
         return false;

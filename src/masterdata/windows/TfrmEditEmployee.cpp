@@ -6,6 +6,7 @@
 #include "ClassTree.h"
 #include "EmployeeService.h"
 #include "FieldLengths.h"
+#include "InputMethodPolicy.h"
 #include "PinyinInitials.h"
 #include "Prompter.h"
 #include "Tdm.h"
@@ -38,8 +39,10 @@ TfrmEditEmployee::TfrmEditEmployee(Tdm &dm, Prompter &prompter, QWidget *parent)
     lbCode->setText(QStringLiteral("职员工号"));
     setCaption(QStringLiteral("EMPCODE"), lbCode);
 
+    // A taken row's layout items belong to the caller; the widgets move into the new row.
     const QFormLayout::TakeRowResult codeRow = fieldsLayout()->takeRow(0);
-    Q_UNUSED(codeRow);
+    delete codeRow.labelItem;
+    delete codeRow.fieldItem;
     auto *codeBox = new QHBoxLayout;
     codeBox->addWidget(edtCode, 1);
     codeBox->addWidget(btnAutoCode);
@@ -103,6 +106,9 @@ TfrmEditEmployee::TfrmEditEmployee(Tdm &dm, Prompter &prompter, QWidget *parent)
     btnDefault = new QCheckBox(QStringLiteral("设为单据的默认经手人"), this);
     btnDefault->setObjectName(QStringLiteral("btnDefault"));
     fieldsLayout()->addRow(QString(), btnDefault);
+    // Numbers, dates and pinyin initials are typed in Latin letters.
+    for (QWidget *latin : std::initializer_list<QWidget *>{edtPhone, dDate, edtIMCode})
+        InputMethodPolicy::latinOnly(latin);
 }
 
 void TfrmEditEmployee::presetNewRecord()
@@ -193,7 +199,7 @@ bool TfrmEditEmployee::SaveAddRecord()
     r.code = codeToSave(r.code);
     storeDefaultHandler();
     try {
-        EmployeeService(m_dm).add(r, m_dm.session().CurrentUserName);
+        EmployeeService(m_dm).saveNew(r, m_dm.session().CurrentUserName);
     } catch (const AppError &e) {
         m_prompter.ShowWarning(QStringLiteral("提示：") + e.fullText());
         return false;
@@ -207,7 +213,7 @@ bool TfrmEditEmployee::SaveEditRecord()
     const EmployeeRecord r = record();
     storeDefaultHandler();
     try {
-        EmployeeService(m_dm).update(m_oldCode, r, m_dm.session().CurrentUserName);
+        EmployeeService(m_dm).saveChange(m_oldCode, r, m_dm.session().CurrentUserName);
     } catch (const AppError &e) {
         if (e.fullText().contains(QStringLiteral("violation of primary or unique key"),
                                   Qt::CaseInsensitive))

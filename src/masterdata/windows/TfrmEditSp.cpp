@@ -4,6 +4,7 @@
 #include "ButtonEdit.h"
 #include "ClassTree.h"
 #include "FieldLengths.h"
+#include "InputMethodPolicy.h"
 #include "MasterDataService.h"
 #include "ProductService.h"
 #include "Prompter.h"
@@ -66,8 +67,11 @@ TfrmEditSp::TfrmEditSp(Tdm &dm, Prompter &prompter, QWidget *parent)
     setObjectName(QStringLiteral("TfrmEditSp"));
     setWindowTitle(QStringLiteral("商品资料"));
 
-    // The code row of the base form moves into the two-column grid of this window.
-    fieldsLayout()->takeRow(0);
+    // The code row of the base form moves into the two-column grid of this window (a taken
+    // row's layout items belong to the caller).
+    const QFormLayout::TakeRowResult taken = fieldsLayout()->takeRow(0);
+    delete taken.labelItem;
+    delete taken.fieldItem;
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(6);
@@ -179,6 +183,10 @@ TfrmEditSp::TfrmEditSp(Tdm &dm, Prompter &prompter, QWidget *parent)
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
+    // Barcodes, pinyin initials and prices are typed in Latin letters and digits.
+    for (QLineEdit *latin : {edtSn, edtIMCode, edtInPrice, edtOutPrice, edtOutPrice2, edtOutPrice3})
+        InputMethodPolicy::latinOnly(latin);
+
     btnEditCode = new QPushButton(QStringLiteral("修改编码"), this);
     btnEditCode->setObjectName(QStringLiteral("btnEditCode"));
     btnEditCode->setAutoDefault(false);
@@ -250,20 +258,11 @@ QString TfrmEditSp::automaticCode()
     return code;
 }
 
-void TfrmEditSp::prepareAdd()
+void TfrmEditSp::presetNewRecord()
 {
-    TfrmBaseBaseInfoInput::AddRecord();
     btnEditCode->hide();
     btnAutoCode->setEnabled(true);
     edtCode->setEnabled(true);
-    edtCode->setFocus();
-    startAutoCode();
-}
-
-void TfrmEditSp::AddRecord()
-{
-    prepareAdd();
-    m_prompter.runDialog(*this);
 }
 
 bool TfrmEditSp::loadRecord(const QString &code)
@@ -294,45 +293,12 @@ bool TfrmEditSp::loadRecord(const QString &code)
     return true;
 }
 
-bool TfrmEditSp::prepareEdit(const QString &code)
+void TfrmEditSp::recordLoaded(const QString &)
 {
-    TfrmBaseBaseInfoInput::EditRecord(code);
-    btnAutoCode->setEnabled(false);
-    btnEditCode->show();
-    edtCode->setEnabled(false);
-    if (!loadRecord(code))
-        return false;
-    edtName->setFocus();
-    return true;
-}
-
-void TfrmEditSp::EditRecord(const QString &code)
-{
-    try {
-        if (prepareEdit(code))
-            m_prompter.runDialog(*this);
-    } catch (const AppError &e) {
-        m_prompter.ShowError(e.fullText());
-    }
-}
-
-bool TfrmEditSp::prepareView(const QString &code)
-{
-    btnEditCode->hide();
-    if (!loadRecord(code))
-        return false;
-    TfrmBaseBaseInfoInput::ViewRecord(code);
-    return true;
-}
-
-void TfrmEditSp::ViewRecord(const QString &code)
-{
-    try {
-        if (prepareView(code))
-            m_prompter.runDialog(*this);
-    } catch (const AppError &e) {
-        m_prompter.ShowError(e.fullText());
-    }
+    // A code is changed only through "修改编码", and only while editing.
+    btnEditCode->setVisible(FOpt == otEdit);
+    if (FOpt == otEdit)
+        edtCode->setEnabled(false);
 }
 
 bool TfrmEditSp::CheckInput()
@@ -428,7 +394,7 @@ bool TfrmEditSp::SaveAddRecord()
     if (!product)
         return false;
     try {
-        m_service->insert(*product);
+        m_service->saveNew(*product);
     } catch (const AppError &e) {
         m_prompter.ShowWarning(QStringLiteral("提示：") + e.fullText());
         return false;
@@ -444,7 +410,7 @@ bool TfrmEditSp::SaveEditRecord()
     if (!product)
         return false;
     try {
-        m_service->update(*product);
+        m_service->saveChange(*product);
     } catch (const AppError &e) {
         m_prompter.ShowWarning(QStringLiteral("提示：") + e.fullText());
         if (e.message() == MasterDataService::RecordChanged &&

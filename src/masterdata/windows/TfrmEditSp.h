@@ -23,16 +23,6 @@ public:
     TfrmEditSp(Tdm &dm, Prompter &prompter, QWidget *parent = nullptr);
     ~TfrmEditSp() override;
 
-    // Prepare the window and show it modally.
-    void AddRecord() override;
-    void EditRecord(const QString &code) override;
-    void ViewRecord(const QString &code) override;
-
-    // The preparation alone, without showing the window; false when the product was not found.
-    void prepareAdd();
-    bool prepareEdit(const QString &code);
-    bool prepareView(const QString &code);
-
     bool CheckInput() override;
     bool SaveAddRecord() override;
     bool SaveEditRecord() override;
@@ -43,6 +33,8 @@ public:
 protected:
     QString automaticCode() override;
     bool loadRecord(const QString &code) override;
+    void presetNewRecord() override;
+    void recordLoaded(const QString &code) override;
     void showEvent(QShowEvent *event) override;
 
 private:

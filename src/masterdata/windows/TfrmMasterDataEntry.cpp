@@ -4,6 +4,7 @@
 #include "ButtonEdit.h"
 #include "DataGrid.h"
 #include "DataModuleWindows.h"
+#include "InputMethodPolicy.h"
 #include "MasterDataService.h"
 #include "Prompter.h"
 #include "RecordSetModel.h"
@@ -35,7 +36,7 @@ ButtonEdit *TfrmMasterDataEntry::addClassField(const QString &editName, QAbstrac
     ButtonEdit *field = addPickerField(editName, button);
     QLineEdit *edit = field->lineEdit();
     // The category is only ever chosen in the category window.
-    edit->setReadOnly(true);
+    InputMethodPolicy::pickOnly(edit, [button] { button->click(); });
     connect(button, &QAbstractButton::clicked, this, [this, edit] {
         TfrmClassSelect picker(m_dm, m_prompter, this);
         picker.ShowMe(m_config.classTable);
@@ -190,34 +191,51 @@ bool TfrmMasterDataEntry::loadShowingErrors(const QString &code)
     }
 }
 
-void TfrmMasterDataEntry::AddRecord()
+void TfrmMasterDataEntry::prepareAdd()
 {
     TfrmBaseBaseInfoInput::AddRecord();
     applyGridCaptions();
     presetNewRecord();
     edtCode->setFocus();
     startAutoCode();
+}
+
+void TfrmMasterDataEntry::AddRecord()
+{
+    prepareAdd();
     m_prompter.runDialog(*this);
 }
 
-void TfrmMasterDataEntry::EditRecord(const QString &code)
+bool TfrmMasterDataEntry::prepareEdit(const QString &code)
 {
     TfrmBaseBaseInfoInput::EditRecord(code);
     applyGridCaptions();
     btnAutoCode->setEnabled(false);
     if (!loadShowingErrors(code))
-        return;
+        return false;
     recordLoaded(code);
     edtName->setFocus();
-    m_prompter.runDialog(*this);
+    return true;
+}
+
+void TfrmMasterDataEntry::EditRecord(const QString &code)
+{
+    if (prepareEdit(code))
+        m_prompter.runDialog(*this);
+}
+
+bool TfrmMasterDataEntry::prepareView(const QString &code)
+{
+    applyGridCaptions();
+    if (!loadShowingErrors(code))
+        return false;
+    TfrmBaseBaseInfoInput::ViewRecord(code);
+    recordLoaded(code);
+    return true;
 }
 
 void TfrmMasterDataEntry::ViewRecord(const QString &code)
 {
-    applyGridCaptions();
-    if (!loadShowingErrors(code))
-        return;
-    TfrmBaseBaseInfoInput::ViewRecord(code);
-    recordLoaded(code);
-    m_prompter.runDialog(*this);
+    if (prepareView(code))
+        m_prompter.runDialog(*this);
 }

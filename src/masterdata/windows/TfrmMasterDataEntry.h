@@ -45,6 +45,11 @@ public:
     void AddRecord() override;
     void EditRecord(const QString &code) override;
     void ViewRecord(const QString &code) override;
+    // The same preparation without showing the window; false (after the message) when the
+    // record to edit or view is gone or cannot be read.
+    void prepareAdd();
+    bool prepareEdit(const QString &code);
+    bool prepareView(const QString &code);
 
     // The labels take the titles the user gave the list's columns.
     void setCaptionGrid(DataGrid *grid) { m_captionGrid = grid; }

@@ -36,7 +36,8 @@ TfrmMasterDataList::TfrmMasterDataList(Tdm &dm, Prompter &prompter, const Config
     auto *treeMenu = new QMenu(tvClass);
     if (!m_config.treeMenuName.isEmpty())
         treeMenu->setObjectName(m_config.treeMenuName);
-    treeMenu->addAction(m_config.refreshClassCaption, this, &TfrmMasterDataList::loadTree);
+    treeMenu->addAction(m_config.refreshClassCaption, this, &TfrmMasterDataList::loadTree)
+        ->setObjectName(QStringLiteral("mmRefreshClass"));
     connect(tvClass, &QWidget::customContextMenuRequested, this,
             [this, treeMenu](const QPoint &at) { treeMenu->popup(tvClass->mapToGlobal(at)); });
     connect(tvClass, &QTreeWidget::currentItemChanged, this,

@@ -10,9 +10,11 @@
 #include "Session.h"
 #include "Settings.h"
 #include "Tdm.h"
+#include "UserPermissions.h"
 
 #include <QHBoxLayout>
 #include <QHash>
+#include <QInputMethodEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -174,7 +177,9 @@ void TfrmSelectBase::setAddRecordAction(std::function<void()> action)
 
 void TfrmSelectBase::updateAddButton()
 {
-    m_btnAdd->setEnabled(m_addAllowed && bool(m_addAction));
+    const bool permitted = m_config.addRight.isEmpty() ||
+                           m_dm.permissions().allows(m_config.addRight, QStringLiteral("btnAdd"));
+    m_btnAdd->setEnabled(permitted && m_addAllowed && bool(m_addAction));
 }
 
 void TfrmSelectBase::updateCount()
@@ -331,6 +336,17 @@ bool TfrmSelectBase::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusIn && watched == m_edtKey) {
         // Each visit starts a new keyword; the grey hint shows while the box is empty.
         m_edtKey->clear();
+    } else if (event->type() == QEvent::InputMethod && watched == m_edtKey) {
+        // Pinyin initials typed with the Chinese input method on: its Enter only commits the
+        // letters ("kkkl"), and that Enter never reaches the box. Letters and digits committed
+        // as they were typed are such an Enter, so the one key press also searches.
+        const auto *composed = static_cast<QInputMethodEvent *>(event);
+        const QString commit = composed->commitString();
+        bool latin = !commit.isEmpty() && composed->preeditString().isEmpty();
+        for (const QChar c : commit)
+            latin = latin && c.unicode() < 0x80 && c.isLetterOrNumber();
+        if (latin)
+            QTimer::singleShot(0, this, [this] { searchKeyword(); });
     } else if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;

@@ -30,6 +30,9 @@ public:
     struct Config
     {
         QString objectName; // also the name of the layout file
+        // The list window whose "新增" right decides over this picker's "新增" (its main-menu
+        // item, for example "mmSpInfo"), wherever the picker is opened.
+        QString addRight;
         QString title;
         PickerListService::Kind kind = PickerListService::Kind::Product;
         QString emptyMessage; // warned when there is nothing to choose

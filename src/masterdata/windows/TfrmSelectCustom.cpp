@@ -7,6 +7,7 @@ TfrmSelectBase::Config config()
 {
     TfrmSelectBase::Config c;
     c.objectName = QStringLiteral("TfrmSelectCustom");
+    c.addRight = QStringLiteral("mmCustom");
     c.title = QStringLiteral("往来单位选择");
     c.kind = PickerListService::Kind::Customer;
     c.emptyMessage = QStringLiteral("没有客户信息。");

@@ -7,6 +7,7 @@ TfrmSelectBase::Config config()
 {
     TfrmSelectBase::Config c;
     c.objectName = QStringLiteral("TfrmSelectEmp");
+    c.addRight = QStringLiteral("mmEmp");
     c.title = QStringLiteral("员工选择");
     c.kind = PickerListService::Kind::Employee;
     c.emptyMessage = QStringLiteral("没有职员信息。");

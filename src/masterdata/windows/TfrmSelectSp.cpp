@@ -21,6 +21,7 @@ TfrmSelectBase::Config config()
 {
     TfrmSelectBase::Config c;
     c.objectName = QStringLiteral("TfrmSelectSp");
+    c.addRight = QStringLiteral("mmSpInfo");
     c.title = QStringLiteral("商品选择");
     c.kind = PickerListService::Kind::Product;
     c.emptyMessage = QStringLiteral("没有商品信息。");

@@ -300,8 +300,12 @@ void TfrmUserManager::savePermissions()
     }
     try {
         OperatorService(m_dm).savePermissions(selectedCode(), switches);
-    } catch (const AppError &) {
-        m_prompter.ShowError(QStringLiteral("保存操作员权限失败，请重试。"));
+    } catch (const AppError &e) {
+        // A refusal of the grant rules carries no database detail: it is the answer itself.
+        if (e.detail().isEmpty() && !e.message().isEmpty())
+            m_prompter.ShowWarning(e.message());
+        else
+            m_prompter.ShowError(QStringLiteral("保存操作员权限失败，请重试。"));
         return;
     }
     m_prompter.ShowNotice(QStringLiteral("操作员权限已分配成功，该操作员在下次登陆系统后设置才能生"

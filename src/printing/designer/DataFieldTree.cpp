@@ -39,14 +39,16 @@ DataFieldTree::DataFieldTree(const ReportInput &sample, QWidget *parent) : QTree
     const struct
     {
         QString name;
-        const QStringList &fields;
-    } sets[] = {{QStringLiteral("主表"), sample.master.fields},
-                {QStringLiteral("从表"), sample.detail.fields}};
+        const ReportDataSet &set;
+    } sets[] = {{QStringLiteral("主表"), sample.master}, {QStringLiteral("从表"), sample.detail}};
     for (const auto &set : sets) {
         QTreeWidgetItem *heading = addHeading(this, set.name);
-        for (const QString &field : set.fields)
-            addEntry(heading, field,
+        for (const QString &field : set.set.fields) {
+            // Templates name the column; the user knows it by its caption.
+            const QString caption = set.set.captions.value(field);
+            addEntry(heading, caption.isEmpty() ? field : field + QStringLiteral("  ") + caption,
                      QLatin1Char('[') + set.name + QLatin1Char('.') + field + QLatin1Char(']'));
+        }
         heading->setExpanded(true);
     }
 

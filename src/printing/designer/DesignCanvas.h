@@ -12,7 +12,7 @@ class DesignerDocument;
 // The design surface: the page's width in millimetres with the bands stacked top to bottom, each
 // under a labelled strip. Objects are placed, moved and resized with the mouse and the arrow keys;
 // every change goes through the document so that it can be undone.
-class DesignCanvas : public QWidget
+class DesignCanvas final : public QWidget
 {
     Q_OBJECT
 

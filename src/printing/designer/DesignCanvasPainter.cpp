@@ -1,13 +1,76 @@
 #include "DesignCanvasPainter.h"
 
+#include "ReportBarcode.h"
+#include "ReportFonts.h"
+
 #include "DesignCanvas.h"
 #include "DesignerCaptions.h"
 #include "DesignerDocument.h"
 
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// Data each symbology accepts, for the designer's picture of a barcode object.
+QString sampleData(const QString &type)
+{
+    const QString t = type.toLower();
+    if (t == QLatin1String("ean13"))
+        return QStringLiteral("6901234567892");
+    if (t == QLatin1String("ean8"))
+        return QStringLiteral("12345670");
+    if (t == QLatin1String("upca"))
+        return QStringLiteral("012345678905");
+    if (t == QLatin1String("itf14"))
+        return QStringLiteral("15400141288763");
+    if (t == QLatin1String("codabar"))
+        return QStringLiteral("A123456B");
+    if (t == QLatin1String("code39"))
+        return QStringLiteral("XS2027");
+    return QStringLiteral("XS.20270105001");
+}
+
+std::shared_ptr<const ReportBarcodeShape> sampleSymbol(const QString &type)
+{
+    static QHash<QString, std::shared_ptr<const ReportBarcodeShape>> cache;
+    const QString key = type.toLower();
+    const auto found = cache.constFind(key);
+    if (found != cache.constEnd())
+        return *found;
+    const std::shared_ptr<const ReportBarcodeShape> shape =
+        ReportBarcode::isKnownType(type)
+            ? ReportBarcode::encode(type, sampleData(type), false, nullptr)
+            : nullptr;
+    cache.insert(key, shape);
+    return shape;
+}
+
+void drawSymbol(QPainter &painter, const ReportBarcodeShape &shape, const QRectF &area)
+{
+    if (shape.size.width() <= 0 || shape.size.height() <= 0)
+        return;
+    double kx = area.width() / shape.size.width();
+    double ky = area.height() / shape.size.height();
+    QPointF origin = area.topLeft();
+    if (shape.square) {
+        const double k = std::min(kx, ky);
+        origin += QPointF((area.width() - shape.size.width() * k) / 2,
+                          (area.height() - shape.size.height() * k) / 2);
+        kx = ky = k;
+    }
+    for (const QRectF &bar : shape.bars)
+        painter.drawRect(QRectF(origin.x() + bar.x() * kx, origin.y() + bar.y() * ky,
+                                bar.width() * kx, bar.height() * ky));
+    for (const auto &h : shape.hexagons)
+        painter.drawEllipse(QPointF(origin.x() + h.first.x() * kx, origin.y() + h.first.y() * ky),
+                            h.second * kx / 2, h.second * ky / 2);
+}
+
+} // namespace
 
 namespace {
 
@@ -116,7 +179,8 @@ void DesignCanvasPainter::paintObject(QPainter &painter, int band, const ReportO
 
     switch (object.kind) {
     case ReportObjectKind::Text: {
-        QFont f(object.font.family);
+        // The face the page will print with, not the Windows name the template carries.
+        QFont f(ReportFonts::resolvedFamily(object.font.family));
         f.setPointSizeF(std::max(1.0, object.font.pointSize * m_canvas.zoom()));
         f.setBold(object.font.bold);
         f.setItalic(object.font.italic);
@@ -155,19 +219,26 @@ void DesignCanvasPainter::paintObject(QPainter &painter, int band, const ReportO
         break;
     }
     case ReportObjectKind::Barcode: {
-        // A stand-in pattern: the real symbol depends on data known only when printing.
         painter.save();
         painter.setClipRect(rect);
         const double textHeight = object.showText ? std::min(rect.height() / 3, 4 * scale) : 0;
-        const QRectF bars = rect.adjusted(0, 0, 0, -textHeight);
+        const std::shared_ptr<const ReportBarcodeShape> sample = sampleSymbol(object.barcodeType);
+        const bool twoD = sample && sample->square;
+        const QRectF bars = twoD ? rect : rect.adjusted(0, 0, 0, -textHeight);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::black);
-        const double unit = std::max(1.0, rect.width() / 60);
-        int i = 0;
-        for (double x = bars.left(); x < bars.right(); x += unit * ((i % 3) + 1.5), ++i)
-            if (i % 2 == 0)
-                painter.drawRect(QRectF(x, bars.top(), unit * ((i % 4) + 1) / 2, bars.height()));
-        if (object.showText) {
+        if (sample) {
+            // A real symbol of the chosen type over sample data: a QR code looks like one.
+            drawSymbol(painter, *sample, bars);
+        } else {
+            const double unit = std::max(1.0, rect.width() / 60);
+            int i = 0;
+            for (double x = bars.left(); x < bars.right(); x += unit * ((i % 3) + 1.5), ++i)
+                if (i % 2 == 0)
+                    painter.drawRect(
+                        QRectF(x, bars.top(), unit * ((i % 4) + 1) / 2, bars.height()));
+        }
+        if (object.showText && !twoD) {
             painter.setPen(Qt::black);
             QFont f = m_canvas.font();
             f.setPointSizeF(std::max(1.0, 7 * m_canvas.zoom()));

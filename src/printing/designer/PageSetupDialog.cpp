@@ -91,8 +91,16 @@ PageSetupDialog::PageSetupDialog(const ReportPage &page, QWidget *parent)
     addRow(QStringLiteral("打印机："), m_printer);
     addRow(QStringLiteral("份数："), m_copies);
 
-    auto *marginBox = new QGroupBox(QStringLiteral("页边距参考线（仅设计时显示）"), this);
+    // Stored templates have always been laid out this way: the bands run from the top margin
+    // to the bottom margin, and objects are placed from the paper's left edge.
+    auto *marginBox = new QGroupBox(QStringLiteral("页边距"), this);
     auto *marginLayout = new QFormLayout(marginBox);
+    auto *marginNote =
+        new QLabel(QStringLiteral("上、下边距决定各区域在纸上的起止位置（会影响分页）；\n"
+                                  "左、右边距只是设计时的对齐参考线，对象位置从纸张左边算起。"),
+                   marginBox);
+    marginNote->setObjectName(QStringLiteral("lbMarginNote"));
+    marginLayout->addRow(marginNote);
     const QString marginNames[] = {QStringLiteral("左："), QStringLiteral("上："),
                                    QStringLiteral("右："), QStringLiteral("下：")};
     const QString marginObjects[] = {

@@ -211,8 +211,8 @@ void PropertyPanel::addRow(const QString &caption, const QString &key, QWidget *
 }
 
 void PropertyPanel::addEditorRow(const QString &caption, const QString &key, Editor type,
-                                 std::function<QVariant()> get,
-                                 std::function<void(const QVariant &)> set,
+                                 const std::function<QVariant()> &get,
+                                 const std::function<void(const QVariant &)> &set,
                                  const QStringList &choices)
 {
     switch (type) {
@@ -330,7 +330,8 @@ void PropertyPanel::addEditorRow(const QString &caption, const QString &key, Edi
 }
 
 void PropertyPanel::addObjectRow(const QString &caption, const QString &key, Editor type,
-                                 ObjectGet get, ObjectSet set, const QStringList &choices)
+                                 const ObjectGet &get, const ObjectSet &set,
+                                 const QStringList &choices)
 {
     addEditorRow(
         caption, key, type,
@@ -345,8 +346,8 @@ void PropertyPanel::addObjectRow(const QString &caption, const QString &key, Edi
         choices);
 }
 
-void PropertyPanel::addBandRow(const QString &caption, const QString &key, Editor type, BandGet get,
-                               BandSet set, const QStringList &choices)
+void PropertyPanel::addBandRow(const QString &caption, const QString &key, Editor type,
+                               const BandGet &get, const BandSet &set, const QStringList &choices)
 {
     addEditorRow(
         caption, key, type,
@@ -682,6 +683,10 @@ void PropertyPanel::buildBandRows()
             QStringLiteral("每页行数"), QStringLiteral("rowsPerPage"), Editor::Expression,
             [](const ReportBand &b) { return b.rowsPerPage; },
             [](ReportBand &b, const QVariant &v) { b.rowsPerPage = v.toString().trimmed(); });
+        addBandRow(
+            QStringLiteral("补空行到（行数）"), QStringLiteral("fillRows"), Editor::Expression,
+            [](const ReportBand &b) { return b.fillRows; },
+            [](ReportBand &b, const QVariant &v) { b.fillRows = v.toString().trimmed(); });
         addBandRow(
             QStringLiteral("补空行"), QStringLiteral("bandFill"), Editor::Choice,
             [](const ReportBand &b) { return int(b.fill); },

@@ -64,12 +64,13 @@ private:
     void addRow(const QString &caption, const QString &key, QWidget *editor,
                 std::function<void()> load);
     void addEditorRow(const QString &caption, const QString &key, Editor type,
-                      std::function<QVariant()> get, std::function<void(const QVariant &)> set,
+                      const std::function<QVariant()> &get,
+                      const std::function<void(const QVariant &)> &set,
                       const QStringList &choices = {});
-    void addObjectRow(const QString &caption, const QString &key, Editor type, ObjectGet get,
-                      ObjectSet set, const QStringList &choices = {});
-    void addBandRow(const QString &caption, const QString &key, Editor type, BandGet get,
-                    BandSet set, const QStringList &choices = {});
+    void addObjectRow(const QString &caption, const QString &key, Editor type, const ObjectGet &get,
+                      const ObjectSet &set, const QStringList &choices = {});
+    void addBandRow(const QString &caption, const QString &key, Editor type, const BandGet &get,
+                    const BandSet &set, const QStringList &choices = {});
     void addButtonRow(const QString &caption, const QString &key, const QString &text,
                       std::function<void()> action);
     void addBorderSidesRow();

@@ -452,6 +452,18 @@ void ReportDesignerDialog::setZoomText(double zoom)
 
 bool ReportDesignerDialog::save()
 {
+    // A mistyped expression is refused here, with the engine's own words, and not first at
+    // the next preview or print.
+    const QString problem = ReportEngine::check(m_document->reportTemplate(), m_sample);
+    if (!problem.isEmpty()) {
+        m_prompter.ShowWarning(problem + QStringLiteral("\n\n请改正后再保存。"));
+        return false;
+    }
+    // A layout that spills onto a second sheet is the designer's choice to make, but not
+    // unknowingly: it is saved, with a warning.
+    const QString fit = ReportEngine::checkFit(m_document->reportTemplate(), m_sample);
+    if (!fit.isEmpty())
+        m_prompter.ShowWarning(fit);
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly) || file.write(m_document->reportTemplate().toXml()) < 0 ||
         !file.commit()) {
@@ -492,6 +504,9 @@ void ReportDesignerDialog::pageSetup()
     const ReportPage page = dialog.page();
     m_document->edit(QStringLiteral("页面设置"),
                      [&](ReportTemplate &tpl, DesignerSelection &) { tpl.page = page; });
+    const QString fit = ReportEngine::checkFit(m_document->reportTemplate(), m_sample);
+    if (!fit.isEmpty())
+        m_prompter.ShowWarning(fit);
 }
 
 // ---- objects

@@ -1,5 +1,9 @@
 #include "ReportDocument.h"
 
+#include "ReportFonts.h"
+
+#include <QPdfWriter>
+
 #include "ReportDocumentData.h"
 
 #include <QFontMetricsF>
@@ -33,6 +37,8 @@ struct MmToDevice
 QFont deviceFont(const QFont &font, const QPaintDevice *device, double dpiY)
 {
     QFont f = font;
+    if (dynamic_cast<const QPdfWriter *>(device))
+        f.setFamily(ReportFonts::pdfFamily(font.family()));
     const int deviceDpi = device ? device->logicalDpiY() : 96;
     if (deviceDpi > 0 && font.pointSizeF() > 0)
         f.setPointSizeF(font.pointSizeF() * dpiY / deviceDpi);
@@ -268,6 +274,11 @@ QStringList ReportDocument::pageTexts(int page) const
     for (const ReportPageItem *item : items)
         texts << item->text;
     return texts;
+}
+
+QString ReportDocument::title() const
+{
+    return m_data && !m_data->title.isEmpty() ? m_data->title : QStringLiteral("报表");
 }
 
 QString ReportDocument::printerName() const

@@ -30,6 +30,8 @@ public:
     // The texts of a page in placement order (top to bottom, left to right): for tests and
     // quick checks without painting.
     QStringList pageTexts(int page) const;
+    // The template's name, the title of a PDF made from it.
+    QString title() const;
     // The template's preferred printer and number of copies.
     QString printerName() const;
     int copies() const;

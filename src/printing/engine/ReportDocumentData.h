@@ -70,6 +70,7 @@ struct ReportDocumentData
 {
     QVector<ReportPreparedPage> pages;
     QStringList warnings;
+    QString title; // the PDF's title: the template's name
     QString printerName;
     int copies = 1;
     bool continuous = false;

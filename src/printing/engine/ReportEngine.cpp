@@ -11,6 +11,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 
 void ReportEngine::installFontSubstitutions()
 {
@@ -19,7 +20,7 @@ void ReportEngine::installFontSubstitutions()
         return;
     installed = true;
     for (const QString &name : ReportFonts::windowsChineseFonts())
-        QFont::insertSubstitutions(name, ReportFonts::cjkFallbacks());
+        QFont::insertSubstitutions(name, ReportFonts::standIns(name));
 }
 
 ReportDocument ReportEngine::prepare(const ReportTemplate &tpl, const ReportInput &input)
@@ -35,6 +36,69 @@ ReportDocument ReportEngine::prepare(const ReportTemplate &tpl, const ReportInpu
     // The page count is known only now: texts that show it are laid out once more.
     if (layouter.needsPageCount())
         data = layouter.run(int(data->pages.size()));
+    return ReportDocument(data);
+}
+
+QString ReportEngine::check(const ReportTemplate &tpl, const ReportInput &input)
+{
+    if (tpl.page.width <= 1 || tpl.page.height <= 1)
+        return QStringLiteral("报表格式有错误：\n纸张大小无效。");
+    try {
+        ReportLayouter layouter(tpl, input);
+        layouter.compile();
+    } catch (const AppError &e) {
+        return e.fullText();
+    }
+    return {};
+}
+
+QString ReportEngine::checkFit(const ReportTemplate &tpl, const ReportInput &input)
+{
+    if (!check(tpl, input).isEmpty() || !tpl.band(ReportBandKind::Detail))
+        return {};
+    ReportInput one = input;
+    if (one.detail.rows.size() > 1)
+        one.detail.rows.resize(1);
+    int pages = 0;
+    try {
+        pages = prepare(tpl, one).pageCount();
+    } catch (const AppError &) {
+        return {};
+    }
+    if (pages <= 1)
+        return {};
+    auto mm = [](double v) {
+        return QString::number(v, 'f', 1).remove(QRegularExpression(QStringLiteral("\\.0$")));
+    };
+    return QStringLiteral(
+               "按现在的纸张（%1 × %2 毫米）和上、下边距（%3 / %4 毫米），各区域和明细的补空行"
+               "在一页内放不下：只有一行明细的单据也会打印成 %5 页。\n"
+               "请减小上、下边距、区域高度或明细的每页行数。")
+        .arg(mm(tpl.page.width), mm(tpl.page.height), mm(tpl.page.marginTop),
+             mm(tpl.page.marginBottom))
+        .arg(pages);
+}
+
+ReportDocument ReportEngine::join(const QVector<ReportDocument> &documents)
+{
+    auto data = std::make_shared<ReportDocumentData>();
+    for (const ReportDocument &doc : documents) {
+        const ReportDocumentData *part = doc.data();
+        if (!part)
+            continue;
+        if (data->pages.isEmpty() && data->warnings.isEmpty()) {
+            data->title = part->title;
+            data->printerName = part->printerName;
+            data->copies = part->copies;
+            data->continuous = part->continuous;
+            data->background = part->background;
+        }
+        data->pages += part->pages;
+        for (const QString &w : part->warnings) {
+            if (!data->warnings.contains(w))
+                data->warnings << w;
+        }
+    }
     return ReportDocument(data);
 }
 
@@ -60,6 +124,7 @@ void ReportEngine::exportPdf(const ReportDocument &doc, const QString &path)
     QPdfWriter writer(path);
     writer.setResolution(1200);
     writer.setCreator(QStringLiteral("栖川销售送货单软件"));
+    writer.setTitle(doc.title());
     applyPageLayout(doc, 0, writer);
     QPainter painter;
     if (!painter.begin(&writer))

@@ -17,6 +17,17 @@ public:
     // report totals, lays out the pages and fills in the page numbers. Throws AppError with a
     // Chinese message listing the errors; never crashes on a bad template.
     static ReportDocument prepare(const ReportTemplate &tpl, const ReportInput &input);
+    // The checks of prepare() without laying out: every expression compiled against the input's
+    // fields, variables and functions. Empty when the template would prepare, otherwise the
+    // same message prepare() would throw. The designer runs it before saving.
+    static QString check(const ReportTemplate &tpl, const ReportInput &input);
+    // Whether the bands fit the paper: a note of one line, padded with its blank rows, must
+    // print on one sheet. Empty when it does, otherwise a Chinese warning naming the paper, the
+    // margins and the page count. The designer runs it after the page setup and at saving.
+    static QString checkFit(const ReportTemplate &tpl, const ReportInput &input);
+    // One document of the pages of several, in order: one print job for several notes. Warnings
+    // are merged; title, printer and copies are the first document's.
+    static ReportDocument join(const QVector<ReportDocument> &documents);
     // Applies the exact page layout of a page to a printer or PDF writer (also after a print
     // dialog replaced it with the driver default).
     static void applyPageLayout(const ReportDocument &doc, int page, QPagedPaintDevice &device);

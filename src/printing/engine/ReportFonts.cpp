@@ -27,25 +27,39 @@ const QImage &referenceDevice()
     return image;
 }
 
-QString resolveFamily(const QString &family)
+bool isSongName(const QString &family)
 {
-    static QHash<QString, QString> cache;
-    const auto found = cache.constFind(family);
-    if (found != cache.constEnd())
-        return *found;
-    QString resolved = family;
-    const bool windowsName =
-        ReportFonts::windowsChineseFonts().contains(family, Qt::CaseInsensitive);
-    if (windowsName || family.isEmpty() || !QFontDatabase::hasFamily(family)) {
-        for (const QString &candidate : ReportFonts::cjkFallbacks()) {
-            if (QFontDatabase::hasFamily(candidate)) {
-                resolved = candidate;
-                break;
-            }
-        }
+    static const QStringList names = {QStringLiteral("宋体"),
+                                      QStringLiteral("SimSun"),
+                                      QStringLiteral("新宋体"),
+                                      QStringLiteral("NSimSun"),
+                                      QStringLiteral("华文宋体"),
+                                      QStringLiteral("STSong"),
+                                      QStringLiteral("MS Song"),
+                                      QStringLiteral("仿宋"),
+                                      QStringLiteral("仿宋_GB2312"),
+                                      QStringLiteral("FangSong"),
+                                      QStringLiteral("FangSong_GB2312"),
+                                      QStringLiteral("华文仿宋"),
+                                      QStringLiteral("STFangsong")};
+    return names.contains(family, Qt::CaseInsensitive);
+}
+
+bool isKaiName(const QString &family)
+{
+    static const QStringList names = {QStringLiteral("楷体"),     QStringLiteral("楷体_GB2312"),
+                                      QStringLiteral("KaiTi"),    QStringLiteral("KaiTi_GB2312"),
+                                      QStringLiteral("华文楷体"), QStringLiteral("STKaiti")};
+    return names.contains(family, Qt::CaseInsensitive);
+}
+
+QString firstInstalled(const QStringList &candidates)
+{
+    for (const QString &candidate : candidates) {
+        if (QFontDatabase::hasFamily(candidate))
+            return candidate;
     }
-    cache.insert(family, resolved);
-    return resolved;
+    return {};
 }
 
 } // namespace
@@ -54,6 +68,10 @@ const QStringList &ReportFonts::windowsChineseFonts()
 {
     static const QStringList names = {QStringLiteral("宋体"),
                                       QStringLiteral("SimSun"),
+                                      QStringLiteral("华文楷体"),
+                                      QStringLiteral("STKaiti"),
+                                      QStringLiteral("华文仿宋"),
+                                      QStringLiteral("STFangsong"),
                                       QStringLiteral("新宋体"),
                                       QStringLiteral("NSimSun"),
                                       QStringLiteral("黑体"),
@@ -92,9 +110,63 @@ const QStringList &ReportFonts::cjkFallbacks()
     return names;
 }
 
+// Noto Serif CJK is the serif face Debian installs with fonts-noto-cjk; the AR PL faces come
+// with fonts-arphic-uming and fonts-arphic-ukai.
+const QStringList &ReportFonts::serifFaces()
+{
+    static const QStringList names = {
+        QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Source Han Serif SC"),
+        QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL SungtiL GB")};
+    return names;
+}
+
+const QStringList &ReportFonts::kaiFaces()
+{
+    static const QStringList names = {QStringLiteral("AR PL UKai CN"),
+                                      QStringLiteral("AR PL KaitiM GB"), QStringLiteral("Kaiti SC"),
+                                      QStringLiteral("LXGW WenKai")};
+    return names;
+}
+
+QStringList ReportFonts::standIns(const QString &family)
+{
+    QStringList out;
+    if (isKaiName(family))
+        out << kaiFaces() << serifFaces();
+    else if (isSongName(family))
+        out << serifFaces();
+    out << cjkFallbacks();
+    return out;
+}
+
+QString ReportFonts::resolvedFamily(const QString &family)
+{
+    static QHash<QString, QString> cache;
+    const auto found = cache.constFind(family);
+    if (found != cache.constEnd())
+        return *found;
+    QString resolved = family;
+    const bool windowsName = windowsChineseFonts().contains(family, Qt::CaseInsensitive);
+    if (windowsName || family.isEmpty() || !QFontDatabase::hasFamily(family)) {
+        const QString standIn = firstInstalled(standIns(family));
+        if (!standIn.isEmpty())
+            resolved = standIn;
+    }
+    cache.insert(family, resolved);
+    return resolved;
+}
+
+QString ReportFonts::pdfFamily(const QString &family)
+{
+    if (!serifFaces().contains(family) && !kaiFaces().contains(family))
+        return family;
+    const QString fallback = firstInstalled(cjkFallbacks());
+    return fallback.isEmpty() ? family : fallback;
+}
+
 QFont ReportFonts::makeFont(const ReportFont &rf, double pointSize)
 {
-    QFont f(resolveFamily(rf.family));
+    QFont f(resolvedFamily(rf.family));
     f.setPointSizeF(pointSize > 0 ? pointSize : 10.0);
     f.setBold(rf.bold);
     f.setItalic(rf.italic);

@@ -24,6 +24,9 @@ struct ReportDataSet
 {
     QStringList fields;
     QVector<QVariantList> rows;
+    // Captions shown beside the field names in the designer (BILLCODE 单据编号); never used by
+    // the layout.
+    QMap<QString, QString> captions;
 
     int fieldIndex(const QString &field) const; // case-insensitive; -1 when missing
     int rowCount() const { return rows.size(); }

@@ -101,6 +101,10 @@ void ReportLayouter::compile()
             ReportTextTemplate t;
             parseInto(t, b.rowsPerPage, true, QStringLiteral("明细区域的每页行数"));
         }
+        if (b.kind == ReportBandKind::Detail && !b.fillRows.isEmpty()) {
+            ReportTextTemplate t;
+            parseInto(t, b.fillRows, true, QStringLiteral("明细区域的补空行到"));
+        }
         m_bands.append(cb);
     }
     if (!errors.isEmpty())
@@ -377,21 +381,28 @@ std::shared_ptr<ReportDocumentData> ReportLayouter::run(int totalPages)
 
     startPage(true);
     if (detail) {
-        int rowsPerPage = 0;
-        if (!detail->band->rowsPerPage.isEmpty()) {
+        const auto count = [&](const QString &expression, const QString &what) {
+            if (expression.isEmpty())
+                return 0;
             ReportTextTemplate t;
-            t.parseExpressionAttribute(detail->band->rowsPerPage, nullptr);
+            t.parseExpressionAttribute(expression, nullptr);
+            int n = 0;
             try {
                 const auto d = ReportExpression::toDecimal(t.value(m_ctx));
-                rowsPerPage = d ? int(d->rounded(0).raw() / Decimal::Scale) : 0;
+                n = d ? int(d->rounded(0).raw() / Decimal::Scale) : 0;
             } catch (const ReportEvalError &e) {
-                warn(QStringLiteral("明细区域的每页行数：%1").arg(e.message()));
+                warn(QStringLiteral("%1：%2").arg(what, e.message()));
             } catch (const AppError &e) {
                 // Rounding a count at the edge of the number range.
-                warn(QStringLiteral("明细区域的每页行数：%1").arg(e.fullText()));
+                warn(QStringLiteral("%1：%2").arg(what, e.fullText()));
             }
-            rowsPerPage = qBound(0, rowsPerPage, 10000);
-        }
+            return qBound(0, n, 10000);
+        };
+        const int rowsPerPage =
+            count(detail->band->rowsPerPage, QStringLiteral("明细区域的每页行数"));
+        const int fillRows =
+            rowsPerPage > 0 ? 0
+                            : count(detail->band->fillRows, QStringLiteral("明细区域的补空行到"));
         const int rows = int(m_input.detail.rows.size());
         int onPage = 0;
         for (int row = 0; row < rows; ++row) {
@@ -433,6 +444,16 @@ std::shared_ptr<ReportDocumentData> ReportLayouter::run(int totalPages)
                 m_y += inst.height;
                 ++onPage;
             }
+            // Padding a whole note up to a number of rows keeps the summary on the page: a
+            // short note must not spill its total onto a second sheet for the sake of blanks.
+            while (fillRows > 0 && number < fillRows) {
+                blankCtx.rowNumber = nextNumber();
+                const BandInstance inst = instantiate(*detail, blankCtx, true);
+                if (m_y + inst.height > bodyBottom - summaryReserve + 0.001)
+                    break;
+                emit(inst, m_y);
+                m_y += inst.height;
+            }
         } else if (fill == ReportFillMode::ToPageEnd && detail->band->height > 0.5) {
             for (int guard = 0; guard < 1000; ++guard) {
                 if (rowsPerPage > 0 && onPage >= rowsPerPage)
@@ -466,6 +487,7 @@ std::shared_ptr<ReportDocumentData> ReportLayouter::run(int totalPages)
     finishPage(true);
 
     m_doc->warnings = m_warnings;
+    m_doc->title = m_tpl.name.trimmed();
     m_doc->printerName = m_tpl.page.printerName;
     m_doc->copies = m_tpl.page.copies;
     m_doc->continuous = m_tpl.page.continuous;

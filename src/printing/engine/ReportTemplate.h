@@ -171,6 +171,9 @@ struct ReportBand
     // An expression giving the number of rows on a page ("[SumRow-1]" or "9"); a value of 1 or
     // more breaks the page after that many rows and is the count the blank rows pad up to.
     QString rowsPerPage;
+    // Without rowsPerPage: an expression giving the number of rows (real plus blank) a note is
+    // padded up to on its last page ("[SumRow-1]"), while pages break only by their height.
+    QString fillRows;
     ReportFillMode fill = ReportFillMode::None;
     ReportFillNumbering fillNumbering = ReportFillNumbering::Continue;
     // Summary band: placed at the bottom of the last page, right above the page footer.

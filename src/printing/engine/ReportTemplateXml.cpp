@@ -501,6 +501,8 @@ struct Reader
                 b.source = v.toString();
             else if (n == QLatin1String("rowsPerPage"))
                 b.rowsPerPage = v.toString();
+            else if (n == QLatin1String("fillRows"))
+                b.fillRows = v.toString();
             else if (n == QLatin1String("fill"))
                 b.fill = valueOf(FillModes, v);
             else if (n == QLatin1String("fillNumbering"))
@@ -735,6 +737,8 @@ QByteArray ReportTemplateXml::write(const ReportTemplate &tpl)
             add(ba, "source", b.source);
             if (!b.rowsPerPage.isEmpty())
                 add(ba, "rowsPerPage", b.rowsPerPage);
+            if (!b.fillRows.isEmpty())
+                add(ba, "fillRows", b.fillRows);
             if (b.fill != db.fill)
                 add(ba, "fill", nameOf(FillModes, b.fill));
             if (b.fillNumbering != db.fillNumbering)

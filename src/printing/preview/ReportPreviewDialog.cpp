@@ -1,6 +1,7 @@
 #include "ReportPreviewDialog.h"
 
 #include "AppError.h"
+#include "PrintDialogPageSize.h"
 #include "PrinterCalibration.h"
 #include "Prompter.h"
 #include "ReportEngine.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -91,6 +93,18 @@ void ReportPreviewDialog::setSettingsFile(const QString &iniPath)
     m_iniPath = iniPath;
 }
 
+void ReportPreviewDialog::setPrinterName(const QString &printerName)
+{
+    m_printerName = printerName.trimmed();
+}
+
+QString ReportPreviewDialog::printerName() const
+{
+    if (!m_printerName.isEmpty() && QPrinterInfo::availablePrinterNames().contains(m_printerName))
+        return m_printerName;
+    return m_doc.printerName();
+}
+
 void ReportPreviewDialog::setCurrentPage(int page)
 {
     m_page = qBound(0, page, qMax(0, m_doc.pageCount() - 1));
@@ -121,18 +135,21 @@ bool ReportPreviewDialog::printWithDialog()
         return false;
     }
     QPrinter printer(QPrinter::HighResolution);
-    if (!m_doc.printerName().isEmpty())
-        printer.setPrinterName(m_doc.printerName());
+    const QString name = printerName();
+    if (!name.isEmpty())
+        printer.setPrinterName(name);
     printer.setCopyCount(m_doc.copies());
     printer.setFullPage(true);
     ReportEngine::applyPageLayout(m_doc, 0, printer);
     QPrintDialog dialog(&printer, this);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    PrintDialogPageSize::keep(dialog, m_doc.pageSizeMm(0));
     if (m_prompter.runDialog(dialog) != QDialog::Accepted)
         return false;
     try {
         // print() sets the exact page layout again: the dialog may have put the driver's default.
-        const QPointF offset = PrinterCalibration(m_iniPath).offsetMm(printer.printerName());
+        const QPointF offset =
+            PrinterCalibration(m_iniPath).offsetMm(printer.printerName(), m_doc.pageSizeMm(0));
         ReportPrinter::print(m_doc, printer, offset);
     } catch (const AppError &e) {
         m_prompter.ShowError(QStringLiteral("打印失败：") + e.fullText());

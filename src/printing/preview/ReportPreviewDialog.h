@@ -22,6 +22,10 @@ public:
 
     // SysSet.ini holding the printers' calibration; the default is SysSet.ini beside the program.
     void setSettingsFile(const QString &iniPath);
+    // The printer the print window remembers: the print dialog opens on it, not on the first
+    // queue of the system. Empty: the template's own printer, else the system's default.
+    void setPrinterName(const QString &printerName);
+    QString printerName() const;
 
     int currentPage() const { return m_page; }
     void setCurrentPage(int page);
@@ -42,6 +46,7 @@ private:
     ReportDocument m_doc;
     Prompter &m_prompter;
     QString m_iniPath;
+    QString m_printerName;
     int m_page = 0;
     int m_zoom = 100;
     ReportPageWidget *m_pageWidget = nullptr;

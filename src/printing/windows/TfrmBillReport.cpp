@@ -5,6 +5,7 @@
 #include "DataGrid.h"
 #include "Decimal.h"
 #include "DeliveryBillService.h"
+#include "PrintDialogPageSize.h"
 #include "PrinterCalibration.h"
 #include "PrinterCalibrationDialog.h"
 #include "PrinterComboBox.h"
@@ -13,6 +14,7 @@
 #include "ReportDataSetBuilder.h"
 #include "ReportDesignerDialog.h"
 #include "ReportEngine.h"
+#include "ReportFieldCaptions.h"
 #include "ReportPreviewDialog.h"
 #include "ReportPrinter.h"
 #include "ReportStoreService.h"
@@ -99,6 +101,7 @@ TfrmBillReport::TfrmBillReport(Tdm &dm, Prompter &prompter, QWidget *parent)
     m_platform.preview = [this](const ReportDocument &document) {
         ReportPreviewDialog preview(document, m_prompter, this);
         preview.setSettingsFile(m_dm.settings().filePath());
+        preview.setPrinterName(cbbPrinter->currentText());
         bool printed = false;
         connect(&preview, &ReportPreviewDialog::printed, this, [&printed] { printed = true; });
         m_prompter.runDialog(preview);
@@ -161,7 +164,8 @@ TfrmBillReport::TfrmBillReport(Tdm &dm, Prompter &prompter, QWidget *parent)
     auto *btnOffset = addButton(QStringLiteral("btnOffset"), QStringLiteral("打印位置校准"));
     connect(btnOffset, &QPushButton::clicked, this, [this] {
         PrinterCalibrationDialog dialog(m_dm.settings().filePath(), m_prompter,
-                                        cbbPrinter->currentText().trimmed(), this);
+                                        cbbPrinter->currentText().trimmed(), currentPaperMm(),
+                                        this);
         m_prompter.runDialog(dialog);
     });
 
@@ -235,6 +239,45 @@ bool TfrmBillReport::prepareReport(TBillType BillType, const ReportDataSet &fdMa
     return true;
 }
 
+bool TfrmBillReport::prepareBatch(const ReportDataSet &listRows, const QList<int> &rows)
+{
+    MyBillType = btSXCH;
+    if (!loadListShowingError(QStringLiteral("载入报表数据出错：")))
+        return false;
+    m_master = listRows;
+    m_batchRows.clear();
+    m_batchDetails.clear();
+    const int column = listRows.fieldIndex(QStringLiteral("BILLCODE"));
+    try {
+        DeliveryBillService bills(m_dm);
+        for (const int row : rows) {
+            if (column < 0 || row < 0 || row >= listRows.rowCount())
+                continue;
+            const QString code = listRows.rows.at(row).value(column).toString().trimmed();
+            QSqlQuery lines = bills.linesQuery(code);
+            m_batchDetails.append(ReportDataSetBuilder::fromQuery(lines));
+            m_batchRows.append(row);
+        }
+    } catch (const AppError &e) {
+        m_prompter.ShowError(QStringLiteral("载入报表数据出错：") + e.fullText());
+        return false;
+    }
+    if (m_batchRows.isEmpty()) {
+        m_prompter.ShowWarning(QStringLiteral("没有数据可打印。"));
+        return false;
+    }
+    m_masterRow = m_batchRows.first();
+    m_detail = m_batchDetails.first();
+    setWindowTitle(QStringLiteral("送货单报表管理 - 批量打印 %1 张送货单").arg(m_batchRows.size()));
+    return true;
+}
+
+void TfrmBillReport::ShowBatchReport(const RecordSetModel &list, const QList<int> &rows)
+{
+    if (prepareBatch(ReportDataSetBuilder::fromModel(list), rows))
+        m_prompter.runDialog(*this);
+}
+
 void TfrmBillReport::ShowReport(TBillType BillType, const QString &sBillCode,
                                 const ReportDataSet &listRows, int currentRow)
 {
@@ -294,14 +337,33 @@ void TfrmBillReport::reloadKeepingRow(const QString &name)
 
 ReportInput TfrmBillReport::reportInput() const
 {
+    return reportInputFor(m_masterRow, m_detail);
+}
+
+ReportInput TfrmBillReport::reportInputFor(int masterRow, const ReportDataSet &detail) const
+{
     ReportInput input;
     input.master = m_master;
-    input.masterCurrentRow = m_masterRow;
-    input.detail = m_detail;
+    input.masterCurrentRow = masterRow;
+    input.detail = detail;
+    // The designer shows each column with the caption the user knows it by.
+    QStringList masterTables;
+    QStringList detailTables;
+    if (MyBillType == btSXCH) {
+        masterTables = {QStringLiteral("BUSBILL")};
+        detailTables = {QStringLiteral("BUSBILL_2")};
+    } else if (MyBillType == btSXSK) {
+        masterTables = detailTables = {QStringLiteral("SKFKBILL")};
+    }
+    const QList<FieldCaption> &userCaptions = m_dm.session().fieldCaptions;
+    input.master.captions =
+        ReportFieldCaptions::forFields(input.master.fields, masterTables, userCaptions);
+    input.detail.captions =
+        ReportFieldCaptions::forFields(input.detail.fields, detailTables, userCaptions);
 
     const QString user = QStringLiteral(" 用户变量");
     input.variables << ReportVariable{user, QStringLiteral("SumRow"), 10}
-                    << ReportVariable{user, QStringLiteral("RecordCount"), m_detail.rowCount()}
+                    << ReportVariable{user, QStringLiteral("RecordCount"), detail.rowCount()}
                     << ReportVariable{user, QStringLiteral("dBeginDate"), QVariant(FBeginDate)}
                     << ReportVariable{user, QStringLiteral("dEndDate"), QVariant(FEndDate)};
     // The engine takes typed values: company texts go in as they are, quotes included.
@@ -339,6 +401,24 @@ int TfrmBillReport::currentRow() const
 QString TfrmBillReport::currentName() const
 {
     return m_model->text(currentRow(), QStringLiteral("REPORTNAME"));
+}
+
+QSizeF TfrmBillReport::currentPaperMm() const
+{
+    // The calibration window starts on the paper of the chosen template; a template that no
+    // longer loads leaves the choice to the user.
+    const QString name = currentName().trimmed();
+    if (name.isEmpty())
+        return {};
+    try {
+        const std::optional<QByteArray> xml = m_service->templateData(name);
+        if (!xml)
+            return {};
+        const std::optional<ReportTemplate> tpl = ReportTemplate::fromXml(*xml, nullptr);
+        return tpl ? QSizeF(tpl->page.width, tpl->page.height) : QSizeF();
+    } catch (const AppError &) {
+        return {};
+    }
 }
 
 bool TfrmBillReport::hasCurrentRow()
@@ -382,15 +462,30 @@ void TfrmBillReport::runMode(RunMode mode)
     const std::optional<QByteArray> xml = m_service->templateData(currentName());
     if (!xml)
         throw AppError(QStringLiteral("报表格式已不存在：") + currentName());
-    const ReportTemplate tpl = parseTemplate(*xml);
+    ReportTemplate tpl = parseTemplate(*xml);
+    // A PDF saved from the preview is titled with the name the user knows the template by.
+    tpl.name = currentName().trimmed();
     const ReportInput input = reportInput();
     // The designer opens a template that does not prepare (a mistyped expression, say), or it
     // could never be repaired.
     if (mode == RunMode::Design)
         return designReport(*xml, input);
-    const ReportDocument document = ReportEngine::prepare(tpl, input);
+    const ReportDocument document = prepareDocument(tpl);
     if (mode == RunMode::Preview ? m_platform.preview(document) : printReport(document))
         afterPrinting();
+}
+
+ReportDocument TfrmBillReport::prepareDocument(const ReportTemplate &tpl) const
+{
+    if (m_batchRows.isEmpty())
+        return ReportEngine::prepare(tpl, reportInput());
+    // Each note is laid out on its own (its page numbers, totals and padding), then all go
+    // to the printer as one job in list order.
+    QVector<ReportDocument> notes;
+    for (int i = 0; i < m_batchRows.size(); ++i)
+        notes.append(
+            ReportEngine::prepare(tpl, reportInputFor(m_batchRows.at(i), m_batchDetails.at(i))));
+    return ReportEngine::join(notes);
 }
 
 bool TfrmBillReport::printReport(const ReportDocument &document)
@@ -407,12 +502,15 @@ bool TfrmBillReport::printReport(const ReportDocument &document)
     printer.setPrinterName(printerName);
     // A printer that is no longer installed is chosen again in the print dialog.
     if (!installed.contains(printerName)) {
+        printer.setFullPage(true);
+        ReportEngine::applyPageLayout(document, 0, printer);
         QPrintDialog dialog(&printer, this);
+        PrintDialogPageSize::keep(dialog, document.pageSizeMm(0));
         if (m_prompter.runDialog(dialog) != QDialog::Accepted)
             return false;
     }
-    const QPointF offset =
-        PrinterCalibration(m_dm.settings().filePath()).offsetMm(printer.printerName());
+    const QPointF offset = PrinterCalibration(m_dm.settings().filePath())
+                               .offsetMm(printer.printerName(), document.pageSizeMm(0));
     m_platform.print(document, printer, offset);
     return true;
 }
@@ -432,6 +530,21 @@ void TfrmBillReport::designReport(const QByteArray &xml, const ReportInput &inpu
 
 void TfrmBillReport::afterPrinting()
 {
+    if (!m_batchRows.isEmpty()) {
+        const int column = m_master.fieldIndex(QStringLiteral("BILLCODE"));
+        QStringList codes;
+        for (const int row : std::as_const(m_batchRows))
+            codes << m_master.rows.at(row).value(column).toString().trimmed();
+        try {
+            // One job printed them all: all are marked, in one transaction.
+            DeliveryBillService(m_dm).markPrinted(codes);
+            for (const QString &code : std::as_const(codes))
+                Q_EMIT billPrinted(code);
+        } catch (const AppError &) {
+            // Marking a bill printed never bothers the user.
+        }
+        return;
+    }
     if (MyBillType != btSXCH || m_masterRow < 0 || m_masterRow >= m_master.rowCount())
         return;
     const int column = m_master.fieldIndex(QStringLiteral("BILLCODE"));

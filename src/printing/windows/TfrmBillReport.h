@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QPointF>
+#include <QSizeF>
 #include <functional>
 #include <memory>
 
@@ -17,6 +18,7 @@ class QPrinter;
 class QPushButton;
 class RecordSetModel;
 class ReportDocument;
+class ReportTemplate;
 class ReportStoreService;
 class Tdm;
 
@@ -80,6 +82,13 @@ public:
     void ShowReport(TBillType BillType, const ReportDataSet &fdMaster, int masterRow,
                     const ReportDataSet &fdDetail);
 
+    // 批量打印: several delivery notes of the caller's list (rows in list order) printed as one
+    // job, each note with its own lines and pages; every one is marked printed. The designer
+    // shows the first note. Reading the lines fails as ShowReport's first form does.
+    void ShowBatchReport(const RecordSetModel &list, const QList<int> &rows);
+    bool prepareBatch(const ReportDataSet &listRows, const QList<int> &rows);
+    int batchSize() const { return int(m_batchRows.size()); }
+
     // Everything ShowReport does before showing the window. False when the template list could
     // not be loaded; the error has been shown and the window must not be shown.
     bool prepareReport(TBillType BillType, const QString &sBillCode, const ReportDataSet &listRows,
@@ -125,12 +134,15 @@ private:
     bool hasCurrentRow();
     int currentRow() const;
     QString currentName() const;
+    QSizeF currentPaperMm() const;
     bool loadListShowingError(const QString &prefix);
     void reloadKeepingRow(const QString &name);
     void runMode(RunMode mode);
     bool printReport(const ReportDocument &document);
     void designReport(const QByteArray &xml, const ReportInput &input);
     void afterPrinting();
+    ReportInput reportInputFor(int masterRow, const ReportDataSet &detail) const;
+    ReportDocument prepareDocument(const ReportTemplate &tpl) const;
     void setPosted(const QString &field, const QVariant &value);
     void setTemplateVisible(bool visible);
 
@@ -141,6 +153,9 @@ private:
     ReportDataSet m_master;
     int m_masterRow = 0;
     ReportDataSet m_detail;
+    // A batch: the notes' rows in m_master and their lines, in print order.
+    QList<int> m_batchRows;
+    QVector<ReportDataSet> m_batchDetails;
 
     RecordSetModel *m_model = nullptr;
     DataGrid *m_grid = nullptr;

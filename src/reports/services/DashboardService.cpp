@@ -68,7 +68,7 @@ bool hasKeptTotals(QSqlDatabase &db)
 }
 } // namespace
 
-DashboardService::DashboardService(QSqlDatabase db) : m_db(std::move(db)) {}
+DashboardService::DashboardService(const QSqlDatabase &db) : m_db(db) {}
 
 DashboardFigures DashboardService::load(const QDate &today)
 {

@@ -42,7 +42,7 @@ public:
     static constexpr int MonthCount = 12;
     static constexpr int DebtorCount = 10;
 
-    explicit DashboardService(QSqlDatabase db);
+    explicit DashboardService(const QSqlDatabase &db);
 
     DashboardFigures load(const QDate &today);
 

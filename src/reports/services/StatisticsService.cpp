@@ -128,7 +128,7 @@ StatisticsService::Statement StatisticsService::condition(StatisticsKind kind,
     parts << QStringLiteral("a.DDATE BETWEEN ? AND ?");
     s.values << filter.begin << filter.end;
     for (auto it = filter.fields.cbegin(); it != filter.fields.cend(); ++it) {
-        const QString text = it.value();
+        const QString &text = it.value();
         if (text.trimmed().isEmpty())
             continue;
         if (isProductField(it.key()) && !lines)

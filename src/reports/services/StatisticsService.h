@@ -52,6 +52,8 @@ private:
 
 public:
     // One row of the product totals: the period and the product texts of its first line.
+    // (clang-tidy 14 takes the loop variable __i0 of the arrays' implicit copy for ours.)
+    // NOLINTNEXTLINE(bugprone-reserved-identifier)
     struct ProductGroup
     {
         static constexpr int TextCount = 7;

@@ -9,6 +9,8 @@ StatisticsWindowDefinition TfrmDaySaleBill::windowSpec()
     using F = StatisticsWindowDefinition::Format;
     StatisticsWindowDefinition s;
     s.objectName = QStringLiteral("TfrmDaySaleBill");
+    // Opened from the same menu as the product statistics: the same rights.
+    s.moduleName = QStringLiteral("mmDaySaleReport");
     s.caption = QStringLiteral("每日商品送货统计");
     s.kind = StatisticsKind::BillsByDay;
     s.errorPrefix = QStringLiteral("生成每日送货统计报表错误：");

@@ -9,6 +9,8 @@ StatisticsWindowDefinition TfrmMonthSaleBill::windowSpec()
     using F = StatisticsWindowDefinition::Format;
     StatisticsWindowDefinition s;
     s.objectName = QStringLiteral("TfrmMonthSaleBill");
+    // Opened from the same menu as the product statistics: the same rights.
+    s.moduleName = QStringLiteral("mmMonthSaleReport");
     s.caption = QStringLiteral("每月商品送货统计");
     s.kind = StatisticsKind::BillsByMonth;
     s.errorPrefix = QStringLiteral("生成每月送货统计报表错误：");

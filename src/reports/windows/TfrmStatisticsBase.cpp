@@ -334,13 +334,14 @@ void TfrmStatisticsBase::loadPage(RecordSetModel &rows, int pageIndex, int pageS
 void TfrmStatisticsBase::FormShow()
 {
     TfrmBaseQueryLeftManager::FormShow();
+    // The operator's rights hold even when the first reading fails.
+    if (!m_definition.moduleName.isEmpty())
+        Permissions::ModuleIfTrue(m_dm, m_definition.moduleName, this);
     try {
         RefreshRecord();
         GridLayoutStore::GetDBGridCol(m_dm.session().AppPath, layoutName(), grid());
         for (const QString &table : std::as_const(m_definition.captionTables))
             FieldCaptions::GetFieldInfo(m_dm.session().fieldCaptions, grid(), table);
-        if (!m_definition.moduleName.isEmpty())
-            Permissions::ModuleIfTrue(m_dm, m_definition.moduleName, this);
     } catch (const AppError &e) {
         m_prompter.ShowError(QStringLiteral("初始化失败。") + e.fullText(),
                              QStringLiteral("错误提示"));

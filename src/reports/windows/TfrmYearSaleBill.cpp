@@ -9,6 +9,8 @@ StatisticsWindowDefinition TfrmYearSaleBill::windowSpec()
     using F = StatisticsWindowDefinition::Format;
     StatisticsWindowDefinition s;
     s.objectName = QStringLiteral("TfrmYearSaleBill");
+    // Opened from the same menu as the product statistics: the same rights.
+    s.moduleName = QStringLiteral("mmYearSaleReport");
     s.caption = QStringLiteral("年终销售报表");
     s.kind = StatisticsKind::BillsByYear;
     s.errorPrefix = QStringLiteral("生成年终送货统计报表错误：");

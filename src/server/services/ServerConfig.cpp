@@ -45,9 +45,25 @@ ServerConfig ServerConfig::read(const QString &path)
     c.maxClients = qMax(1, ini.readInteger(kSection, QStringLiteral("MaxClients"), c.maxClients));
     c.maxLineLength =
         qMax(64, ini.readInteger(kSection, QStringLiteral("MaxLineLength"), c.maxLineLength));
-    c.idleTimeoutMs = qMax(1000, ini.readInteger(kSection, QStringLiteral("IdleTimeoutSeconds"),
-                                                 c.idleTimeoutMs / 1000) *
-                                     1000);
+    c.maxClientsPerAddress =
+        qMax(1, ini.readInteger(kSection, QStringLiteral("MaxClientsPerAddress"),
+                                c.maxClientsPerAddress));
+    c.maxPending = qMax(1, ini.readInteger(kSection, QStringLiteral("MaxPending"), c.maxPending));
+    auto seconds = [&](const char *key, int currentMs, int minimumMs) {
+        const int s = ini.readInteger(kSection, QLatin1String(key), currentMs / 1000);
+        return qMax(minimumMs, s * 1000);
+    };
+    c.requestTimeoutMs = seconds("RequestTimeoutSeconds", c.requestTimeoutMs, 1000);
+    c.stallTimeoutMs = seconds("StallTimeoutSeconds", c.stallTimeoutMs, 1000);
+    c.backupMinIntervalMs = seconds("BackupMinIntervalSeconds", c.backupMinIntervalMs, 0);
+    c.backupKeepCount =
+        qMax(0, ini.readInteger(kSection, QStringLiteral("BackupKeepCount"), c.backupKeepCount));
+    c.backupKeepDays =
+        qMax(0, ini.readInteger(kSection, QStringLiteral("BackupKeepDays"), c.backupKeepDays));
+    c.minFreeBytes = qMax<qint64>(0, ini.readInteger(kSection, QStringLiteral("MinFreeMB"),
+                                                     int(c.minFreeBytes >> 20))) *
+                     1024 * 1024;
+    c.requestLogPath = ini.readString(kSection, QStringLiteral("RequestLog"), QString());
     c.gbakPath = ini.readString(kSection, QStringLiteral("Gbak"), c.gbakPath);
     c.gfixPath = ini.readString(kSection, QStringLiteral("Gfix"), c.gfixPath);
     return c;

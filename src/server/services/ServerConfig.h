@@ -24,10 +24,30 @@ struct ServerConfig
     QString firebirdPassword;
     // The password of a new account set when none is given.
     QString defaultPassword = QStringLiteral("masterkey");
+    // Requests served at once; a complete, proven request beyond that is told the server is busy.
     int maxClients = 16;
+    // Connections of one peer address at once, from the first byte to the last.
+    int maxClientsPerAddress = 4;
+    // Connections still sending their request line or proof, from every address together.
+    int maxPending = 64;
     int maxLineLength = 1024;
-    // A client that sends nothing for this long is dropped, so it cannot hold a slot forever.
-    int idleTimeoutMs = 120000;
+    // The whole request line (and, once challenged, the proof line) must arrive within this time
+    // from the connection or the challenge: a client sending a byte a second holds nothing long.
+    int requestTimeoutMs = 5000;
+    // A download whose client neither reads nor asks for the next block for this long is dropped.
+    int stallTimeoutMs = 15000;
+    // "bak" of a set whose last backup succeeded less than this long ago answers with that backup
+    // instead of making another.
+    int backupMinIntervalMs = 60000;
+    // Server backups of a set kept after a new one: the newest this many (0: no limit) ...
+    int backupKeepCount = 20;
+    // ... and none older than this many days (0: no limit).
+    int backupKeepDays = 0;
+    // A backup or download that would leave less free space than this on the backup folder's disk
+    // is refused.
+    qint64 minFreeBytes = qint64(1024) * 1024 * 1024;
+    // Where each exchange request is logged (one line each); empty: standard error (the journal).
+    QString requestLogPath;
     // The Firebird utilities (tests point these at other builds if needed).
     QString gbakPath = QStringLiteral("gbak");
     QString gfixPath = QStringLiteral("gfix");

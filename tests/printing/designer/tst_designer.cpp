@@ -58,6 +58,7 @@ ReportInput sampleInput()
     input.detail.fields = {QStringLiteral("SPNAME"), QStringLiteral("SPQTY"),
                            QStringLiteral("SPMONEY")};
     input.detail.rows = {{QStringLiteral("矿泉水"), 2, 3.5}};
+    input.master.captions = {{QStringLiteral("BILLCODE"), QStringLiteral("单据编号")}};
     input.variables = {
         {QStringLiteral(" 用户变量"), QStringLiteral("SumRow"), 10},
         {QStringLiteral(" 公司信息"), QStringLiteral("CompanyName"), QStringLiteral("栖川商贸")}};
@@ -150,6 +151,9 @@ private Q_SLOTS:
     void closingAsksAboutUnsavedChanges_data();
     void closingAsksAboutUnsavedChanges();
     void failedSaveKeepsTheDesignerOpen();
+    void brokenExpressionIsRefusedAtSave_data();
+    void brokenExpressionIsRefusedAtSave();
+    void layoutThatSpillsIsSavedWithAWarning();
     void everyEditUndoesExactly();
     void copyPasteAndLock();
     void arrange_data();
@@ -158,6 +162,8 @@ private Q_SLOTS:
     void expressionEditorChecksThroughEngine();
     void pageSetupPresets();
     void previewUsesSampleData();
+    void canvasDrawsTwoDimensionalCodesAsSuch_data();
+    void canvasDrawsTwoDimensionalCodesAsSuch();
 };
 
 void TestDesigner::placeMoveUndoEditSave()
@@ -339,11 +345,83 @@ void TestDesigner::failedSaveKeepsTheDesignerOpen()
     QVERIFY(!f.dialog->isVisible());
 }
 
+void TestDesigner::brokenExpressionIsRefusedAtSave_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("named"); // a part of the engine's message
+    QTest::newRow("unclosed bracket") << QStringLiteral("[从表.SPNAME") << QString();
+    QTest::newRow("unknown function") << QStringLiteral("[Foo(1)]") << QStringLiteral("Foo");
+}
+
+void TestDesigner::brokenExpressionIsRefusedAtSave()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, named);
+    Fixture f;
+    const QByteArray before = f.fileContent();
+    const DesignerObjectRef ref = f.find(QStringLiteral("txtName"));
+    f.doc().edit(QStringLiteral("文本"), [&](ReportTemplate &tpl, DesignerSelection &) {
+        tpl.bands[ref.band].objects[ref.object].text = text;
+    });
+    QVERIFY(!f.dialog->save());
+    QCOMPARE(f.prompter.messages.size(), 1);
+    const QString message = f.prompter.messages.at(0).text;
+    QCOMPARE(f.prompter.messages.at(0).kind, Prompter::MessageKind::Warning);
+    // The same words the preview would have failed with, naming the object.
+    const QString engine = ReportEngine::check(f.tpl(), sampleInput());
+    QVERIFY(!engine.isEmpty());
+    QVERIFY2(message.startsWith(engine), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("txtName")), qPrintable(message));
+    QVERIFY(message.contains(named, Qt::CaseInsensitive));
+    QCOMPARE(f.fileContent(), before);
+    QVERIFY(f.doc().isModified());
+
+    f.doc().edit(QStringLiteral("文本"), [&](ReportTemplate &tpl, DesignerSelection &) {
+        tpl.bands[ref.band].objects[ref.object].text = QStringLiteral("[从表.SPNAME]");
+    });
+    QVERIFY(f.dialog->save());
+    QVERIFY(!f.doc().isModified());
+}
+
+void TestDesigner::layoutThatSpillsIsSavedWithAWarning()
+{
+    // Nine padded rows and the summary fill the 241 x 140 form between 5 mm margins; with
+    // 12 mm margins the summary of a one-line note would go to a second sheet.
+    Fixture f(
+        R"(<report format="1" unit="mm"><page width="241" height="140" marginTop="5" marginBottom="5"/>
+<band kind="pageHeader" height="30"><text x="12" y="4" w="100" h="6">[主表.BILLCODE]</text></band>
+<band kind="detail" height="7" source="从表" rowsPerPage="[SumRow-1]" fill="lastPage"><text x="12" y="0" w="50" h="7">[从表.SPNAME]</text></band>
+<band kind="summary" height="14"><text x="12" y="0" w="50" h="7">合计</text></band>
+<band kind="pageFooter" height="10"><text x="12" y="0" w="50" h="7">[Page]</text></band>
+</report>
+)");
+    PageSetupDialog *setup = nullptr;
+    f.prompter.anyDialog = [&](QDialog &d) {
+        setup = qobject_cast<PageSetupDialog *>(&d);
+        if (!setup)
+            return int(QDialog::Rejected);
+        setup->findChild<QDoubleSpinBox *>(QStringLiteral("edtMarginTop"))->setValue(12);
+        setup->findChild<QDoubleSpinBox *>(QStringLiteral("edtMarginBottom"))->setValue(12);
+        return int(QDialog::Accepted);
+    };
+    f.dialog->action(QStringLiteral("actPageSetup"))->trigger();
+    QVERIFY(setup);
+    QCOMPARE(f.tpl().page.marginTop, 12.0);
+    QCOMPARE(f.prompter.messages.size(), 1);
+    QCOMPARE(f.prompter.messages.at(0).kind, Prompter::MessageKind::Warning);
+    QVERIFY2(f.prompter.messages.at(0).text.contains(QStringLiteral("放不下")),
+             qPrintable(f.prompter.messages.at(0).text));
+    // Saving keeps the designer's choice and says it once more.
+    QVERIFY(f.dialog->save());
+    QCOMPARE(f.prompter.messages.size(), 2);
+    QVERIFY(f.fileContent().contains("marginTop=\"12\""));
+}
+
 void TestDesigner::everyEditUndoesExactly()
 {
     Fixture f;
     const int detail = f.bandIndex(ReportBandKind::Detail);
-    auto select = [&f](QStringList names) {
+    auto select = [&f](const QStringList &names) {
         DesignerSelection selection;
         for (const QString &name : names)
             selection.append(f.find(name));
@@ -524,6 +602,10 @@ void TestDesigner::droppedFieldBecomesTextObject()
     QTreeWidgetItem *field = tree.findExpression(QStringLiteral("[主表.BILLCODE]"));
     QVERIFY(field);
     QCOMPARE(field->parent()->text(0), QStringLiteral("主表"));
+    // The column's name, which templates use, with the caption the user knows it by.
+    QCOMPARE(field->text(0), QStringLiteral("BILLCODE  单据编号"));
+    QCOMPARE(tree.findExpression(QStringLiteral("[主表.CUSNAME]"))->text(0),
+             QStringLiteral("CUSNAME"));
     QVERIFY(tree.findExpression(QStringLiteral("[从表.SPMONEY]")));
     // Variables are grouped by their category, shown without the program's leading blank.
     QTreeWidgetItem *sumRow = tree.findExpression(QStringLiteral("[SumRow]"));
@@ -621,6 +703,48 @@ void TestDesigner::previewUsesSampleData()
     QCOMPARE(f.prompter.messages.first().kind, Prompter::MessageKind::Error);
     QVERIFY(f.prompter.lastText().startsWith(QStringLiteral("预览失败：")));
     QVERIFY(f.prompter.lastText().contains(QStringLiteral("txtName")));
+}
+
+void TestDesigner::canvasDrawsTwoDimensionalCodesAsSuch_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("twoD");
+    QTest::newRow("qrcode") << QStringLiteral("qrcode") << true;
+    QTest::newRow("datamatrix") << QStringLiteral("datamatrix") << true;
+    QTest::newRow("code128") << QStringLiteral("code128") << false;
+}
+
+void TestDesigner::canvasDrawsTwoDimensionalCodesAsSuch()
+{
+    QFETCH(QString, type);
+    QFETCH(bool, twoD);
+    const QByteArray xml =
+        QStringLiteral("<report format=\"1\" unit=\"mm\"><page width=\"100\" height=\"60\"/>"
+                       "<band kind=\"title\" height=\"40\"><barcode name=\"bc\" x=\"10\" "
+                       "y=\"5\" w=\"30\" h=\"30\" type=\"%1\" showText=\"false\" "
+                       "data=\"[主表.BILLCODE]\"/></band></report>")
+            .arg(type)
+            .toUtf8();
+    Fixture f(xml);
+    f.doc().setSelection({});
+    const QImage image = f.canvas().grab().toImage();
+    const int band = f.bandIndex(ReportBandKind::Title);
+    const QRect area = QRectF(f.px(band, 11, 6), f.px(band, 39, 34)).toRect();
+    // A 1-D symbol is the same from top to bottom in every column; a 2-D one is not.
+    int mixedColumns = 0;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        bool dark = false, light = false;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const int grey = qGray(image.pixel(x, y));
+            (grey < 100 ? dark : light) = true;
+        }
+        if (dark && light)
+            ++mixedColumns;
+    }
+    if (twoD)
+        QVERIFY2(mixedColumns > area.width() / 2, qPrintable(QString::number(mixedColumns)));
+    else
+        QVERIFY2(mixedColumns < area.width() / 10, qPrintable(QString::number(mixedColumns)));
 }
 
 QTEST_MAIN(TestDesigner)

@@ -85,6 +85,7 @@ private:
     QStringList printedOn;
     QStringList previewTexts;
     std::function<void(const QString &)> designerSaves;
+    ReportInput designedSample;
     std::function<int(QDialog &)> importDialog;
     QStringList dialogsOpened; // class names of the modal windows opened through the Prompter
 
@@ -149,7 +150,8 @@ private:
             printer.setOutputFileName(fx->appPath + "printed.pdf");
             ReportPrinter::print(document, printer, offset);
         };
-        p.design = [this](const QString &path, const ReportInput &) {
+        p.design = [this](const QString &path, const ReportInput &sample) {
+            designedSample = sample;
             if (designerSaves)
                 designerSaves(path);
         };
@@ -475,6 +477,30 @@ private Q_SLOTS:
         QVERIFY2(fx->prompter.messages.isEmpty(), qPrintable(fx->prompter.lastText()));
     }
 
+    void designerSeesTheColumnsCaptions()
+    {
+        addTemplate("甲", btSXCH);
+        // The user named the spare column; the system names the others.
+        fx->session.fieldCaptions.append(FieldCaption{
+            QStringLiteral("BUSBILL"), QStringLiteral("FIELD1"), QStringLiteral("车牌号")});
+        fx->session.fieldCaptions.append(FieldCaption{
+            QStringLiteral("BUSBILL_2"), QStringLiteral("FIELD1"), QStringLiteral("批次")});
+        ReportDataSet master;
+        master.fields = {QStringLiteral("BILLCODE"), QStringLiteral("YSMONEY"),
+                         QStringLiteral("FIELD1")};
+        master.rows = {{QStringLiteral("XS.1"), QStringLiteral("1.0000"), QString()}};
+        ReportDataSet detail;
+        detail.fields = {QStringLiteral("SPNAME"), QStringLiteral("FIELD1")};
+        fx->settings->writeInteger(Settings::Key::printfClosefrm, 1);
+        auto w = openWindow(btSXCH, master, 0, detail);
+        click(*w, "btnDes");
+        QCOMPARE(designedSample.master.captions.value("BILLCODE"), QStringLiteral("单据编号"));
+        QCOMPARE(designedSample.master.captions.value("YSMONEY"), QStringLiteral("应收金额"));
+        QCOMPARE(designedSample.master.captions.value("FIELD1"), QStringLiteral("车牌号"));
+        QCOMPARE(designedSample.detail.captions.value("FIELD1"), QStringLiteral("批次"));
+        QCOMPARE(designedSample.detail.captions.value("SPNAME"), QStringLiteral("商品名称"));
+    }
+
     void previewMarksTheBillOnlyWhenPrinted()
     {
         addTemplate("送货单", btSXCH);
@@ -507,6 +533,52 @@ private Q_SLOTS:
         QVERIFY(isPrinted("XS.20240301-00001"));
         QVERIFY(!isPrinted("XS.20240301-00002"));
         QCOMPARE(marked.size(), 1);
+    }
+
+    void batchPrintsTheTickedNotesAsOneJob()
+    {
+        addTemplate("送货单", btSXCH);
+        addBill("XS.20240301-00001", {"甲一", "甲二"});
+        addBill("XS.20240301-00002", {"乙一"});
+        addBill("XS.20240301-00003", {"丙一"});
+        installedPrinters = {"仓库打印机"};
+        fx->settings->writeString(Settings::Key::Printer, "仓库打印机");
+        auto w = newWindow();
+        QVector<QStringList> pages;
+        w->platform().print = [&](const ReportDocument &document, QPrinter &printer, QPointF) {
+            printedOn << printer.printerName();
+            for (int i = 0; i < document.pageCount(); ++i)
+                pages << document.pageTexts(i);
+        };
+        QVERIFY(w->prepareBatch(bills(), {0, 2}));
+        QCOMPARE(w->batchSize(), 2);
+        QSignalSpy marked(w.get(), &TfrmBillReport::billPrinted);
+        w->show();
+        click(*w, "btnPrint");
+        QVERIFY2(fx->prompter.messages.isEmpty(), qPrintable(fx->prompter.lastText()));
+        // One job, each note with its own lines, in list order.
+        QCOMPARE(printedOn.size(), 1);
+        QCOMPARE(pages.size(), 2);
+        QVERIFY(pages[0].contains("单号：XS.20240301-00001"));
+        QVERIFY(pages[0].contains("甲二"));
+        QVERIFY(!pages[0].contains("丙一"));
+        QVERIFY(pages[1].contains("单号：XS.20240301-00003"));
+        QVERIFY(pages[1].contains("丙一"));
+        QVERIFY(isPrinted("XS.20240301-00001"));
+        QVERIFY(!isPrinted("XS.20240301-00002"));
+        QVERIFY(isPrinted("XS.20240301-00003"));
+        QCOMPARE(marked.size(), 2);
+
+        // A preview closed without printing marks nothing.
+        dm->exec("UPDATE BUSBILL SET ISPRINT=FALSE");
+        auto again = newWindow();
+        QVERIFY(again->prepareBatch(bills(), {1, 2}));
+        again->show();
+        click(*again, "btnYes");
+        QCOMPARE(previews, 1);
+        QVERIFY(previewTexts.contains("单号：XS.20240301-00002"));
+        QVERIFY(!isPrinted("XS.20240301-00002"));
+        QVERIFY(!isPrinted("XS.20240301-00003"));
     }
 
     void printsDirectlyOnlyOnAnInstalledPrinter()
