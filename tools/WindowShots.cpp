@@ -1,7 +1,10 @@
 // Renders every window of the shell into PNG files, so that a developer can look at them without
 // clicking through the program: window-shots <output folder>.
+#include "AccountSetConnection.h"
 #include "AccountSetService.h"
+#include "AppError.h"
 #include "BackupCommands.h"
+#include "EngineError.h"
 #include "InstallationFiles.h"
 #include "ScriptedPrompter.h"
 #include "Session.h"
@@ -87,6 +90,37 @@ int main(int argc, char **argv)
     ask.prepare(QStringLiteral("系统询问"),
                 QStringLiteral("是否真的要删除当前选中的账套文件：[ 甲公司 ]"));
     shoot(ask, out, QStringLiteral("TfrmMsgDialog-ask"));
+    // Errors: the program's message first, the engine's text on the detail line under it.
+    const struct
+    {
+        const char *name;
+        AppError error;
+    } errors[] = {
+        {"overflow", AppError(QStringLiteral("保存失败：数值超出范围。"),
+                              QStringLiteral("arithmetic exception, numeric overflow, or string "
+                                             "truncation - Integer overflow.  The result of an "
+                                             "integer operation caused the most significant bit "
+                                             "of the result to carry."))},
+        {"unreachable",
+         AppError(QStringLiteral("连接到远程服务器失败。") +
+                      EngineError::message(EngineErrorKind::ServerUnreachable),
+                  QStringLiteral("Unable to complete network request to host \"192.168.1.5\". - "
+                                 "Failed to establish a connection. - Connection refused"))},
+        {"hostedkey",
+         AppError(QStringLiteral("连接到远程服务器失败。") +
+                      AccountSetConnection::hostedKeyRefusedMessage(),
+                  QStringLiteral("Your user name and password are not defined. Ask your "
+                                 "database administrator to set up a Firebird login."))},
+        {"nosets", AppError(QStringLiteral("当前没有账套信息，不能进入系统。\n") +
+                            AccountSetService::emptyListReason(912, QString()))},
+        {"hostedbackup", AppError(TfrmMain::hostedBackupHint())},
+    };
+    for (const auto &e : errors) {
+        TfrmMsgDialog box;
+        box.useCloseButtonOnly();
+        box.prepare(QStringLiteral("错误提示"), e.error.fullText());
+        shoot(box, out, QStringLiteral("TfrmMsgDialog-%1").arg(QLatin1String(e.name)));
+    }
     TfrmProcess wait;
     wait.beginWait(QStringLiteral("正在载入账套，请稍后......"));
     shoot(wait, out, QStringLiteral("TfrmProcess"));
@@ -110,6 +144,10 @@ int main(int argc, char **argv)
     shoot(lock, out, QStringLiteral("TfrmLockSys"));
     TfrmAbout about(settings.readString(Settings::Key::HomeURL), session.AppPath);
     shoot(about, out, QStringLiteral("TfrmAbout"));
+    TfrmAbout aboutLan(settings.readString(Settings::Key::HomeURL), session.AppPath,
+                       TfrmAbout::accountSetPlace(929, QStringLiteral("192.168.1.5"),
+                                                  QStringLiteral("/var/lib/qcsale/data/")));
+    shoot(aboutLan, out, QStringLiteral("TfrmAbout-929"));
     TfrmStartTip tip;
     shoot(tip, out, QStringLiteral("TfrmStartTip"));
     BackupCommands backup(dm, prompter);

@@ -14,8 +14,19 @@ public:
     {}
     const QString &message() const { return m_message; }
     const QString &detail() const { return m_detail; }
-    // The message followed directly by the detail, the way the program's errors are shown.
-    QString fullText() const { return m_message + m_detail; }
+    // The message, then the detail on a line of its own after detailLead(), the way the
+    // program's errors are shown: the message box shows that line smaller, under the message.
+    // Without a message the detail is the whole text.
+    QString fullText() const
+    {
+        if (m_detail.isEmpty())
+            return m_message;
+        if (m_message.isEmpty())
+            return m_detail;
+        return m_message + QLatin1Char('\n') + detailLead() + m_detail;
+    }
+    // What begins the detail line of a shown error.
+    static QString detailLead() { return QStringLiteral("详细信息："); }
 
 private:
     QString m_message;

@@ -103,7 +103,7 @@ QString EngineError::message(EngineErrorKind kind)
     using K = EngineErrorKind;
     switch (kind) {
     case K::ConnectionLost:
-        return QStringLiteral("与服务器的连接已断开。");
+        return QStringLiteral("与数据库服务器的连接已断开，请检查网络后重试。");
     case K::LockConflict:
         return QStringLiteral("数据正被其他工作站修改，请稍后再试。");
     case K::UniqueViolation:
@@ -117,11 +117,13 @@ QString EngineError::message(EngineErrorKind kind)
     case K::InvalidValue:
         return QStringLiteral("数据无效或缺少必须填写的内容。");
     case K::LoginFailed:
-        return QStringLiteral("数据库用户名或密码错误。");
+        return QStringLiteral("数据库服务器不接受用户名或密码，请在服务器配置中核对。");
     case K::ServerUnreachable:
-        return QStringLiteral("无法连接到数据库服务器，请检查服务器地址、端口和网络。");
+        return QStringLiteral(
+            "无法连接到数据库服务器：服务器没有启动，或者地址、端口不对，或者网络不通。");
     case K::DatabaseUnavailable:
-        return QStringLiteral("无法读写账套数据库文件。");
+        return QStringLiteral(
+            "无法读写账套数据库文件：文件不存在、已损坏或没有读写权限，或者磁盘已满。");
     case K::Other:
         break;
     }

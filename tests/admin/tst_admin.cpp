@@ -1,5 +1,7 @@
+#include "AppError.h"
 #include "AppFixture.h"
 #include "IniFile.h"
+#include "InputMethods.h"
 #include "SqlConsoleService.h"
 #include "Tdm.h"
 #include "TestDataBuilder.h"
@@ -228,6 +230,32 @@ private Q_SLOTS:
         QCOMPARE(fx->session.AutoDir, fx->appPath + "备份");
     }
 
+    // The input-method box offers the installed frameworks; another machine's stored choice
+    // stays shown and saved as it was.
+    void inputMethodChoice()
+    {
+        fx->settings->writeString(Settings::Key::IME, "sogou");
+        TfrmSysSet w(*dm, fx->prompter);
+        w.pages()->setCurrentIndex(2);
+        auto *ime = child<QComboBox>(w, "cbbIme");
+        QStringList items;
+        for (int i = 0; i < ime->count(); ++i)
+            items << ime->itemText(i);
+        QCOMPARE(items, InputMethods::installed() + QStringList{"sogou"});
+        QCOMPARE(ime->currentText(), QStringLiteral("sogou"));
+        w.save();
+        QCOMPARE(ini("SysSet", "IME"), "sogou");
+        if (!InputMethods::installed().isEmpty()) {
+            TfrmSysSet again(*dm, fx->prompter);
+            again.pages()->setCurrentIndex(2);
+            auto *box = child<QComboBox>(again, "cbbIme");
+            box->setCurrentIndex(0);
+            again.save();
+            QCOMPARE(ini("SysSet", "IME"), InputMethods::installed().first());
+            QCOMPARE(fx->session.IME, InputMethods::installed().first());
+        }
+    }
+
     void initPresets_data()
     {
         QTest::addColumn<QString>("preset");
@@ -358,9 +386,21 @@ private Q_SLOTS:
         QCOMPARE(fx->prompter.messages.size(), 0);
         QCOMPARE(w.model()->rowCount(), 0);
 
+        // The engine's text is what the console's user wants, after the program's message.
         w.commandBox()->setPlainText("SELECT * FROM NO_SUCH_TABLE");
         w.execute();
-        QVERIFY(fx->prompter.lastText().startsWith(QStringLiteral("查询失败：")));
+        QVERIFY2(fx->prompter.lastText().startsWith(QStringLiteral("查询失败：数据库操作失败。\n") +
+                                                    AppError::detailLead()),
+                 qPrintable(fx->prompter.lastText()));
+        QVERIFY(fx->prompter.lastText().contains(QStringLiteral("NO_SUCH_TABLE")));
+        w.findChild<QRadioButton *>("RadioButton2")->setChecked(true);
+        w.commandBox()->setPlainText("UPDATE NO_SUCH_TABLE SET A = 1");
+        w.execute();
+        QVERIFY2(fx->prompter.lastText().startsWith(QStringLiteral("更新失败：数据库操作失败。\n") +
+                                                    AppError::detailLead()),
+                 qPrintable(fx->prompter.lastText()));
+        QVERIFY(fx->prompter.lastText().contains(QStringLiteral("NO_SUCH_TABLE")));
+        w.findChild<QRadioButton *>("RadioButton1")->setChecked(true);
 
         // A statement that changes data is refused as a query, and nothing changes.
         const int types = count("ZLTYPE");

@@ -400,6 +400,16 @@ private Q_SLOTS:
                  QStringLiteral("SYSDBA"));
         QCOMPARE(AccountSetService::listSql(326, "x"),
                  QStringLiteral("SELECT ID, DBPWD, DBNAME , DBDATE , DBNOTE  FROM MUTILDBTABLE"));
+
+        // An empty hosted list says why: the own user's key got past the login, so the customer
+        // exists and has no sets; an old key may as well match no customer.
+        const QString old = QString::fromLatin1(QByteArray("u c x h pw").toBase64());
+        QVERIFY(AccountSetService::emptyListReason(326, own).isEmpty());
+        QVERIFY(AccountSetService::emptyListReason(929, own).isEmpty());
+        QVERIFY(AccountSetService::emptyListReason(912, own).contains(
+            "还没有属于当前身份验证密匙的账套"));
+        QVERIFY(AccountSetService::emptyListReason(912, old).contains("密匙不正确或已被停用"));
+        QVERIFY(AccountSetService::emptyListReason(912, "not a key").contains("密匙不正确"));
     }
 
     void netConfigSaves()

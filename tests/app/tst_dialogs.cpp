@@ -1,5 +1,7 @@
+#include "AppError.h"
 #include "DialogPrompter.h"
 #include "FileDateProxyModel.h"
+#include "InputMethods.h"
 #include "TfrmBase.h"
 #include "TfrmMsgDialog.h"
 #include "TfrmProcess.h"
@@ -9,11 +11,27 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
+
+// Answers "input method enabled?" with no, the way code and number fields do.
+class ImeOff : public QObject
+{
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::InputMethodQuery)
+            return QObject::eventFilter(watched, event);
+        auto *query = static_cast<QInputMethodQueryEvent *>(event);
+        query->setValue(Qt::ImEnabled, false);
+        query->accept();
+        return true;
+    }
+};
 
 class TestDialogs : public QObject
 {
@@ -56,6 +74,99 @@ private Q_SLOTS:
         QTimer::singleShot(0, &clicked,
                            [&clicked] { clicked.findChild<QPushButton *>("btnCancel")->click(); });
         QVERIFY(!clicked.ShowMessage("系统询问", "?"));
+    }
+
+    // An error's detail (the engine's text) sits under the program's message, on its own line,
+    // and the message itself no longer carries it.
+    void detailLineUnderMessage()
+    {
+        const AppError error(QStringLiteral("保存失败：数值超出范围。"),
+                             QStringLiteral("arithmetic exception, numeric overflow, or string "
+                                            "truncation - Integer overflow.  The result of an "
+                                            "integer operation caused the most significant bit "
+                                            "of the result to carry."));
+        QCOMPARE(error.fullText(),
+                 QStringLiteral("保存失败：数值超出范围。\n详细信息：") + error.detail());
+        QCOMPARE(AppError(QString(), "只有细节").fullText(), QStringLiteral("只有细节"));
+        QCOMPARE(AppError("只有消息").fullText(), QStringLiteral("只有消息"));
+
+        TfrmMsgDialog box;
+        box.useCloseButtonOnly();
+        box.prepare("错误提示", error.fullText());
+        box.show();
+        auto *msg = box.findChild<QLabel *>("lbMsg");
+        auto *detail = box.findChild<QLabel *>("lbDetail");
+        QCOMPARE(msg->text(), error.message());
+        QVERIFY(detail->isVisible());
+        QCOMPARE(detail->text(), AppError::detailLead() + error.detail());
+        QVERIFY(detail->geometry().top() >= msg->geometry().bottom());
+        QVERIFY(detail->geometry().bottom() < box.findChild<QPushButton *>("btnOK")->y());
+        QVERIFY(detail->geometry().right() < box.width());
+
+        // The same window with a plain message again shows no detail line.
+        box.prepare("错误提示", "出错了。");
+        QVERIFY(detail->isHidden());
+        QCOMPARE(box.size(), QSize(399, 187));
+    }
+
+    // The frameworks count as installed by their Qt plugin or their program on PATH.
+    void installedInputMethods()
+    {
+        QTemporaryDir plugins, bin;
+        QCOMPARE(InputMethods::installed(plugins.path(), {bin.path()}), QStringList());
+        QFile plugin(plugins.filePath("libibusplatforminputcontextplugin.so"));
+        QVERIFY(plugin.open(QIODevice::WriteOnly));
+        plugin.close();
+        QCOMPARE(InputMethods::installed(plugins.path(), {bin.path()}), QStringList{"ibus"});
+        QFile program(bin.filePath("fcitx5"));
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        program.close();
+        // A file that cannot be run is no program.
+        QCOMPARE(InputMethods::installed(plugins.path(), {bin.path()}), QStringList{"ibus"});
+        program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(InputMethods::installed(plugins.path(), {bin.path()}),
+                 (QStringList{"fcitx5", "ibus"}));
+    }
+
+    // An entry window's text fields switch the chosen input method on when they get the focus;
+    // password fields and unknown names are left alone.
+    void inputMethodFollowsFocus()
+    {
+        for (const QString &name : {QStringLiteral("fcitx5"), QStringLiteral("Fcitx5 "),
+                                    QStringLiteral("unknown"), QString()}) {
+            QStringList started;
+            TfrmBase window;
+            InputMethods::applyTo(&window, name, [&](const QString &p, const QStringList &a) {
+                started << p + ' ' + a.join(' ');
+                return true;
+            });
+            auto *layout = new QVBoxLayout(&window);
+            auto *text = new QLineEdit(&window);
+            auto *memo = new QPlainTextEdit(&window);
+            auto *password = new QLineEdit(&window);
+            password->setEchoMode(QLineEdit::Password);
+            auto *picked = new QLineEdit(&window);
+            picked->setReadOnly(true);
+            // A code field that answers the input method's question itself.
+            auto *code = new QLineEdit(&window);
+            ImeOff off;
+            code->installEventFilter(&off);
+            for (QWidget *w : {static_cast<QWidget *>(text), static_cast<QWidget *>(memo),
+                               static_cast<QWidget *>(password), static_cast<QWidget *>(picked),
+                               static_cast<QWidget *>(code)})
+                layout->addWidget(w);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            started.clear(); // whatever the window system focused on showing
+            QFocusEvent in(QEvent::FocusIn);
+            for (QWidget *w : {static_cast<QWidget *>(password), static_cast<QWidget *>(text),
+                               static_cast<QWidget *>(picked), static_cast<QWidget *>(code),
+                               static_cast<QWidget *>(memo)})
+                QCoreApplication::sendEvent(w, &in);
+            const bool known = name.trimmed().compare("fcitx5", Qt::CaseInsensitive) == 0;
+            QCOMPARE(started,
+                     known ? QStringList({"fcitx5-remote -o", "fcitx5-remote -o"}) : QStringList());
+        }
     }
 
     // Only a question is answered with 是/否; information of every kind, notices included

@@ -1,3 +1,4 @@
+#include "AccountSetConnection.h"
 #include "AppError.h"
 #include "AppFixture.h"
 #include "DataModuleWindows.h"
@@ -14,6 +15,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QKeyEvent>
+#include <QTcpServer>
 
 class TestTdm : public QObject
 {
@@ -112,9 +114,77 @@ private Q_SLOTS:
         fx->session.CurrentDBName = QStringLiteral("坏账套");
         Tdm module(fx->session, *fx->settings);
         QVERIFY(!DataModuleWindows::open(module, fx->prompter));
-        QVERIFY2(fx->prompter.lastText().startsWith("连接到账套文件失败。"),
-                 qPrintable(fx->prompter.lastText()));
-        QVERIFY(fx->prompter.lastText().size() > QStringLiteral("连接到账套文件失败。").size());
+        // The program's words first; the engine's English only on the detail line.
+        const QString shown = fx->prompter.lastText();
+        const QString head = QStringLiteral("连接到账套文件失败。") +
+                             EngineError::message(EngineErrorKind::DatabaseUnavailable) +
+                             QLatin1Char('\n') + AppError::detailLead();
+        QVERIFY2(shown.startsWith(head), qPrintable(shown));
+        QVERIFY(shown.size() > head.size());
+    }
+
+    // A server that does not answer is told as such, not as the engine's half-English text, and
+    // the reconnection of an open set reports the same way.
+    void stoppedServerIsReported()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close(); // nothing listens there now
+        fx->settings->writeString(Settings::Key::ServerIP, "127.0.0.1");
+        fx->settings->writeString(Settings::Key::ServerPort, QString::number(port));
+        fx->session.DBType = 929;
+        fx->session.ServerDataDir = "/srv/qcsale/";
+        Tdm module(fx->session, *fx->settings);
+        QVERIFY(!DataModuleWindows::open(module, fx->prompter));
+        const QString shown = fx->prompter.lastText();
+        QVERIFY2(shown.startsWith(QStringLiteral("连接到远程服务器失败。") +
+                                  EngineError::message(EngineErrorKind::ServerUnreachable) +
+                                  QLatin1Char('\n') + AppError::detailLead()),
+                 qPrintable(shown));
+        QCOMPARE(fx->prompter.messages.size(), 1);
+    }
+
+    // A login refused with the hosted key's own user means the key is wrong or revoked; with the
+    // settings' user it is the user name or password. Other failures keep their class.
+    void refusedLoginNamesItsCause()
+    {
+        using C = AccountSetConnection::Credentials;
+        const DatabaseError refused(EngineErrorKind::LoginFailed, "Your user name and password "
+                                                                  "are not defined.");
+        const DatabaseError gone(EngineErrorKind::ConnectionLost, "Unable to complete network "
+                                                                  "request to host");
+        const struct
+        {
+            const AppError &error;
+            C credentials;
+            QString message;
+            EngineErrorKind kind;
+        } cases[] = {
+            {refused, C::HostedKey, AccountSetConnection::hostedKeyRefusedMessage(),
+             EngineErrorKind::LoginFailed},
+            {refused, C::Settings, EngineError::message(EngineErrorKind::LoginFailed),
+             EngineErrorKind::LoginFailed},
+            {gone, C::HostedKey, EngineError::message(EngineErrorKind::ServerUnreachable),
+             EngineErrorKind::ServerUnreachable},
+        };
+        for (const auto &c : cases) {
+            try {
+                AccountSetConnection::throwOpenFailure(QStringLiteral("连接到远程服务器失败。"),
+                                                       c.error, c.credentials);
+            } catch (const DatabaseError &e) {
+                QCOMPARE(e.message(), QStringLiteral("连接到远程服务器失败。") + c.message);
+                QCOMPARE(e.detail(), c.error.detail());
+                QCOMPARE(e.kind(), c.kind);
+            }
+        }
+        // Not the engine's: its own words follow the prefix.
+        try {
+            AccountSetConnection::throwOpenFailure("连接到账套文件失败。",
+                                                   AppError(QString(), "锁文件夹不可用。"));
+        } catch (const AppError &e) {
+            QCOMPARE(e.fullText(), QStringLiteral("连接到账套文件失败。锁文件夹不可用。"));
+        }
     }
 
     void serverModeParameters()

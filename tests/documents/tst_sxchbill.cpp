@@ -715,8 +715,12 @@ private Q_SLOTS:
         bill.field("edtCusMan")->setText("赵六");
         fx->prompter.answers.enqueue(true);
         bill.saveButton()->click();
-        QVERIFY(fx->prompter.texts().contains(QStringLiteral("提示：") +
-                                              DeliveryBillService::ChangedMeanwhile));
+        // One box says that the save failed and why; the base adds no second "保存失败".
+        const QStringList shown = fx->prompter.texts();
+        QVERIFY2(
+            shown.contains(QStringLiteral("保存失败：") + DeliveryBillService::ChangedMeanwhile),
+            qPrintable(shown.join('|')));
+        QVERIFY(!shown.contains(QStringLiteral("保存失败")));
         QCOMPARE(bill.field("edtCusMan")->text(), QStringLiteral("王五"));
         QCOMPARE(DeliveryBillService(*dm).load(code)->cusMan, QStringLiteral("王五"));
         bill.field("edtCusMan")->setText("赵六");
@@ -867,8 +871,9 @@ private Q_SLOTS:
         writeNote(bill, "0");
         dm->exec("DELETE FROM ZLCUSTOM WHERE CUSCODE='C1'");
         bill.saveButton()->click();
-        QVERIFY(fx->prompter.texts().contains(QStringLiteral("提示：") +
+        QVERIFY(fx->prompter.texts().contains(QStringLiteral("保存失败：") +
                                               DeliveryBillService::UnknownCustomer));
+        QVERIFY(!fx->prompter.texts().contains(QStringLiteral("保存失败")));
         QSqlQuery q = dm->exec("SELECT COUNT(*) FROM BUSBILL");
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 0);

@@ -128,7 +128,7 @@ private Q_SLOTS:
                  QColor(Qt::black));
     }
 
-    void automaticCodeTurnsOffWhenNoneCanBeMade()
+    void automaticCodeStepsAsideWhenNoneCanBeMade()
     {
         // A stored code whose digits are not a number leaves nothing to count on from.
         addCustomer("KABC", "旧编码客户");
@@ -144,8 +144,9 @@ private Q_SLOTS:
         });
         w.AddRecord();
         QVERIFY(m_entryRan);
-        QCOMPARE(fx->session.AutoCusCode, 0);
-        QCOMPARE(fx->settings->readInteger(Settings::Key::AutoCusCode), 0);
+        // Only this record is typed by hand: the setting stays on for the next start.
+        QCOMPARE(fx->session.AutoCusCode, 1);
+        QCOMPARE(fx->settings->readInteger(Settings::Key::AutoCusCode), 1);
     }
 
     void deleteGuard_data()

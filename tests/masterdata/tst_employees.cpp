@@ -109,7 +109,7 @@ private Q_SLOTS:
                  QColor(128, 128, 128));
     }
 
-    void automaticCodeTurnsOffWhenNoneCanBeMade()
+    void automaticCodeStepsAsideWhenNoneCanBeMade()
     {
         addEmployee("EABC", "旧工号");
         fx->settings->writeInteger(Settings::Key::AutoEmpCode, 1);
@@ -123,8 +123,9 @@ private Q_SLOTS:
         QVERIFY(m_entryRan);
         QVERIFY(fx->prompter.texts().contains(
             "获取自动编码规则失效，请去掉自动编码选项并手工输入编码即可。"));
-        QCOMPARE(fx->session.AutoEmpCode, 0);
-        QCOMPARE(fx->settings->readInteger(Settings::Key::AutoEmpCode), 0);
+        // Only this record is typed by hand: the setting stays on for the next start.
+        QCOMPARE(fx->session.AutoEmpCode, 1);
+        QCOMPARE(fx->settings->readInteger(Settings::Key::AutoEmpCode), 1);
     }
 
     void defaultHandler()

@@ -438,18 +438,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("existing");
         QTest::addColumn<QString>("code");
-        QTest::addColumn<int>("setting");
+        QTest::addColumn<bool>("checked");
         QTest::newRow("next number") << "S00007"
-                                     << "S00008" << 1;
-        // A hand-typed code spoils the numbering: the user types the code from now on.
+                                     << "S00008" << true;
+        // A hand-typed code spoils the numbering: the user types this code; the setting stays
+        // on, so the numbering resumes once the odd code is corrected.
         QTest::newRow("hand-typed SP100") << "SP100"
-                                          << "" << 0;
+                                          << "" << false;
     }
     void automaticCode()
     {
         QFETCH(QString, existing);
         QFETCH(QString, code);
-        QFETCH(int, setting);
+        QFETCH(bool, checked);
         addProduct("S00001", "甲");
         addProduct(existing, "乙");
         fx->session.AutoSpCode = 1;
@@ -458,9 +459,9 @@ private Q_SLOTS:
         auto *edtCode = entry.findChild<QLineEdit *>("edtCode");
         QCOMPARE(edtCode->text(), code);
         QCOMPARE(edtCode->isEnabled(), code.isEmpty());
-        QCOMPARE(entry.findChild<QCheckBox *>("btnAutoCode")->isChecked(), setting == 1);
-        QCOMPARE(fx->session.AutoSpCode, setting);
-        QCOMPARE(fx->settings->readInteger(Settings::Key::AutoSpCode), setting);
+        QCOMPARE(entry.findChild<QCheckBox *>("btnAutoCode")->isChecked(), checked);
+        QCOMPARE(fx->session.AutoSpCode, 1);
+        QCOMPARE(fx->settings->readInteger(Settings::Key::AutoSpCode), 1);
         if (code.isEmpty()) {
             QCOMPARE(fx->prompter.texts(),
                      QStringList{"获取自动编码规则失效，请去掉自动编码选项并手工输入编码即可。"});

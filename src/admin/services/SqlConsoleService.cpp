@@ -1,5 +1,7 @@
 #include "SqlConsoleService.h"
 
+#include "EngineError.h"
+
 #include "AppError.h"
 #include "FirebirdConnection.h"
 #include "FirebirdSqlda.h"
@@ -102,17 +104,11 @@ private:
         }
         fail();
     }
+    // The engine's text is what the console's user asked for: it follows the class's message
+    // on the detail line.
     [[noreturn]] void fail()
     {
-        QStringList lines;
-        char buffer[1024];
-        const ISC_STATUS *vector = m_status;
-        while (fb_interpret(buffer, sizeof buffer, &vector) > 0) {
-            const QString line = QString::fromUtf8(buffer).trimmed();
-            if (!line.isEmpty())
-                lines << line;
-        }
-        throw AppError(QString(), lines.join(QStringLiteral(" - ")));
+        throw DatabaseError::fromStatus(reinterpret_cast<const std::intptr_t *>(m_status));
     }
 
     ISC_STATUS_ARRAY m_status = {};

@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "CompanyService.h"
+#include "InputMethods.h"
 #include "Prompter.h"
 #include "Session.h"
 #include "Settings.h"
@@ -278,7 +279,10 @@ void TfrmSysSet::loadPage(int index)
         cbbFontSize->setCurrentText(QString::number(settings.readInteger(K::FontSize)));
         const QString ime = settings.readString(K::IME).trimmed();
         cbbIme->clear();
-        if (!ime.isEmpty())
+        // The input methods installed here; a stored name that is not among them (another
+        // machine's) stays shown, so saving the page does not change it unasked.
+        cbbIme->addItems(InputMethods::installed());
+        if (!ime.isEmpty() && cbbIme->findText(ime, Qt::MatchFixedString) < 0)
             cbbIme->addItem(ime);
         cbbIme->setCurrentText(ime);
         edtAutoDir->setText(settings.readString(K::AutoDir).trimmed());

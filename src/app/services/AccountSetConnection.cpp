@@ -19,20 +19,50 @@ AccountSetConnection::~AccountSetConnection()
     close();
 }
 
-void AccountSetConnection::open(const FirebirdTarget &target, const QString &failurePrefix)
+QString AccountSetConnection::hostedKeyRefusedMessage()
+{
+    return QStringLiteral("云端服务器不接受当前的身份验证密匙：密匙不正确或已被停用，"
+                          "请向软件服务商核对密匙。");
+}
+
+void AccountSetConnection::throwOpenFailure(const QString &prefix, const AppError &error,
+                                            Credentials credentials)
+{
+    const auto *engine = dynamic_cast<const DatabaseError *>(&error);
+    if (!engine) {
+        // The program's own reason (a lock folder, a key that cannot be read) reads on directly.
+        if (error.message().isEmpty())
+            throw AppError(prefix + error.detail());
+        throw AppError(prefix + error.message(), error.detail());
+    }
+    EngineErrorKind kind = engine->kind();
+    // No server answering while a connection is being opened is not a lost connection.
+    if (kind == EngineErrorKind::ConnectionLost)
+        kind = EngineErrorKind::ServerUnreachable;
+    const QString what =
+        kind == EngineErrorKind::LoginFailed && credentials == Credentials::HostedKey
+            ? hostedKeyRefusedMessage()
+            : EngineError::message(kind);
+    throw DatabaseError(kind, prefix + what, engine->detail(), engine->sqlCode(),
+                        engine->engineCode());
+}
+
+void AccountSetConnection::open(const FirebirdTarget &target, const QString &failurePrefix,
+                                Credentials credentials)
 {
     FirebirdConnection::close(m_name);
     try {
         QSqlDatabase db = FirebirdConnection::open(m_name, target);
         db.setNumericalPrecisionPolicy(QSql::HighPrecision);
     } catch (const AppError &e) {
-        throw AppError(failurePrefix, e.detail().isEmpty() ? e.message() : e.detail());
+        throwOpenFailure(failurePrefix, e, credentials);
     }
     // Objects a later version added (indexes, search tables) are made on the first opening; a
     // step that cannot be done now is logged and tried again next time.
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     SchemaUpgrade::bringUpToDate(db);
     m_failurePrefix = failurePrefix;
+    m_credentials = credentials;
     m_offline = false;
     // Another account set may have other columns under the same query text.
     m_pageColumns.clear();
@@ -51,7 +81,7 @@ QSqlDatabase AccountSetConnection::database()
             throw AppError(QStringLiteral("没有连接到账套。"));
         db.close();
         if (!db.open())
-            throw AppError(m_failurePrefix, EngineError::text(db.lastError()));
+            throwOpenFailure(m_failurePrefix, DatabaseError(db.lastError()), m_credentials);
         m_offline = false;
     }
     return db;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariantList>
 
+class AppError;
 struct FirebirdTarget;
 
 // The one connection of the program to the open account set: opening it, the reconnection
@@ -23,10 +24,27 @@ public:
 
     const QString &name() const { return m_name; }
 
-    // Opens the connection (closing one that was open); throws AppError(failurePrefix, the
-    // engine's text) on failure. The same prefix reports a failed reconnection later.
-    void open(const FirebirdTarget &target, const QString &failurePrefix);
+    // Whose name and password a connection logs in with: a refused login means something else
+    // to the user when the name and password come from the hosted-service key.
+    enum class Credentials
+    {
+        Settings,
+        HostedKey
+    };
+
+    // Opens the connection (closing one that was open); throws openFailure(failurePrefix, ...)
+    // on failure. The same prefix reports a failed reconnection later.
+    void open(const FirebirdTarget &target, const QString &failurePrefix,
+              Credentials credentials = Credentials::Settings);
     void close();
+
+    // The failure of opening a connection the way the user reads it: the prefix, then what went
+    // wrong in the program's words (a refused login, no server answering, an unusable file);
+    // the engine's text stays as the detail. A DatabaseError keeps its class.
+    [[noreturn]] static void throwOpenFailure(const QString &prefix, const AppError &error,
+                                              Credentials credentials = Credentials::Settings);
+    // What a refused login with the hosted-service key means.
+    static QString hostedKeyRefusedMessage();
 
     // The open connection; reconnects first when idleness took it offline.
     QSqlDatabase database();
@@ -50,6 +68,7 @@ public:
 private:
     QString m_name;
     QString m_failurePrefix;
+    Credentials m_credentials = Credentials::Settings;
     int m_idleTicks = 0;
     bool m_offline = false;
     // The columns of the paged queries run so far, by query text.

@@ -1,5 +1,7 @@
 #include "AccountSetService.h"
 
+#include "AccountSetConnection.h"
+
 #include "AppError.h"
 #include "BackupPacking.h"
 #include "DateFormats.h"
@@ -31,19 +33,20 @@ void AccountSetService::connectLocal()
     try {
         FirebirdConnection::open(Tdm::ManagementConnectionName, localParams().target());
     } catch (const AppError &e) {
-        throw AppError(QStringLiteral("连接到账套管理文件失败。"),
-                       e.detail().isEmpty() ? e.message() : e.detail());
+        AccountSetConnection::throwOpenFailure(QStringLiteral("连接到账套管理文件失败。"), e);
     }
 }
 
-void AccountSetService::connectWith(const ConnectionParams &params)
+void AccountSetService::connectWith(const ConnectionParams &params, bool credentialsFromHostedKey)
 {
+    const auto credentials = credentialsFromHostedKey ? AccountSetConnection::Credentials::HostedKey
+                                                      : AccountSetConnection::Credentials::Settings;
     FirebirdConnection::close(Tdm::ManagementConnectionName);
     try {
         FirebirdConnection::open(Tdm::ManagementConnectionName, params.target());
     } catch (const AppError &e) {
-        throw AppError(QStringLiteral("连接到远程服务器失败。"),
-                       e.detail().isEmpty() ? e.message() : e.detail());
+        AccountSetConnection::throwOpenFailure(QStringLiteral("连接到远程服务器失败。"), e,
+                                               credentials);
     }
 }
 
@@ -78,6 +81,19 @@ QString AccountSetService::listSql(int dbType, const QString &hostedKey)
                               "MutilDBTable a, ZlCustom b where a.UID=b.iID AND b.UKEY=") +
                QuotedStr(hostedKey);
     return QStringLiteral("SELECT ID, DBPWD, DBNAME , DBDATE , DBNOTE  FROM MUTILDBTABLE");
+}
+
+QString AccountSetService::emptyListReason(int dbType, const QString &hostedKey)
+{
+    if (dbType != 912)
+        return QString();
+    // A key of the customer's own user was accepted by the server's login, so the customer
+    // exists; an old key is matched against the customer list by the listing itself.
+    if (ownUserKey(hostedKey))
+        return QStringLiteral("云端服务器上还没有属于当前身份验证密匙的账套，"
+                              "请联系软件服务商建立账套。");
+    return QStringLiteral("云端服务器上没有与当前身份验证密匙对应的账套：密匙不正确或已被停用，"
+                          "或者还没有建立账套，请向软件服务商核对密匙。");
 }
 
 QString AccountSetService::accountSetPath(const QString &name) const

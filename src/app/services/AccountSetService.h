@@ -15,7 +15,9 @@ public:
 
     // Opens the management connection; throws AppError with the Chinese message.
     void connectLocal();
-    void connectWith(const ConnectionParams &params);
+    // A login refused with the hosted-service key's own name and password is told as a wrong
+    // or revoked key.
+    void connectWith(const ConnectionParams &params, bool credentialsFromHostedKey = false);
     ConnectionParams localParams() const;
     QSqlDatabase database() const;
     void disconnect();
@@ -24,6 +26,9 @@ public:
     // customer's own user lists through the catalogue's view of that user's sets; an old key
     // (SYSDBA) still by the key itself.
     static QString listSql(int dbType, const QString &hostedKey);
+    // Why the list of a connection mode is empty, when the user cannot see it himself: in the
+    // hosted mode the key decides which sets are listed. Empty for the other modes.
+    static QString emptyListReason(int dbType, const QString &hostedKey);
 
     QString dataDir() const { return m_appPath + QStringLiteral("data/"); }
     QString accountSetPath(const QString &name) const;

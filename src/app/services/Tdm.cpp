@@ -92,7 +92,8 @@ void Tdm::ConnToNetFireBird()
 
 void Tdm::ConnToYunFireBird()
 {
-    m_connection.open(yunParams().target(), QStringLiteral("连接到远程服务器失败。"));
+    m_connection.open(yunParams().target(), QStringLiteral("连接到远程服务器失败。"),
+                      AccountSetConnection::Credentials::HostedKey);
 }
 
 void Tdm::InitVar()

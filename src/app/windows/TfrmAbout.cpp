@@ -10,7 +10,18 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-TfrmAbout::TfrmAbout(const QString &homeUrl, const QString &dataFolder, QWidget *parent)
+QString TfrmAbout::accountSetPlace(int dbType, const QString &server, const QString &serverDir)
+{
+    if (dbType == 929)
+        return QStringLiteral("账套保存在局域网数据库服务器 %1 的文件夹 %2 中。")
+            .arg(server, serverDir);
+    if (dbType == 912)
+        return QStringLiteral("账套保存在云端服务器 %1 上。").arg(server);
+    return QString();
+}
+
+TfrmAbout::TfrmAbout(const QString &homeUrl, const QString &dataFolder,
+                     const QString &accountSetPlace, QWidget *parent)
     : TfrmBase(parent)
 {
     setObjectName(QStringLiteral("TfrmAbout"));
@@ -38,16 +49,28 @@ TfrmAbout::TfrmAbout(const QString &homeUrl, const QString &dataFolder, QWidget 
             [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); });
     const QString folder = QDir::toNativeSeparators(QDir::cleanPath(dataFolder));
     auto *dataDir = new QLabel(
-        QStringLiteral("数据文件夹：<a href=\"%1\">%2</a>")
+        (accountSetPlace.isEmpty() ? QStringLiteral("数据文件夹：<a href=\"%1\">%2</a>")
+                                   : QStringLiteral("本机数据文件夹：<a href=\"%1\">%2</a>"))
             .arg(QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded), folder.toHtmlEscaped()),
         this);
     dataDir->setObjectName(QStringLiteral("lbDataDir"));
-    dataDir->setToolTip(QStringLiteral("账套、系统设置、备份、表格布局和模板都保存在这个文件夹"));
+    dataDir->setToolTip(
+        accountSetPlace.isEmpty()
+            ? QStringLiteral("账套、系统设置、备份、表格布局和模板都保存在这个文件夹")
+            : QStringLiteral("系统设置、备份、表格布局和模板保存在本机的这个文件夹"));
     dataDir->setWordWrap(true);
     dataDir->setAlignment(Qt::AlignCenter);
     dataDir->setTextInteractionFlags(Qt::TextBrowserInteraction);
     connect(dataDir, &QLabel::linkActivated, this,
             [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); });
+    QLabel *setsPlace = nullptr;
+    if (!accountSetPlace.isEmpty()) {
+        setsPlace = new QLabel(accountSetPlace, this);
+        setsPlace->setObjectName(QStringLiteral("lbAccountSets"));
+        setsPlace->setTextFormat(Qt::PlainText);
+        setsPlace->setWordWrap(true);
+        setsPlace->setAlignment(Qt::AlignCenter);
+    }
     auto *ok = new QPushButton(QStringLiteral("确定"), this);
     ok->setObjectName(QStringLiteral("btnOK"));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -65,6 +88,8 @@ TfrmAbout::TfrmAbout(const QString &homeUrl, const QString &dataFolder, QWidget 
     layout->addWidget(version, 0, Qt::AlignCenter);
     layout->addStretch();
     layout->addWidget(dataDir);
+    if (setsPlace)
+        layout->addWidget(setsPlace);
     layout->addStretch();
     layout->addLayout(bottom);
 }

@@ -142,7 +142,7 @@ void TfrmLogin::fillUserList()
     try {
         names = m_credentials.loginNames();
     } catch (const AppError &e) {
-        m_prompter.ShowError(e.fullText());
+        m_prompter.ShowError(QStringLiteral("读取操作员列表失败：") + e.fullText());
         return;
     }
     m_cbbUserName->clear();
@@ -169,7 +169,7 @@ void TfrmLogin::login()
         WaitScope wait(m_prompter);
         result = m_credentials.login(name, m_edtPassWord->text().trimmed());
     } catch (const AppError &e) {
-        m_prompter.ShowError(e.fullText());
+        m_prompter.ShowError(QStringLiteral("登录失败：") + e.fullText());
         return;
     }
     if (!result) {

@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "AppVersion.h"
 #include "BackupCommands.h"
+#include "ConnectionParams.h"
 #include "HomeDashboardWidget.h"
 #include "Permissions.h"
 #include "Prompter.h"
@@ -30,6 +31,15 @@
 #include <QVBoxLayout>
 
 namespace {
+// The host of the hosted-service key, or nothing when the key cannot be read.
+QString hostedServer(const QString &rawKey)
+{
+    try {
+        return HostedKey::parse(rawKey).host;
+    } catch (const AppError &) {
+        return QString();
+    }
+}
 const char *const kWindowOfPage = "qcsaleModuleWindow";
 
 struct MenuItem
@@ -206,7 +216,15 @@ void TfrmMain::buildMenu()
         TfrmLockSys w(m_dm, m_dm.session(), m_prompter, this);
         m_prompter.runDialog(w);
     });
-    setCommand(QStringLiteral("mmBackup"), [this] { m_backup->mmBackup(); });
+    setCommand(QStringLiteral("mmBackup"), [this] {
+        if (m_dm.session().DBType == 912) {
+            // The hosted sets are backed up by downloading them at exit; the command says so
+            // instead of doing nothing.
+            m_prompter.ShowInfo(hostedBackupHint());
+            return;
+        }
+        m_backup->mmBackup();
+    });
     setCommand(QStringLiteral("mmRest"), [this] { m_backup->mmRest(); });
     setCommand(QStringLiteral("mmClose"), [this] { closeAllPages(); });
     setCommand(QStringLiteral("N9"), [this] { restart(); });
@@ -224,7 +242,15 @@ void TfrmMain::buildMenu()
     setCommand(QStringLiteral("QQQQ1"),
                [this, &settings] { openQQ(settings.readString(Settings::Key::SupportQQ1)); });
     setCommand(QStringLiteral("mmAbout"), [this, &settings] {
-        TfrmAbout about(settings.readString(Settings::Key::HomeURL), m_dm.session().AppPath, this);
+        const Session &session = m_dm.session();
+        QString server;
+        if (session.DBType == 929)
+            server = LanServerConfig::read(settings).serverIp.trimmed();
+        else if (session.DBType == 912)
+            server = hostedServer(session.HostedKey);
+        TfrmAbout about(settings.readString(Settings::Key::HomeURL), session.AppPath,
+                        TfrmAbout::accountSetPlace(session.DBType, server, session.ServerDataDir),
+                        this);
         m_prompter.runDialog(about);
     });
 }

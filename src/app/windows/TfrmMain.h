@@ -27,6 +27,13 @@ public:
     ~TfrmMain() override;
 
     static QString homeCaption() { return QStringLiteral("软件首页"); }
+    // What "备份当前账套" tells in the hosted mode, where a backup is downloaded at exit.
+    static QString hostedBackupHint()
+    {
+        return QStringLiteral("云端账套保存在云端服务器上，这里不能直接备份。\n"
+                              "要在本机保存一份账套备份，请用admin管理员帐号登陆，退出软件时点"
+                              "“备份退出”，备份文件将下载到系统设置中的自动备份目录。");
+    }
 
     // Opens the module window of `key` in a tab, or activates its tab when it is open.
     void ShowMPIForm(const QString &key, const Factory &create);

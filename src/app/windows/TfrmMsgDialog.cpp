@@ -1,5 +1,7 @@
 #include "TfrmMsgDialog.h"
 
+#include "AppError.h"
+
 #include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
@@ -11,6 +13,8 @@ namespace {
 constexpr int kTitleHeight = 30;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 28;
+constexpr int kDetailGap = 8;
+constexpr int kDetailMaxWidth = 560;
 
 QString buttonStyle(const QColor &normal, const QColor &hover, const QColor &text)
 {
@@ -55,6 +59,17 @@ TfrmMsgDialog::TfrmMsgDialog(QWidget *parent) : TfrmBase(parent)
     m_lbMsg->setTextFormat(Qt::PlainText);
     m_lbMsg->setWordWrap(false);
 
+    m_lbDetail = new QLabel(this);
+    m_lbDetail->setObjectName(QStringLiteral("lbDetail"));
+    m_lbDetail->setTextFormat(Qt::PlainText);
+    m_lbDetail->setWordWrap(true);
+    m_lbDetail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_lbDetail->setStyleSheet(QStringLiteral("color: #808080;"));
+    QFont detailFont = m_lbDetail->font();
+    detailFont.setPointSizeF(detailFont.pointSizeF() * 0.9);
+    m_lbDetail->setFont(detailFont);
+    m_lbDetail->hide();
+
     m_btnOK = new QPushButton(QStringLiteral("是"), this);
     m_btnOK->setObjectName(QStringLiteral("btnOK"));
     m_btnOK->setFlat(true);
@@ -88,10 +103,31 @@ void TfrmMsgDialog::prepare(const QString &sTitle, const QString &sMsg)
 {
     m_lbTitle->setText(sTitle);
     setWindowTitle(sTitle);
-    m_lbMsg->setText(sMsg);
+    // The detail line (an engine's text, a file system's reason) is for whoever helps the user:
+    // it stays readable and can be copied, but the program's own message comes first.
+    const QString lead = QLatin1Char('\n') + AppError::detailLead();
+    const qsizetype at = sMsg.indexOf(lead);
+    m_lbMsg->setText(at < 0 ? sMsg : sMsg.left(at));
     m_lbMsg->adjustSize();
-    const int w = qMax(MinWidth, m_lbMsg->width() + 120);
-    const int h = qMax(MinHeight, m_lbMsg->height() + 100);
+    int textWidth = m_lbMsg->width();
+    int textHeight = m_lbMsg->height();
+    if (at < 0) {
+        m_lbDetail->clear();
+        m_lbDetail->hide();
+    } else {
+        m_lbDetail->setText(sMsg.mid(at + 1));
+        const int detailWidth = qMin(
+            kDetailMaxWidth,
+            qMax(textWidth, m_lbDetail->fontMetrics().horizontalAdvance(m_lbDetail->text()) + 4));
+        m_lbDetail->setFixedWidth(detailWidth);
+        m_lbDetail->setFixedHeight(m_lbDetail->heightForWidth(detailWidth));
+        m_lbDetail->show();
+        textWidth = qMax(textWidth, detailWidth);
+        textHeight += kDetailGap + m_lbDetail->height();
+    }
+    m_textHeight = textHeight;
+    const int w = qMax(MinWidth, textWidth + 120);
+    const int h = qMax(MinHeight, textHeight + 100);
     setFixedSize(w, h);
     placeControls();
 }
@@ -113,9 +149,10 @@ void TfrmMsgDialog::placeControls()
     m_lbTitle->setGeometry(10, 0, w - 50, kTitleHeight);
     m_btnX->setGeometry(w - kTitleHeight, 0, kTitleHeight, kTitleHeight);
     // The message sits between the title bar and the buttons, indented like a letter.
-    m_lbMsg->move(60,
-                  kTitleHeight +
-                      qMax(15, (h - kTitleHeight - kButtonHeight - 20 - m_lbMsg->height()) / 2));
+    const int top =
+        kTitleHeight + qMax(15, (h - kTitleHeight - kButtonHeight - 20 - m_textHeight) / 2);
+    m_lbMsg->move(60, top);
+    m_lbDetail->move(60, top + m_lbMsg->height() + kDetailGap);
     const int buttonsTop = h - kButtonHeight - 15;
     if (m_closeOnly) {
         m_btnOK->setGeometry(w - 20 - kButtonWidth, buttonsTop, kButtonWidth, kButtonHeight);

@@ -7,7 +7,8 @@ class QPushButton;
 class QFrame;
 
 // The program's one message window: borderless and white, a title bar with a close button "X",
-// the message, and the flat buttons "是" and "否".
+// the message, and the flat buttons "是" and "否". A message's last part that begins on a line of
+// its own with AppError::detailLead() is shown under the message as a secondary detail line.
 class TfrmMsgDialog : public TfrmBase
 {
     Q_OBJECT
@@ -41,9 +42,13 @@ private:
     QLabel *m_lbTitle = nullptr;
     QPushButton *m_btnX = nullptr;
     QLabel *m_lbMsg = nullptr;
+    // The engine's or the system's own text of an error, smaller and grey under the message.
+    QLabel *m_lbDetail = nullptr;
     QPushButton *m_btnOK = nullptr;
     QPushButton *m_btnCancel = nullptr;
     bool m_bFlag = false;
     bool m_closeOnly = false;
+    // Height of the message and its detail line together.
+    int m_textHeight = 0;
     QPoint m_dragOffset;
 };

@@ -159,9 +159,12 @@ bool TfrmSelectDB::connectLocalOrRebuild()
         if (!QFile::exists(m_sets.managementPath()))
             throw;
         // A damaged catalogue would hide every account set of the folder.
-        if (!m_prompter.AskYesNo(QStringLiteral("账套列表文件无法打开（") + e.fullText() +
-                                 QStringLiteral("）。是否根据数据文件夹中的账套文件重建账套列表？"
-                                                "原文件将改名保留。")))
+        // The engine's text, if any, stays last, on the question's detail line.
+        const AppError reason(QStringLiteral("账套列表文件无法打开：") + e.message() +
+                                  QStringLiteral("\n是否根据数据文件夹中的账套文件重建账套列表？"
+                                                 "原文件将改名保留。"),
+                              e.detail());
+        if (!m_prompter.AskYesNo(reason.fullText()))
             return false;
     }
     {
@@ -204,7 +207,7 @@ void TfrmSelectDB::ConnToYunFirebird()
     m_serverDir = m_lookup(key.host);
     try {
         m_sets.connectWith(
-            ConnectionParams::hosted(key, m_serverDir + QStringLiteral("Mutildb.FDB")));
+            ConnectionParams::hosted(key, m_serverDir + QStringLiteral("Mutildb.FDB")), true);
     } catch (...) {
         m_canLogin = false;
         throw;
@@ -261,7 +264,11 @@ QString TfrmSelectDB::currentValue(int column) const
 void TfrmSelectDB::enterAccountSet()
 {
     if (currentRow() < 0) {
-        m_prompter.ShowError(QStringLiteral("当前没有账套信息，不能进入系统。"));
+        const QString reason =
+            m_listOpen ? AccountSetService::emptyListReason(m_session.DBType, m_session.HostedKey)
+                       : QString();
+        m_prompter.ShowError(QStringLiteral("当前没有账套信息，不能进入系统。") +
+                             (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason));
         return;
     }
     const QString name = currentValue(ColName).trimmed();

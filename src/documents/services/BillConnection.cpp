@@ -1,5 +1,7 @@
 #include "BillConnection.h"
 
+#include "AccountSetConnection.h"
+
 #include "DirectTransaction.h"
 #include "EngineError.h"
 #include "SqlStatement.h"
@@ -23,7 +25,8 @@ QSqlDatabase BillConnection::database()
         throw AppError(QStringLiteral("没有连接到账套。"));
     // A connection closed after it was lost is opened again here.
     if (!db.isOpen() && !db.open())
-        throw AppError(QStringLiteral("连接到远程服务器失败。"), EngineError::text(db.lastError()));
+        AccountSetConnection::throwOpenFailure(QStringLiteral("连接到远程服务器失败。"),
+                                               DatabaseError(db.lastError()));
     return db;
 }
 

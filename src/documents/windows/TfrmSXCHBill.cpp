@@ -485,7 +485,9 @@ bool TfrmSXCHBill::saveBill(bool isNew)
         }
         return true;
     } catch (const AppError &e) {
-        m_prompter.ShowWarning(QStringLiteral("提示：") + e.fullText());
+        // One box tells that the save failed and why.
+        m_prompter.ShowError(QStringLiteral("保存失败：") + e.fullText());
+        saveFailureShown();
         if (e.message() == DeliveryBillService::ChangedMeanwhile)
             offerReload();
         return false;

@@ -329,24 +329,14 @@ void TfrmSXSKBill::done(int result)
 
 bool TfrmSXSKBill::SaveAddRecord()
 {
-    try {
-        edtCode->setText(ReceiptService(m_dm).saveNew(receipt()));
-        return true;
-    } catch (const AppError &e) {
-        m_prompter.ShowWarning(QStringLiteral("提示：") + e.fullText());
-        return false;
-    }
+    edtCode->setText(ReceiptService(m_dm).saveNew(receipt()));
+    return true;
 }
 
 bool TfrmSXSKBill::SaveEditRecord()
 {
-    try {
-        m_loadedVersion = ReceiptService(m_dm).saveChange(receipt());
-        return true;
-    } catch (const AppError &e) {
-        m_prompter.ShowWarning(QStringLiteral("提示：") + e.fullText());
-        return false;
-    }
+    m_loadedVersion = ReceiptService(m_dm).saveChange(receipt());
+    return true;
 }
 
 bool TfrmSXSKBill::AuditBill()
@@ -399,12 +389,16 @@ void TfrmSXSKBill::saveClicked()
     if (!CheckInput())
         return;
     bool saved = false;
-    {
+    try {
         WaitScope wait(m_prompter, QStringLiteral("正在存入数据，请稍后..."));
         if (FOpt == otAdd)
             saved = SaveAddRecord();
         else if (FOpt == otEdit)
             saved = SaveEditRecord();
+    } catch (const AppError &e) {
+        // One box tells that the save failed and why.
+        m_prompter.ShowError(QStringLiteral("保存失败：") + e.fullText());
+        return;
     }
     if (!saved) {
         m_prompter.ShowError(QStringLiteral("保存失败"));

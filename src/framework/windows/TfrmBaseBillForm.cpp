@@ -10,6 +10,7 @@
 #include "CommandShortcut.h"
 #include "IniFile.h"
 #include "InputMethodPolicy.h"
+#include "InputMethods.h"
 #include "Prompter.h"
 #include "RecordSetModel.h"
 #include "Session.h"
@@ -57,6 +58,7 @@ TfrmBaseBillForm::TfrmBaseBillForm(Tdm &dm, Prompter &prompter, QWidget *parent)
 {
     // Enter belongs to the grid and the fields here, not to moving between controls.
     setEnterMovesFocus(false);
+    InputMethods::applyTo(this, dm.session().IME);
     resize(DefaultWidth, DefaultHeight);
 
     m_header = new QGridLayout;
@@ -629,13 +631,15 @@ void TfrmBaseBillForm::saveClicked()
         return;
     m_prompter.beginWait(QStringLiteral("正在处理，请稍后......"));
     bool saved = false;
+    m_saveFailureShown = false;
     if (FOpt == otAdd)
         saved = SaveAddBill();
     else if (FOpt == otEdit)
         saved = SaveEditBill();
     if (!saved) {
         m_prompter.endWait();
-        m_prompter.ShowError(QStringLiteral("保存失败"));
+        if (!m_saveFailureShown)
+            m_prompter.ShowError(QStringLiteral("保存失败"));
         return;
     }
     btnSave->setEnabled(false);

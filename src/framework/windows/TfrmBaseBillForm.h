@@ -112,6 +112,10 @@ public:
     bool hasUnsavedChanges() const;
 
 protected:
+    // A save that failed has shown its reason already (beginning with "保存失败"): the base
+    // shows no second box.
+    void saveFailureShown() { m_saveFailureShown = true; }
+
     // Pickers that live above this layer; the derived window opens them. An empty text or -1
     // means nothing was picked.
     virtual QString pickEmployee() { return QString(); }
@@ -143,6 +147,8 @@ protected:
     Prompter &m_prompter;
 
 private:
+    bool m_saveFailureShown = false;
+
     void placeCellButtons();
     void fillRow(int row, const RecordSetModel &products, int productRow,
                  const std::optional<QString> &level, const QString &cusCode);

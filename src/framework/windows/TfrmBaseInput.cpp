@@ -3,6 +3,9 @@
 #include "CommandShortcut.h"
 #include "FieldLengths.h"
 #include "InputMethodPolicy.h"
+#include "InputMethods.h"
+#include "Session.h"
+#include "Tdm.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -43,6 +46,7 @@ TfrmBaseInput::TfrmBaseInput(Tdm &dm, Prompter &prompter, QWidget *parent)
     layout->addSpacing(10);
     layout->addLayout(m_buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    InputMethods::applyTo(this, dm.session().IME);
 }
 
 QLabel *TfrmBaseInput::addField(const QString &caption, QWidget *field)

@@ -79,8 +79,16 @@ QString TfrmMasterDataEntry::automaticCode()
         return QString();
     const QString code = freshCode();
     if (code.isEmpty())
-        setAutoCode(false);
+        autoCodeUnavailable();
     return code;
+}
+
+void TfrmMasterDataEntry::autoCodeUnavailable()
+{
+    // Only this record is typed by hand: the setting stays as the user chose it, so the next
+    // start (after the odd code is corrected) numbers automatically again.
+    btnAutoCode->setChecked(false);
+    edtCode->setEnabled(true);
 }
 
 void TfrmMasterDataEntry::setAutoCode(bool on)
@@ -97,12 +105,11 @@ void TfrmMasterDataEntry::setAutoCode(bool on)
         edtCode->clear();
         return;
     }
-    // A code that cannot be made (a hand-typed code spoils the numbering): the user types one,
-    // and the switch stays off.
+    // A code that cannot be made (a hand-typed code spoils the numbering): the user types one.
     const QString code = freshCode();
     edtCode->setText(code);
     if (code.isEmpty())
-        setAutoCode(false);
+        autoCodeUnavailable();
 }
 
 void TfrmMasterDataEntry::startAutoCode()

@@ -56,6 +56,8 @@ public:
 
     // The automatic-code switch: stores the choice as the setting and fills or empties the code.
     void setAutoCode(bool on);
+    // No code could be made: the user types this one, the stored setting is left alone.
+    void autoCodeUnavailable();
 
 Q_SIGNALS:
     // A record was stored under this code (added, changed or given a new code).
