@@ -491,7 +491,7 @@ private Q_SLOTS:
         fx->prompter.clear();
         edit.saveButton()->click();
         QVERIFY2(fx->prompter.texts().contains(
-                     QStringLiteral("提示：该收款单已被其他操作员修改，本次修改没有保存。")),
+                     QStringLiteral("保存失败：该收款单已被其他操作员修改，本次修改没有保存。")),
                  qPrintable(fx->prompter.texts().join('|')));
         QSqlQuery q = dm->exec("SELECT BILLMONEY, BILLNOTE FROM SKFKBILL WHERE BILLCODE=?", {code});
         QVERIFY(q.next());

@@ -57,11 +57,15 @@ std::shared_ptr<ServerBackupJobs::Job> ServerBackupJobs::request(const QString &
         }
         // A recent backup answers again only while the set has not been written since that
         // backup ended: a change made after it (a note saved just before a data initialisation)
-        // must be in the backup the workstation is told about.
+        // must be in the backup the workstation is told about. File times are coarse (a clock
+        // tick), so a set written in the last moments before the job ended is never taken as
+        // unchanged: a write right after could carry the same time.
+        const QDateTime fileTime = QFileInfo(m_sets.accountSetPath(name)).lastModified().toUTC();
         if (last->m_result.ok &&
             last->m_finished.msecsTo(QDateTime::currentDateTimeUtc()) <
                 m_sets.config().backupMinIntervalMs &&
-            QFileInfo(m_sets.accountSetPath(name)).lastModified().toUTC() <= last->m_finished) {
+            last->m_fileTime.isValid() && fileTime == last->m_fileTime &&
+            last->m_fileTime.msecsTo(last->m_finished) > QuietBeforeEndMs) {
             if (how)
                 *how = Start::Recent;
             return last;
@@ -71,14 +75,16 @@ std::shared_ptr<ServerBackupJobs::Job> ServerBackupJobs::request(const QString &
     m_latest.insert(name, job);
     if (how)
         *how = Start::New;
-    m_threads.push_back(Running{job, std::thread([this, job, name] {
-                                    Result r = run(name);
-                                    std::lock_guard<std::mutex> jobLock(job->m_mutex);
-                                    job->m_result = std::move(r);
-                                    job->m_finished = QDateTime::currentDateTimeUtc();
-                                    job->m_done = true;
-                                    job->m_ended.notify_all();
-                                })});
+    m_threads.push_back(
+        Running{job, std::thread([this, job, name] {
+                    Result r = run(name);
+                    std::lock_guard<std::mutex> jobLock(job->m_mutex);
+                    job->m_result = std::move(r);
+                    job->m_finished = QDateTime::currentDateTimeUtc();
+                    job->m_fileTime = QFileInfo(m_sets.accountSetPath(name)).lastModified().toUTC();
+                    job->m_done = true;
+                    job->m_ended.notify_all();
+                })});
     return job;
 }
 

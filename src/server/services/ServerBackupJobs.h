@@ -24,6 +24,10 @@ class ServerAccountSets;
 class ServerBackupJobs
 {
 public:
+    // How long before a job's end the set must have been left unwritten for the job's backup to
+    // answer a later request (see request()).
+    static constexpr qint64 QuietBeforeEndMs = 200;
+
     struct Result
     {
         bool ok = false;
@@ -47,6 +51,8 @@ public:
         Result m_result;
         QDateTime m_started = QDateTime::currentDateTimeUtc();
         QDateTime m_finished;
+        // The account set's modification time when the job ended.
+        QDateTime m_fileTime;
     };
 
     enum class Start
