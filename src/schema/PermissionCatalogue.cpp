@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "FirebirdConnection.h"
 #include "SchemaBuilder.h"
+#include "Transaction.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -69,13 +70,6 @@ QList<PermissionCatalogue::Entry> parse()
         list << e;
     }
     return list;
-}
-
-QString failed(QSqlDatabase &db, const QSqlError &error)
-{
-    const QString detail = FirebirdConnection::errorText(error);
-    db.rollback();
-    return detail;
 }
 
 } // namespace
@@ -158,43 +152,51 @@ bool exec(QSqlQuery &q, const QVariantList &values)
 
 QString PermissionCatalogue::bringUpToDate(QSqlDatabase &db)
 {
+    try {
+        return addMissing(db);
+    } catch (const AppError &e) {
+        return e.detail().isEmpty() ? e.message() : e.detail();
+    }
+}
+
+QString PermissionCatalogue::addMissing(QSqlDatabase &db)
+{
     QSqlError error;
     Holding h;
     // Most openings find everything in place and write nothing.
-    if (!db.transaction())
-        return FirebirdConnection::errorText(db.lastError());
-    if (!readHolding(db, &h, &error))
-        return failed(db, error);
-    db.rollback();
+    {
+        Transaction reading(db);
+        if (!readHolding(db, &h, &error))
+            return FirebirdConnection::errorText(error);
+    }
     if (h.complete())
         return QString();
 
     // Two workstations opening the same old set at once: the second waits here for the first
     // and then finds its rows, so no row is added twice.
-    if (!db.transaction())
-        return FirebirdConnection::errorText(db.lastError());
+    Transaction transaction(db);
     QSqlQuery lock(db);
     if (!lock.exec(QStringLiteral("UPDATE OR INSERT INTO SCHEMA_STEPS (NAME, DONE_AT) VALUES "
                                   "('PERMISSION_CATALOGUE', CURRENT_TIMESTAMP) MATCHING (NAME)")))
-        return failed(db, lock.lastError());
+        return FirebirdConnection::errorText(lock.lastError());
     lock.finish();
     if (!readHolding(db, &h, &error))
-        return failed(db, error);
+        return FirebirdConnection::errorText(error);
 
     QSqlQuery insertEntry(db);
     QSqlQuery insertSwitch(db);
     if (!insertEntry.prepare(QStringLiteral(
             "INSERT INTO ZLFUNMODULE (MAINKEY, UPKEY, MODULEENNAME, MODULECHNAME, IFFORM) "
             "VALUES (?, ?, ?, ?, ?)")))
-        return failed(db, insertEntry.lastError());
+        return FirebirdConnection::errorText(insertEntry.lastError());
     if (!insertSwitch.prepare(QStringLiteral(
             "INSERT INTO ZLUSERMODULE (USERCODE, MAINKEY, UPKEY, MODULEENNAME, MODULECHNAME, "
             "IFFORM, CANPOP) VALUES (?, ?, ?, ?, ?, ?, ?)")))
-        return failed(db, insertSwitch.lastError());
+        return FirebirdConnection::errorText(insertSwitch.lastError());
     for (const Entry &e : entries()) {
         if (!h.catalogue.contains(e.mainKey) &&
             !exec(insertEntry, {e.mainKey, e.upKey, e.enName, e.chName, e.ifForm}))
-            return failed(db, insertEntry.lastError());
+            return FirebirdConnection::errorText(insertEntry.lastError());
         for (auto op = h.switches.begin(); op != h.switches.end(); ++op) {
             if (op->contains(e.mainKey))
                 continue;
@@ -202,13 +204,12 @@ QString PermissionCatalogue::bringUpToDate(QSqlDatabase &db)
             const int canPop = e.grantedWith && op->value(e.grantedWith, 0) == 1 ? 1 : 0;
             if (!exec(insertSwitch,
                       {op.key(), e.mainKey, e.upKey, e.enName, e.chName, e.ifForm, canPop}))
-                return failed(db, insertSwitch.lastError());
+                return FirebirdConnection::errorText(insertSwitch.lastError());
             op->insert(e.mainKey, canPop);
         }
     }
     insertEntry.finish();
     insertSwitch.finish();
-    if (!db.commit())
-        return failed(db, db.lastError());
+    transaction.commit();
     return QString();
 }

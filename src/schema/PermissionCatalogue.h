@@ -36,4 +36,8 @@ public:
     // the switches he lacks, in one transaction; writes nothing when nothing is missing. Existing
     // rows and switches are never changed. Returns the database's text on failure (rolled back).
     static QString bringUpToDate(QSqlDatabase &db);
+
+private:
+    // bringUpToDate's work; throws AppError when a transaction cannot start or commit.
+    static QString addMissing(QSqlDatabase &db);
 };

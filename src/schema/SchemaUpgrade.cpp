@@ -2,6 +2,8 @@
 
 #include "FirebirdConnection.h"
 #include "PermissionCatalogue.h"
+#include "SqlStatement.h"
+#include "Transaction.h"
 
 #include <QSet>
 #include <QSqlError>
@@ -20,28 +22,17 @@ QString catalogueGuard(const QString &catalogueTest, const QString &statement, b
         .arg(when ? QString() : QStringLiteral("NOT "), catalogueTest, quoted);
 }
 
-// Runs one statement in a transaction of its own; the driver's text on failure.
+// Runs one statement in a transaction of its own; the engine's text on failure.
 QString runCommitted(QSqlDatabase &db, const QString &statement, const QVariantList &values = {})
 {
-    if (!db.transaction())
-        return FirebirdConnection::errorText(db.lastError());
-    QSqlQuery query(db);
-    bool ok = query.prepare(statement);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!ok || !query.exec()) {
-        const QString detail = FirebirdConnection::errorText(query.lastError());
-        query.finish();
-        db.rollback();
-        return detail;
+    try {
+        Transaction transaction(db);
+        SqlStatement::run(db, statement, values).finish();
+        transaction.commit();
+        return QString();
+    } catch (const AppError &e) {
+        return e.detail().isEmpty() ? e.message() : e.detail();
     }
-    query.finish();
-    if (!db.commit()) {
-        const QString detail = FirebirdConnection::errorText(db.lastError());
-        db.rollback();
-        return detail;
-    }
-    return QString();
 }
 
 QSet<QString> stepsDone(QSqlDatabase &db, QString *error)

@@ -23,7 +23,7 @@
 namespace {
 const QString RestoreCheckConnection = QStringLiteral("qcsale-restore-check");
 
-BackupOutcome outcome(Prompter::MessageKind kind, const QString &text, bool succeeded = false)
+BackupOutcome outcome(BackupOutcome::Kind kind, const QString &text, bool succeeded = false)
 {
     return BackupOutcome{kind, text, succeeded};
 }
@@ -188,7 +188,7 @@ bool BackupService::packCopy(const QString &copy, const QString &backup,
 
 BackupOutcome BackupService::backupTo(const QString &chosenName, const PackProgress &progress)
 {
-    using K = Prompter::MessageKind;
+    using K = BackupOutcome::Kind;
     if (!accountSetExists())
         return outcome(K::Error, QStringLiteral("源数据文件已经不存在，备份数据失败"));
     const ManualNames names = manualNames(chosenName);
@@ -206,7 +206,7 @@ BackupOutcome BackupService::backupTo(const QString &chosenName, const PackProgr
 
 BackupOutcome BackupService::exitBackup(const QDateTime &now, const PackProgress &progress)
 {
-    using K = Prompter::MessageKind;
+    using K = BackupOutcome::Kind;
     const QString autoDir = m_tdm.session().AutoDir.trimmed();
     QString folder = autoDir;
     // The program's own backup folder is made when missing (a new data folder, or one the user
@@ -285,7 +285,7 @@ QString BackupService::backupBeforeRestore(const QString &copy, const QDateTime 
 
 BackupOutcome BackupService::restoreFrom(const QString &fileName, const PackProgress &progress)
 {
-    using K = Prompter::MessageKind;
+    using K = BackupOutcome::Kind;
     const QString source = fileName.trimmed();
     if (!QFileInfo(source).isFile())
         return outcome(K::Error, QStringLiteral("源文件不存在。"));

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "BackupPacking.h"
-#include "Prompter.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -9,10 +8,17 @@
 
 class Tdm;
 
-// What an operation of BackupService has to tell the user: the kind of message and its text.
+// What an operation of BackupService has to tell the user: how grave it is and the text; the
+// window chooses the message box.
 struct BackupOutcome
 {
-    Prompter::MessageKind kind = Prompter::MessageKind::Info;
+    enum class Kind
+    {
+        Info,
+        Warning,
+        Error
+    };
+    Kind kind = Kind::Info;
     QString text;
     bool succeeded = false;
 };

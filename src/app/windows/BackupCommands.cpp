@@ -26,13 +26,13 @@ bool isAdmin(const Session &session)
 void BackupCommands::show(Prompter &prompter, const BackupOutcome &outcome)
 {
     switch (outcome.kind) {
-    case Prompter::MessageKind::Error:
+    case BackupOutcome::Kind::Error:
         prompter.ShowError(outcome.text);
         break;
-    case Prompter::MessageKind::Warning:
+    case BackupOutcome::Kind::Warning:
         prompter.ShowWarning(outcome.text);
         break;
-    default:
+    case BackupOutcome::Kind::Info:
         prompter.ShowInfo(outcome.text);
         break;
     }
@@ -64,7 +64,7 @@ BackupOutcome failure(const QString &prefix, const std::exception &e)
 {
     const auto *appError = dynamic_cast<const AppError *>(&e);
     BackupOutcome result;
-    result.kind = Prompter::MessageKind::Error;
+    result.kind = BackupOutcome::Kind::Error;
     result.text = prefix + (appError ? appError->fullText() : QString::fromUtf8(e.what()));
     return result;
 }
@@ -319,7 +319,7 @@ BackupCommands::withProgress(const QString &label,
         try {
             result = work(progress);
         } catch (const std::exception &) {
-            result = BackupOutcome{Prompter::MessageKind::Error, QStringLiteral("备份失败。")};
+            result = BackupOutcome{BackupOutcome::Kind::Error, QStringLiteral("备份失败。")};
         }
     }));
     QObject::connect(&dialog, &QProgressDialog::canceled, [&] { cancelled = true; });

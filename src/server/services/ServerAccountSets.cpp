@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "BackupPacking.h"
 #include "CatalogueConnection.h"
+#include "EngineError.h"
 #include "ExchangeProof.h"
 #include "FirebirdConnection.h"
 #include "HostedCustomerKey.h"
@@ -64,15 +65,7 @@ public:
 
 QString statusText(const ISC_STATUS *status)
 {
-    QStringList parts;
-    char buffer[1024];
-    const ISC_STATUS *cursor = status;
-    while (fb_interpret(buffer, sizeof buffer, &cursor) > 0) {
-        const QString part = QString::fromLocal8Bit(buffer).trimmed();
-        if (!part.isEmpty())
-            parts << part;
-    }
-    return parts.join(QStringLiteral(" - "));
+    return EngineError::statusText(reinterpret_cast<const std::intptr_t *>(status));
 }
 
 QString firstLines(const QByteArray &output)
