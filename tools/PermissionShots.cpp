@@ -11,6 +11,7 @@
 #include "TfrmMain.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -36,6 +37,10 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
+    if (!QDir().mkpath(out)) {
+        std::fprintf(stderr, "cannot make the folder %s\n", argv[1]);
+        return 1;
+    }
     QTemporaryDir dir;
     Session session;
     session.AppPath = dir.path() + QLatin1Char('/');
