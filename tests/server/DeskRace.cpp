@@ -95,7 +95,7 @@ int main(int argc, char *argv[])
     run.start();
     for (int round = 0; run.elapsed() < runMs; ++round) {
         // Mostly collecting; now and then a note goes back to pending and into force again.
-        const QString note = notes.at((round * 7 + desk) % notes.size());
+        const QString &note = notes.at((round * 7 + desk) % notes.size());
         switch ((round + desk) % 6) {
         case 4:
             timed("unaudit", [&] { bills.unaudit(note, op); });
