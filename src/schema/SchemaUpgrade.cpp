@@ -553,19 +553,19 @@ SchemaStep wideOperatorNames()
                                   .arg(QLatin1String(table), QLatin1String(column), width),
                               true);
     };
-    const QString loginConstraint =
-        QStringLiteral("SELECT 1 FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = "
-                       "'UQ_ZLUSERINFO_USERNAME'");
+    // One block, so one transaction: no other workstation ever sees the login name without its
+    // constraint, and a kill leaves either the narrow column with it or the wide one with it.
     QStringList statements{
-        catalogueGuard(loginConstraint +
-                           QStringLiteral(" AND EXISTS(%1)").arg(narrow("ZLUSERINFO", "USERNAME")),
-                       QStringLiteral("ALTER TABLE ZLUSERINFO DROP CONSTRAINT "
-                                      "UQ_ZLUSERINFO_USERNAME"),
-                       true),
-        widen("ZLUSERINFO", "USERNAME"),
-        catalogueGuard(loginConstraint,
-                       QStringLiteral("ALTER TABLE ZLUSERINFO ADD CONSTRAINT "
-                                      "UQ_ZLUSERINFO_USERNAME UNIQUE (USERNAME)"))};
+        QStringLiteral(
+            "EXECUTE BLOCK AS BEGIN IF (EXISTS(%1)) THEN BEGIN "
+            "IF (EXISTS(SELECT 1 FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = "
+            "'UQ_ZLUSERINFO_USERNAME')) THEN "
+            "EXECUTE STATEMENT 'ALTER TABLE ZLUSERINFO DROP CONSTRAINT UQ_ZLUSERINFO_USERNAME'; "
+            "EXECUTE STATEMENT 'ALTER TABLE ZLUSERINFO ALTER COLUMN USERNAME TYPE VARCHAR(%2)'; "
+            "EXECUTE STATEMENT 'ALTER TABLE ZLUSERINFO ADD CONSTRAINT UQ_ZLUSERINFO_USERNAME "
+            "UNIQUE (USERNAME)'; "
+            "END END")
+            .arg(narrow("ZLUSERINFO", "USERNAME"), width)};
     for (const char *table : {"ZLSPINFO", "ZLCUSTOM", "ZLEMPLOYEE", "BUSBILL", "SKFKBILL"})
         statements << widen(table, "OPERMAN");
     for (const char *table : {"BUSBILL", "SKFKBILL"})
