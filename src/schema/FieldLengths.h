@@ -25,8 +25,9 @@ inline constexpr int Note = 1000;
 inline constexpr int Phone = 200;
 inline constexpr int Email = 200;
 inline constexpr int Url = 200;
-// Operator names: the login name and the operator recorded on rows and documents.
-inline constexpr int Operator = 100;
+// Operator names: the login name and the operator recorded on rows and documents. As wide as an
+// employee's name, since operators are made from employees.
+inline constexpr int Operator = 200;
 // Creation and change times written as text ("yyyy-mm-dd hh:mm:ss").
 inline constexpr int DateTimeText = 30;
 // The five spare columns of products, customers, notes, note lines and receipts.

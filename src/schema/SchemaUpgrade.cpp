@@ -530,6 +530,52 @@ SchemaStep dashboardTotals()
         QStringLiteral("首页看板的月度金额和欠款没有建立：首页改为逐张单据统计，打开会较慢。")};
 }
 
+// Operator names as wide as employee names: an employee with a long name can become an
+// operator, and the notes and rows such an operator saves keep the name whole. The engine
+// refuses to widen a column of a unique constraint, so the constraint on the login name is
+// dropped and made again around the change. Every statement looks at the catalogue first: a
+// kill between two of them leaves a set the next opening finishes, and a set made with the wide
+// columns changes nothing.
+SchemaStep wideOperatorNames()
+{
+    // The width this step gives, whatever later versions make of FieldLengths.
+    const QString width = QStringLiteral("200");
+    const auto narrow = [&](const char *table, const char *column) {
+        return QStringLiteral("SELECT 1 FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON "
+                              "f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE WHERE "
+                              "rf.RDB$RELATION_NAME = '%1' AND rf.RDB$FIELD_NAME = '%2' AND "
+                              "f.RDB$CHARACTER_LENGTH < %3")
+            .arg(QLatin1String(table), QLatin1String(column), width);
+    };
+    const auto widen = [&](const char *table, const char *column) {
+        return catalogueGuard(narrow(table, column),
+                              QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE VARCHAR(%3)")
+                                  .arg(QLatin1String(table), QLatin1String(column), width),
+                              true);
+    };
+    // One block, so one transaction: no other workstation ever sees the login name without its
+    // constraint, and a kill leaves either the narrow column with it or the wide one with it.
+    QStringList statements{
+        QStringLiteral(
+            "EXECUTE BLOCK AS BEGIN IF (EXISTS(%1)) THEN BEGIN "
+            "IF (EXISTS(SELECT 1 FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = "
+            "'UQ_ZLUSERINFO_USERNAME')) THEN "
+            "EXECUTE STATEMENT 'ALTER TABLE ZLUSERINFO DROP CONSTRAINT UQ_ZLUSERINFO_USERNAME'; "
+            "EXECUTE STATEMENT 'ALTER TABLE ZLUSERINFO ALTER COLUMN USERNAME TYPE VARCHAR(%2)'; "
+            "EXECUTE STATEMENT 'ALTER TABLE ZLUSERINFO ADD CONSTRAINT UQ_ZLUSERINFO_USERNAME "
+            "UNIQUE (USERNAME)'; "
+            "END END")
+            .arg(narrow("ZLUSERINFO", "USERNAME"), width)};
+    for (const char *table : {"ZLSPINFO", "ZLCUSTOM", "ZLEMPLOYEE", "BUSBILL", "SKFKBILL"})
+        statements << widen(table, "OPERMAN");
+    for (const char *table : {"BUSBILL", "SKFKBILL"})
+        statements << widen(table, "SHMAN");
+    return {QStringLiteral("WIDE_OPERATOR_NAMES"),
+            statements,
+            {},
+            QStringLiteral("操作员名称没有加宽：名称超过 100 个字的职员不能设为操作员。")};
+}
+
 } // namespace
 
 const QString SchemaUpgrade::DashboardTotalsStep = QStringLiteral("DASHBOARD_TOTALS");
@@ -547,6 +593,8 @@ const QList<SchemaStep> &SchemaUpgrade::steps()
         // the money of each month and what each note still owes, kept by triggers.
         statisticsProductIndex(),
         dashboardTotals(),
+        // Operator names as wide as employee names.
+        wideOperatorNames(),
     };
     return list;
 }

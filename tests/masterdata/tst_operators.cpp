@@ -326,6 +326,27 @@ private Q_SLOTS:
         QCOMPARE(fx->prompter.dialogsRun, 2);
     }
 
+    // An employee's name may be as long as any name: such an employee becomes an operator, and
+    // the notes and receipts that operator writes and audits keep the name whole.
+    void employeeWithALongNameBecomesAnOperator()
+    {
+        const QString name = QString(150, QChar(0x5F20)) + QStringLiteral("三");
+        TestDataBuilder data(*dm);
+        data.employee("E00009").name(name).add();
+        addOperator("E00009", name);
+        QCOMPARE(stored("USERNAME", "E00009"), name);
+        fx->session.CurrentUserCode = "E00009";
+        fx->session.CurrentUserName = name;
+        const QString code = data.note().amount("10").received("4").audited().add();
+        QCOMPARE(count("SELECT COUNT(*) FROM BUSBILL WHERE BILLCODE=? AND OPERMAN=? AND SHMAN=?",
+                       {code, name, name}),
+                 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM SKFKBILL WHERE BUSBILLCODE=? AND OPERMAN=? AND "
+                       "SHMAN=?",
+                       {code, name, name}),
+                 1);
+    }
+
     void changeKeepsWhatIsLeftEmpty()
     {
         addOperator("E1", "李四");

@@ -532,6 +532,55 @@ private Q_SLOTS:
         FirebirdConnection::close(templateConnection);
     }
 
+    // Operator names of an old set become as wide as employee names, and two operators still
+    // cannot share a login name.
+    void firstReleaseSetGetsWideOperatorNames()
+    {
+        const QString connection = QStringLiteral("tst-wide-operators");
+        QCOMPARE(firstReleaseSet(QStringLiteral("wide.FDB"), connection), QString());
+        QSqlDatabase db = QSqlDatabase::database(connection);
+        const QString widths = QStringLiteral(
+            "SELECT TRIM(rf.RDB$RELATION_NAME) || '.' || TRIM(rf.RDB$FIELD_NAME) || ' ' || "
+            "f.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON "
+            "f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE WHERE rf.RDB$FIELD_NAME IN ('OPERMAN', "
+            "'SHMAN') OR (rf.RDB$RELATION_NAME = 'ZLUSERINFO' AND rf.RDB$FIELD_NAME = "
+            "'USERNAME') ORDER BY 1");
+        const QString width = QString::number(FieldLengths::Operator);
+        QStringList wide;
+        for (const char *c :
+             {"BUSBILL.OPERMAN", "BUSBILL.SHMAN", "SKFKBILL.OPERMAN", "SKFKBILL.SHMAN",
+              "ZLCUSTOM.OPERMAN", "ZLEMPLOYEE.OPERMAN", "ZLSPINFO.OPERMAN", "ZLUSERINFO.USERNAME"})
+            wide << QLatin1String(c) + QLatin1Char(' ') + width;
+        QVERIFY(column(connection, widths) != wide);
+        QCOMPARE(SchemaUpgrade::bringUpToDate(db), QStringList());
+        QCOMPARE(column(connection, widths), wide);
+        // A new set is made wide at once.
+        QCOMPARE(column(AccountConnection, widths), wide);
+
+        const QString longName = QString(180, QChar(0x674E));
+        {
+            QSqlQuery q(db);
+            QVERIFY(
+                q.prepare(QStringLiteral("INSERT INTO ZLUSERINFO (USERNAME, USERCODE, USESTATE) "
+                                         "VALUES (?, ?, 1)")));
+            for (const char *code : {"0003", "0004"}) {
+                q.addBindValue(longName);
+                q.addBindValue(QLatin1String(code));
+                const bool stored = q.exec();
+                QVERIFY2(stored == (QLatin1String(code) == QLatin1String("0003")),
+                         qPrintable(FirebirdConnection::errorText(q.lastError())));
+                if (!stored)
+                    QVERIFY(FirebirdConnection::errorText(q.lastError())
+                                .contains(QStringLiteral("UQ_ZLUSERINFO_USERNAME")));
+            }
+        }
+        QCOMPARE(column(connection, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS "
+                                                   "WHERE RDB$RELATION_NAME = 'ZLUSERINFO' AND "
+                                                   "RDB$CONSTRAINT_TYPE = 'UNIQUE'")),
+                 QStringList{"2"});
+        FirebirdConnection::close(connection);
+    }
+
     // A kill or a power cut can stop the first opening after any statement of a step, and can
     // leave a table the engine made without its columns: the next opening finishes the step.
     void upgradeFinishesFromAnyPartialState()
