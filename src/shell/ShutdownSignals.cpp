@@ -3,15 +3,28 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 int g_fds[2] = {-1, -1}; // [0] written by the handler, [1] read by the notifier
 volatile std::sig_atomic_t g_live = 0;
 bool g_received = false;
+std::atomic<bool> g_taken{false};
+
+void unblockInChild()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
 
 void onSignal(int)
 {
@@ -24,6 +37,7 @@ void onSignal(int)
 ShutdownSignals::ShutdownSignals()
 {
     g_received = false;
+    g_taken = false;
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_fds) != 0) {
         qWarning("No pipe for termination signals; they end the program the default way.");
         return;
@@ -35,6 +49,33 @@ ShutdownSignals::ShutdownSignals()
     connect(m_notifier, &QSocketNotifier::activated, this, &ShutdownSignals::arrived);
     g_live = 1;
     install();
+    // The database engine's threads start later from this thread and inherit its signal mask:
+    // with the termination signals blocked here, a signal can never interrupt the engine in the
+    // middle of its work (a wait cut short there leaves a detach spinning for ever). A thread of
+    // its own takes the signals instead.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    // Programs started from here (the updater, a restart, an input method) get the usual mask.
+    static const bool atFork = pthread_atfork(nullptr, nullptr, unblockInChild) == 0;
+    (void)atFork;
+    static const bool waiting = [set] {
+        std::thread([set] {
+            for (;;) {
+                int signal = 0;
+                if (sigwait(&set, &signal) != 0)
+                    continue;
+                // A second signal, or one after the orderly end began, ends the program at once.
+                if (g_taken.exchange(true) || !g_live)
+                    ::_exit(128 + signal);
+                onSignal(signal);
+            }
+        }).detach();
+        return true;
+    }();
+    (void)waiting;
 }
 
 ShutdownSignals::~ShutdownSignals()
