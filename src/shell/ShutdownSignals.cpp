@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <atomic>
 #include <csignal>
@@ -115,7 +116,11 @@ void ShutdownSignals::arrived()
     (void)got;
     g_received = true;
     qWarning("Termination requested: the program ends.");
-    // Leaves every running event loop, the modal windows' included; loops started afterwards
-    // return at once.
+    // Leaves every running event loop, the modal windows' included. A loop that goes on after
+    // the one inside it returned (the main window's, once a question box is gone) is told again
+    // until the program is through.
     QCoreApplication::exit(0);
+    auto *again = new QTimer(this);
+    connect(again, &QTimer::timeout, this, [] { QCoreApplication::exit(0); });
+    again->start(20);
 }

@@ -18,8 +18,10 @@
 namespace {
 // The program as the user runs it, from the account set on: the real data module, main window
 // and home page, its own signal handling and its own end. Only the two windows that wait for the
-// user (account set and login) are answered here. Prints "ready" once the home page is up.
-int runProgram(int argc, char **argv, const QString &appPath, const QString &accountSet)
+// user (account set and login) are answered here. Prints "ready" once the home page is up; with
+// a question, once the home page waits for the answer to a question box.
+int runProgram(int argc, char **argv, const QString &appPath, const QString &accountSet,
+               bool question)
 {
     QApplication app(argc, argv);
     StartUp::applyAppearance(app);
@@ -39,10 +41,16 @@ int runProgram(int argc, char **argv, const QString &appPath, const QString &acc
             return true;
         };
         const auto mainWindow = s.mainWindow;
-        s.mainWindow = [mainWindow](Tdm &dm) {
-            QTimer::singleShot(0, [] {
-                std::fputs("ready\n", stdout);
-                std::fflush(stdout);
+        s.mainWindow = [mainWindow, question, &prompter](Tdm &dm) {
+            QTimer::singleShot(0, [question, &prompter] {
+                // With a question, its own event loop prints the line: the signal then arrives
+                // while the box waits for the answer.
+                QTimer::singleShot(0, [] {
+                    std::fputs("ready\n", stdout);
+                    std::fflush(stdout);
+                });
+                if (question)
+                    prompter.AskYesNo(QStringLiteral("是否保存当前单据？"));
             });
             return mainWindow(dm);
         };
@@ -61,8 +69,16 @@ private Q_SLOTS:
     // A logout or a system shutdown sends SIGTERM to the running program. It must close the
     // account set and end by itself within the two seconds a session manager allows, and the
     // account set must open cleanly afterwards.
+    void sigtermEndsTheRunningProgram_data()
+    {
+        QTest::addColumn<bool>("question");
+        QTest::newRow("home page") << false;
+        QTest::newRow("question box open") << true;
+    }
+
     void sigtermEndsTheRunningProgram()
     {
+        QFETCH(bool, question);
         AppFixture fx;
         const QString accountSet = fx.session.CurrentDBName;
         QVERIFY(!accountSet.isEmpty());
@@ -70,7 +86,8 @@ private Q_SLOTS:
         QProcess program;
         program.setProcessChannelMode(QProcess::SeparateChannels);
         program.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--run-program"), fx.appPath, accountSet});
+                      {QStringLiteral("--run-program"), fx.appPath, accountSet,
+                       question ? QStringLiteral("question") : QStringLiteral("home")});
         QVERIFY(program.waitForStarted());
         QElapsedTimer waited;
         waited.start();
@@ -115,9 +132,9 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], "--run-program") == 0)
-        return runProgram(1, argv, QString::fromLocal8Bit(argv[2]),
-                          QString::fromLocal8Bit(argv[3]));
+    if (argc == 5 && std::strcmp(argv[1], "--run-program") == 0)
+        return runProgram(1, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                          std::strcmp(argv[4], "question") == 0);
     QApplication app(argc, argv);
     TstTermination test;
     return QTest::qExec(&test, argc, argv);
