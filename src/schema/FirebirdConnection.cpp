@@ -7,6 +7,8 @@
 #include <QSqlError>
 #include <QStringList>
 
+#include <ibase.h>
+
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,6 +44,25 @@ void FirebirdConnection::close(const QString &connectionName)
         return;
     QSqlDatabase::database(connectionName, false).close();
     QSqlDatabase::removeDatabase(connectionName);
+}
+
+void FirebirdConnection::closeAll()
+{
+    const QStringList names = QSqlDatabase::connectionNames();
+    for (const QString &name : names)
+        close(name);
+}
+
+void FirebirdConnection::shutdownEngine()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    closeAll();
+    // Bounded: a session manager waits only a few seconds before it kills the program.
+    if (fb_shutdown(1000, fb_shutrsn_exit_called) != 0)
+        qWarning("The database engine did not end within its time.");
 }
 
 namespace {

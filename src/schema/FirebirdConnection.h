@@ -34,6 +34,14 @@ public:
     static QSqlDatabase open(const QString &connectionName, const FirebirdTarget &target);
     // Closes and removes the named connection; does nothing when there is none.
     static void close(const QString &connectionName);
+    // Closes and removes every connection of the process, whatever its name.
+    static void closeAll();
+    // Ends the Firebird library's work in this process once: every connection closed, then the
+    // engine's threads and shared files released. Runs at the end of the program while the
+    // application object still lives; afterwards nothing may attach or detach again (the
+    // library's own exit handler would otherwise detach after the engine has gone and never
+    // return). Calling it again does nothing.
+    static void shutdownEngine();
     // The database's own message of an error, without empty parts (EngineError::text).
     static QString errorText(const QSqlError &error) { return EngineError::text(error); }
     // Whether the error means that the connection itself is gone rather than that the statement

@@ -2,16 +2,30 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 int g_fds[2] = {-1, -1}; // [0] written by the handler, [1] read by the notifier
 volatile std::sig_atomic_t g_live = 0;
 bool g_received = false;
+std::atomic<bool> g_taken{false};
+
+void unblockInChild()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
 
 void onSignal(int)
 {
@@ -24,6 +38,7 @@ void onSignal(int)
 ShutdownSignals::ShutdownSignals()
 {
     g_received = false;
+    g_taken = false;
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_fds) != 0) {
         qWarning("No pipe for termination signals; they end the program the default way.");
         return;
@@ -35,6 +50,33 @@ ShutdownSignals::ShutdownSignals()
     connect(m_notifier, &QSocketNotifier::activated, this, &ShutdownSignals::arrived);
     g_live = 1;
     install();
+    // The database engine's threads start later from this thread and inherit its signal mask:
+    // with the termination signals blocked here, a signal can never interrupt the engine in the
+    // middle of its work (a wait cut short there leaves a detach spinning for ever). A thread of
+    // its own takes the signals instead.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    // Programs started from here (the updater, a restart, an input method) get the usual mask.
+    static const bool atFork = pthread_atfork(nullptr, nullptr, unblockInChild) == 0;
+    (void)atFork;
+    static const bool waiting = [set] {
+        std::thread([set] {
+            for (;;) {
+                int signal = 0;
+                if (sigwait(&set, &signal) != 0)
+                    continue;
+                // A second signal, or one after the orderly end began, ends the program at once.
+                if (g_taken.exchange(true) || !g_live)
+                    ::_exit(128 + signal);
+                onSignal(signal);
+            }
+        }).detach();
+        return true;
+    }();
+    (void)waiting;
 }
 
 ShutdownSignals::~ShutdownSignals()
@@ -74,7 +116,11 @@ void ShutdownSignals::arrived()
     (void)got;
     g_received = true;
     qWarning("Termination requested: the program ends.");
-    // Leaves every running event loop, the modal windows' included; loops started afterwards
-    // return at once.
+    // Leaves every running event loop, the modal windows' included. A loop that goes on after
+    // the one inside it returned (the main window's, once a question box is gone) is told again
+    // until the program is through.
     QCoreApplication::exit(0);
+    auto *again = new QTimer(this);
+    connect(again, &QTimer::timeout, this, [] { QCoreApplication::exit(0); });
+    again->start(20);
 }

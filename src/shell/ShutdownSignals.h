@@ -6,8 +6,10 @@ class QSocketNotifier;
 
 // SIGTERM (a system shutdown, a service manager) and SIGINT (Ctrl+C in a terminal) end the
 // program the way the system expects: every event loop is left, whatever window is open, without
-// a question, and the data module then closes its connection as on a normal exit. The signal
-// handler itself only writes a byte to a pipe; the program reacts on its own thread.
+// a question, and the data module then closes its connection as on a normal exit. The signals
+// are blocked in the user-interface thread and every thread started from it (the database
+// engine's), and taken by a thread of their own that only writes a byte to a pipe; the program
+// reacts on the user-interface thread. A second signal ends the program at once.
 class ShutdownSignals : public QObject
 {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "DataFolder.h"
 #include "DataModuleWindows.h"
 #include "DialogPrompter.h"
+#include "FirebirdConnection.h"
 #include "GuardedApplication.h"
 #include "InstallationFiles.h"
 #include "InstanceBeacon.h"
@@ -176,6 +177,7 @@ int StartUp::run()
         return 0;
     if (!m_steps.login(dm) || ShutdownSignals::received())
         return 0;
+    ShutdownSignals::install();
     m_restart = m_steps.mainWindow(dm);
     return 0;
 }
@@ -264,6 +266,9 @@ int StartUp::main(int argc, char **argv)
         startUp.run();
         restart = startUp.restartRequested();
     }
+    // Every window and the data module are gone: what is still open closes now, and the engine
+    // ends while the application object lives, not in the library's exit handler.
+    FirebirdConnection::shutdownEngine();
     app.setPrompter(nullptr);
     // The single-instance lock and the connection are released by now: the new process may
     // take them.

@@ -38,6 +38,7 @@
 #include <atomic>
 #include <csignal>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 // A module window for the tab tests: closes like every module window.
@@ -481,7 +482,7 @@ private Q_SLOTS:
         qint64 waited = -1;
         s.mainWindow = [&](Tdm &) {
             QDialog question;
-            QTimer::singleShot(50, [] { std::raise(SIGTERM); });
+            QTimer::singleShot(50, [] { ::kill(::getpid(), SIGTERM); });
             QTimer::singleShot(10000, &question, &QDialog::reject);
             QElapsedTimer clock;
             clock.start();
