@@ -63,7 +63,8 @@ bool ProcessLocale::ensureUtf8()
     if (const char *all = std::getenv("LC_ALL"); all && *all) {
         const std::string others = all;
         for (const char *name :
-             {"LC_COLLATE", "LC_MESSAGES", "LC_MONETARY", "LC_NUMERIC", "LC_TIME"})
+             {"LC_COLLATE", "LC_MESSAGES", "LC_MONETARY", "LC_NUMERIC", "LC_TIME", "LC_PAPER",
+              "LC_NAME", "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION"})
             setenv(name, others.c_str(), 1);
         unsetenv("LC_ALL");
     }
