@@ -1,3 +1,4 @@
+#include "ProcessLocale.h"
 #include "ServerCommands.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,8 @@ QString askLine(const QString &prompt, bool secret)
 
 int main(int argc, char *argv[])
 {
+    // Started by systemd, usually without LANG: Chinese file names need a UTF-8 character type.
+    ProcessLocale::ensureUtf8();
     // Only as the first argument: later ones may be values (a note, a name).
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
         std::fputs("qcsale-server " QCSALE_VERSION "\n", stdout);

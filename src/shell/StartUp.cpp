@@ -9,6 +9,7 @@
 #include "InstallationFiles.h"
 #include "InstanceBeacon.h"
 #include "LeftoverCleanupService.h"
+#include "ProcessLocale.h"
 #include "ProgramCommands.h"
 #include "Session.h"
 #include "Settings.h"
@@ -218,6 +219,8 @@ const char *StartUp::helpText()
 
 int StartUp::main(int argc, char **argv)
 {
+    // Chinese file names need a UTF-8 character type, whatever the session's locale.
+    ProcessLocale::ensureUtf8();
     // Answered before any application object exists: no display is needed, none is opened.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
