@@ -1,6 +1,7 @@
 #include "DeliveryBillService.h"
 #include "FirebirdConnection.h"
 #include "IniFile.h"
+#include "OneLineNote.h"
 #include "PrivateFirebirdServer.h"
 #include "ServerCommands.h"
 #include "Session.h"
@@ -81,19 +82,7 @@ private:
         DeliveryBillService notes(dm);
         QStringList codes;
         for (int i = 0; i < count; ++i) {
-            DeliveryBill b;
-            b.dDate = QDate::currentDate();
-            b.cusCode = QStringLiteral("C0001");
-            b.cusName = QStringLiteral("客户1");
-            b.operMan = QStringLiteral("管理员");
-            DeliveryBillLine l;
-            l.sh = 1;
-            l.spCode = QStringLiteral("P0001");
-            l.spName = QStringLiteral("螺丝");
-            l.spPrice = l.jkPrice = l.spMoney = Decimal::fromInt(1000000);
-            l.spQty = l.jk = Decimal::fromInt(1);
-            b.lines = {l};
-            const QString code = notes.saveNew(b);
+            const QString code = notes.saveNew(oneLineNote(Decimal::fromInt(1000000)));
             notes.audit(code, QStringLiteral("管理员"));
             codes << code;
         }

@@ -9,6 +9,7 @@
 #include "ExchangeServer.h"
 #include "ExchangeSession.h"
 #include "FirebirdConnection.h"
+#include "OneLineNote.h"
 #include "PrivateFirebirdServer.h"
 #include "ReceiptService.h"
 #include "RecordSetModel.h"
@@ -167,21 +168,7 @@ private:
         DeliveryBillService notes(dm);
         QStringList codes;
         for (int i = 0; i < count; ++i) {
-            DeliveryBill b;
-            b.dDate = QDate::currentDate();
-            b.cusCode = QStringLiteral("C0001");
-            b.cusName = QStringLiteral("客户1");
-            b.operMan = QStringLiteral("管理员");
-            DeliveryBillLine l;
-            l.sh = 1;
-            l.spCode = QStringLiteral("P0001");
-            l.spName = QStringLiteral("螺丝");
-            l.spPrice = l.jkPrice = l.spMoney = Decimal::fromText(receivable);
-            l.spQty = l.jk = Decimal::fromInt(1);
-            b.lines = {l};
-            b.billMoney = b.ysMoney = Decimal::fromText(receivable);
-            b.billQty = Decimal::fromInt(1);
-            const QString code = notes.saveNew(b);
+            const QString code = notes.saveNew(oneLineNote(Decimal::fromText(receivable)));
             notes.audit(code, QStringLiteral("管理员"));
             codes << code;
         }
